@@ -1,0 +1,53 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "text_lines.h"
+
+// The external compiler's files in its tool folder. Names are matched without regard to
+// A-Z case; the file actually found is the one started, read or deleted.
+inline constexpr const char* kCompilerName = "Pagrin.exe";
+inline constexpr const char* kStatusLogName = "Pagrin.log";
+inline constexpr const char* kDetailLogName = "log.txt";
+inline constexpr const char* kStatusOk = "[ERROR_NONE]";
+inline constexpr const char* kStatusNoLog = "[ERROR_NO_STATUS_LOG]";
+inline constexpr const char* kStatusEmptyLog = "[ERROR_EMPTY_STATUS_LOG]";
+
+// Full path of the compiler in `toolFolder` (trailing separator), or nullopt.
+std::optional<std::string> FindCompiler(const std::string& toolFolder);
+bool IsCompilerPresent(const std::string& toolFolder);
+
+// "<compiler>" "<package>", quoted so that the package reaches the compiler as one argument.
+std::string CompilerCommandLine(const std::string& compilerPath, const std::string& packagePath);
+
+// The package's file name less its first ".opf" (case ignored): Notes.opf.opf -> Notes.opf.
+std::string LogNameOf(const std::string& packagePath);
+
+// True when the first line is exactly "[ERROR_NONE]".
+bool IsPublished(const TextLines& statusLog);
+
+// Identity and times of a file, to tell a status log written by this compile from a stale one.
+struct FileStamp {
+    bool exists = false;
+    unsigned long long dev = 0, ino = 0, size = 0;
+    long long mtimeNs = 0, ctimeNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+FileStamp StampOf(const std::string& path);
+
+// The result of compiling one package.
+struct PackageResult {
+    bool failed = false;
+    std::string logName;  // set when failed
+    TextLines failureLog; // the lines to keep when failed
+    bool statusLogFound = false;
+};
+
+// Runs the compiler of `toolFolder` on one package and judges it: a fresh status log whose
+// first line is "[ERROR_NONE]" publishes it; any other first line, an empty log, or no fresh
+// log at all fails it. Deletes "log.txt" when a fresh status log was found. Throws EFileError
+// when the status log cannot be read.
+PackageResult CompilePackage(const std::string& toolFolder, const std::string& packagePath,
+                             const std::function<void(int pidfd)>& waitHook = {});

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// One file found by a scan.
+struct TDupFile {
+    std::string Name;   // the file's name, no folder part
+    std::string Folder; // the folder it was found in, with a trailing separator
+    int32_t Size = 0;   // low 32 bits of the size in bytes
+    double Time = 0;    // last write, local time cut to even seconds, days since 30 Dec 1899
+};
+
+using TDupFileList = std::vector<TDupFile>;
+
+// What a scan needs of the user interface.
+class ScanHost {
+public:
+    virtual ~ScanHost() = default;
+    // "Drive is not ready or unavailable." when the folder cannot be entered.
+    virtual void ShowMessage(const std::string& text) = 0;
+    // Lets the window handle its pending events once (deep scan, before each subfolder).
+    virtual void ProcessMessages() {}
+};
+
+// A text label that shows the deep scan's progress and repaints at once.
+class ScanStatus {
+public:
+    virtual ~ScanStatus() = default;
+    virtual void SetText(const std::string& text) = 0;
+};
+
+inline constexpr const char* kDriveNotReady = "Drive is not ready or unavailable.";
+
+// True when `name` matches `mask` (* any run, ? any one byte, A-Z case ignored).
+bool MatchesMask(const std::string& name, const std::string& mask);
+
+// Appends the regular, non-hidden files of `folder` that match `mask`; leaves the process's
+// current directory at `folder` (or unchanged, after the message, when it cannot be entered).
+void FindFiles(const std::string& folder, const std::string& mask, TDupFileList& result,
+               ScanHost& host);
+// The same for the folder and all its subfolders, depth first; hidden, system and linked
+// folders are not entered. The current directory ends at `folder`.
+void FindFilesDeep(const std::string& folder, const std::string& mask, TDupFileList& result,
+                   ScanHost& host, ScanStatus* status);
+// True while a scan runs in this process; a second scan must not start then.
+bool ScanInProgress();
+
+// Runs a command line to its end and returns the exit code, or 0 when nothing could be
+// started. `waitHook`, when given, is called with a descriptor that becomes readable when
+// the process ends, and must return only then (the window waits there).
+uint32_t RunAndWait(const std::string& commandLine,
+                    const std::function<void(int pidfd)>& waitHook = {});
+
+// The outcome of one started command, for callers that must tell "not started" from 0.
+struct RunResult {
+    bool started = false;
+    uint32_t exitCode = 0;
+    std::string error; // why it could not be started
+};
+RunResult RunCommandLine(const std::string& commandLine,
+                         const std::function<void(int pidfd)>& waitHook = {});
+
+// A window's outer rectangle.
+struct WindowRect {
+    int left = 0, top = 0, width = 0, height = 0;
+};
+// Centres `dialog` over `owner` and pulls it back onto a screen of the given size
+// (margin 20); returns the dialog's new left and top in the rectangle.
+WindowRect CenterOver(const WindowRect& owner, WindowRect dialog, int screenWidth,
+                      int screenHeight);

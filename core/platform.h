@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The one place where the program's folder conventions meet Linux.
+
+inline constexpr char kPathSep = '/';
+
+// Appends the separator unless the text already ends with it (an empty text stays empty).
+std::string IncludeTrailingSeparator(std::string folder);
+// Everything up to and including the last separator ("" when there is none).
+std::string ExtractFilePath(const std::string& path);
+// Everything after the last separator.
+std::string ExtractFileName(const std::string& path);
+
+// Folds A-Z to a-z and leaves every other byte as it is.
+std::string FoldAZ(std::string_view text);
+// Equal after A-Z folding.
+bool SameTextAZ(std::string_view a, std::string_view b);
+
+bool FileExists(const std::string& path);      // a regular file (links followed)
+bool DirectoryExists(const std::string& path); // a folder (links followed)
+bool DeleteFileAt(const std::string& path);    // unlinks; false when it could not
+
+// The name of the entry of `folder` that equals `name` without regard to A-Z case,
+// preferring the exact spelling; only regular files count. nullopt when there is none.
+std::optional<std::string> FindFileNoCase(const std::string& folder, const std::string& name);
+
+// The folder that holds the running executable, with a trailing separator.
+std::string ExecutableFolder();
+
+// Current local date and time as days since 30 December 1899.
+double NowAsDateTime();

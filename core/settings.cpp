@@ -1,0 +1,104 @@
+#include "settings.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "platform.h"
+#include "text_compare.h"
+
+namespace {
+const char* const kGeometryNames[] = {"Height", "Left", "Top", "Width"};
+
+bool NameOf(const std::string& line, std::string_view& name) {
+    const auto eq = line.find('=');
+    if (eq == std::string::npos)
+        return false;
+    name = std::string_view(line).substr(0, eq);
+    return true;
+}
+
+std::string FolderOrFallback(const std::string& value, const std::string& appFolder) {
+    // Folders are held with their trailing separator; a value that names no folder
+    // (an empty one included) gives way to the program's folder.
+    return DirectoryExists(value) ? IncludeTrailingSeparator(value) : appFolder;
+}
+} // namespace
+
+std::string LookupValue(const TextLines& lines, const std::string& name) {
+    for (const auto& line : lines) {
+        std::string_view lineName;
+        if (NameOf(line, lineName) && CompareTextNoCase(lineName, name) == 0)
+            return line.substr(lineName.size() + 1);
+    }
+    return {};
+}
+
+void SortSettingLines(TextLines& lines) {
+    std::stable_sort(lines.begin(), lines.end(), [](const std::string& a, const std::string& b) {
+        return CompareTextNoCase(a, b) < 0;
+    });
+}
+
+bool ParseInteger(const std::string& text, int& value) {
+    const char* first = text.data();
+    const char* last = first + text.size();
+    if (first != last && *first == '+')
+        ++first;
+    if (first == last || *first == '+')
+        return false;
+    int parsed = 0;
+    const auto [end, ec] = std::from_chars(first, last, parsed);
+    if (ec != std::errc() || end != last)
+        return false;
+    value = parsed;
+    return true;
+}
+
+void ReadSettings(const std::string& file, const std::string& appFolder, AppSettings& settings) {
+    const TextLines lines = LoadLines(file);
+    settings.packageFolder = FolderOrFallback(LookupValue(lines, "Path"), appFolder);
+    settings.toolFolder = FolderOrFallback(LookupValue(lines, "PagrinPath"), appFolder);
+    settings.includeSubfolders = LookupValue(lines, "IncludeSubfolders") != "False";
+}
+
+void WriteSettings(const std::string& file, const AppSettings& settings) {
+    TextLines lines = {
+        "Path=" + settings.packageFolder,
+        "PagrinPath=" + settings.toolFolder,
+        std::string("IncludeSubfolders=") + (settings.includeSubfolders ? "True" : "False"),
+    };
+    SortSettingLines(lines);
+    SaveLines(file, lines);
+}
+
+void SaveFormGeometry(const std::string& file, const std::string& prefix, const FormGeometry& g) {
+    if (prefix.empty() || !FileExists(file))
+        return;
+    TextLines lines = LoadLines(file);
+    for (const char* suffix : kGeometryNames) {
+        const std::string name = prefix + suffix;
+        auto it = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
+            std::string_view lineName;
+            return NameOf(line, lineName) && CompareTextNoCase(lineName, name) == 0;
+        });
+        if (it != lines.end())
+            lines.erase(it);
+    }
+    const int values[] = {g.height, g.left, g.top, g.width};
+    for (int i = 0; i < 4; ++i)
+        lines.push_back(prefix + kGeometryNames[i] + "=" + std::to_string(values[i]));
+    SortSettingLines(lines);
+    SaveLines(file, lines);
+}
+
+bool LoadFormGeometry(const std::string& file, const std::string& prefix, FormGeometry& g) {
+    if (prefix.empty() || !FileExists(file))
+        return false;
+    const TextLines lines = LoadLines(file);
+    if (lines.empty())
+        return false;
+    int* targets[] = {&g.height, &g.left, &g.top, &g.width};
+    for (int i = 0; i < 4; ++i)
+        ParseInteger(LookupValue(lines, prefix + kGeometryNames[i]), *targets[i]);
+    return true;
+}
