@@ -126,6 +126,10 @@ void TSortedListBox::Delete(int index) {
     model_->DeleteRows({index});
 }
 
+void TSortedListBox::DeleteRows(std::vector<int> rows) {
+    model_->DeleteRows(std::move(rows));
+}
+
 void TSortedListBox::Clear() {
     model_->Clear();
 }

@@ -47,6 +47,8 @@ public:
     // Adds every text that is not there yet, in one pass.
     void AddUnique(const std::vector<std::string>& texts);
     void Delete(int index);
+    // Deletes the items at the given indices; the others keep their selection.
+    void DeleteRows(std::vector<int> rows);
     void Clear();
 
     bool IsSelected(int index) const;
