@@ -10,7 +10,8 @@ struct TDupFile {
     std::string Name;   // the file's name, no folder part
     std::string Folder; // the folder it was found in, with a trailing separator
     int32_t Size = 0;   // low 32 bits of the size in bytes
-    double Time = 0;    // last write, local time cut to even seconds, days since 30 Dec 1899
+    double Time = 0;    // last write, local time cut to even seconds, days since 30 Dec 1899;
+                        // outside 1980..2107 the same formula goes on (never a failure)
 };
 
 using TDupFileList = std::vector<TDupFile>;
@@ -37,20 +38,24 @@ inline constexpr const char* kDriveNotReady = "Drive is not ready or unavailable
 // True when `name` matches `mask` (* any run, ? any one byte, A-Z case ignored).
 bool MatchesMask(const std::string& name, const std::string& mask);
 
-// Appends the regular, non-hidden files of `folder` that match `mask`; leaves the process's
-// current directory at `folder` (or unchanged, after the message, when it cannot be entered).
+// Appends the regular, non-hidden files of `folder` that match `mask` (a link counts as the
+// file it points to); leaves the process's current directory at `folder` (or unchanged,
+// after the message, when it cannot be entered). Called while a scan runs, does nothing.
 void FindFiles(const std::string& folder, const std::string& mask, TDupFileList& result,
                ScanHost& host);
 // The same for the folder and all its subfolders, depth first; hidden, system and linked
-// folders are not entered. The current directory ends at `folder`.
+// folders are not entered, and one that cannot be opened is skipped silently. The current
+// directory ends at `folder`. Called while a scan runs, does nothing.
 void FindFilesDeep(const std::string& folder, const std::string& mask, TDupFileList& result,
                    ScanHost& host, ScanStatus* status);
 // True while a scan runs in this process; a second scan must not start then.
 bool ScanInProgress();
 
-// Runs a command line to its end and returns the exit code, or 0 when nothing could be
-// started. `waitHook`, when given, is called with a descriptor that becomes readable when
-// the process ends, and must return only then (the window waits there).
+// Runs a command line (split by SplitCommandLine, started without a shell, input from
+// /dev/null) to its end and returns the exit code, 128 + the signal number when a signal
+// ended it, or 0 when nothing could be started. `waitHook`, when given, is called with a
+// descriptor that becomes readable when the process ends, and must return only then (the
+// window waits there).
 uint32_t RunAndWait(const std::string& commandLine,
                     const std::function<void(int pidfd)>& waitHook = {});
 
@@ -60,6 +65,7 @@ struct RunResult {
     uint32_t exitCode = 0;
     std::string error; // why it could not be started
 };
+// RunAndWait that also tells whether the program started, and why not.
 RunResult RunCommandLine(const std::string& commandLine,
                          const std::function<void(int pidfd)>& waitHook = {});
 

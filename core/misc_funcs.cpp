@@ -1,0 +1,332 @@
+#include "misc_funcs.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <memory>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "command_line.h"
+#include "platform.h"
+
+extern char** environ;
+
+// ---------------------------------------------------------------------------------------
+// Folder scanner
+
+namespace {
+
+bool g_scanning = false;
+
+// Every scan works through the one process-wide current directory, and a deep scan lets
+// the window run in the middle; this keeps a command handled there from starting another.
+class ScanGuard {
+public:
+    ScanGuard() { g_scanning = true; }
+    ~ScanGuard() { g_scanning = false; }
+    ScanGuard(const ScanGuard&) = delete;
+    ScanGuard& operator=(const ScanGuard&) = delete;
+};
+
+using DirPtr = std::unique_ptr<DIR, int (*)(DIR*)>;
+
+char FoldByte(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+int64_t FloorDiv(int64_t a, int64_t b) {
+    int64_t q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0)))
+        --q;
+    return q;
+}
+
+// The two-second local file time as days since 30 December 1899. Outside 1980..2107 the
+// same formula goes on linearly, so an odd file date never fails a scan.
+double FileTimeToDays(time_t t) {
+    tm local{};
+    int64_t secs = static_cast<int64_t>(t);
+    if (localtime_r(&t, &local))
+        secs += local.tm_gmtoff;
+    secs = FloorDiv(secs, 2) * 2;
+    const int64_t day = FloorDiv(secs, 86400);
+    const int64_t secOfDay = secs - day * 86400;
+    return 25569.0 + static_cast<double>(day) + static_cast<double>(secOfDay) / 86400.0;
+}
+
+void AddRecord(const char* name, const std::string& folder, const struct stat& st,
+               TDupFileList& result) {
+    TDupFile rec;
+    rec.Name = name;
+    rec.Folder = folder;
+    rec.Size = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(st.st_size)));
+    rec.Time = FileTimeToDays(st.st_mtime);
+    result.push_back(std::move(rec));
+}
+
+struct DeepScan {
+    const std::string& mask;
+    TDupFileList& result;
+    ScanHost& host;
+    ScanStatus* status;
+};
+
+// One pass over an open folder: appends the matching regular files and, when `subfolders`
+// is given, collects the names of the folders to enter afterwards (depth first, after the
+// folder's own files). d_type spares a stat for every entry that cannot be listed.
+void ReadFolder(DIR* dir, const std::string& folder, const std::string& mask, TDupFileList& result,
+                std::vector<std::string>* subfolders) {
+    const int fd = dirfd(dir);
+    errno = 0;
+    while (dirent* e = readdir(dir)) {
+        const char* name = e->d_name;
+        if (name[0] == '.') // hidden, and "." and ".."
+            continue;
+        unsigned char type = e->d_type;
+        struct stat st {};
+        bool haveStat = false;
+        if (type == DT_UNKNOWN) {
+            if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            haveStat = true;
+            type = S_ISDIR(st.st_mode)   ? DT_DIR
+                   : S_ISREG(st.st_mode) ? DT_REG
+                   : S_ISLNK(st.st_mode) ? DT_LNK
+                                         : DT_FIFO;
+        }
+        if (type == DT_DIR) {
+            if (subfolders)
+                subfolders->emplace_back(name);
+            continue;
+        }
+        if (type != DT_REG && type != DT_LNK)
+            continue; // system entries: fifo, socket, device
+        if (!MatchesMask(name, mask))
+            continue;
+        // A link counts as what it points to, and only a regular file is listed.
+        if (type == DT_LNK || !haveStat) {
+            if (fstatat(fd, name, &st, 0) != 0)
+                continue;
+        }
+        if (!S_ISREG(st.st_mode))
+            continue;
+        AddRecord(name, folder, st, result);
+    }
+}
+
+void ScanLevel(DeepScan& scan, DIR* dir, const std::string& base) {
+    std::vector<std::string> subfolders;
+    ReadFolder(dir, base, scan.mask, scan.result, &subfolders);
+    const int fd = dirfd(dir);
+    for (const auto& name : subfolders) {
+        if (scan.status)
+            scan.status->SetText(base +
+                                 "\r\n\r\nFiles scanned: " + std::to_string(scan.result.size()));
+        scan.host.ProcessMessages();
+        // O_NOFOLLOW: a folder swapped for a link while the window ran is still not entered.
+        // A subfolder that cannot be opened is skipped; nothing else depends on it.
+        const int sub = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (sub < 0)
+            continue;
+        DirPtr subDir(fdopendir(sub), closedir);
+        if (!subDir) {
+            close(sub);
+            continue;
+        }
+        ScanLevel(scan, subDir.get(), base + name + kPathSep);
+    }
+}
+
+} // namespace
+
+bool MatchesMask(const std::string& name, const std::string& mask) {
+    // Iterative wildcard match: on a mismatch, let the last '*' swallow one more byte.
+    size_t n = 0, m = 0;
+    size_t starMask = std::string::npos, starName = 0;
+    while (n < name.size()) {
+        if (m < mask.size() && mask[m] == '*') {
+            starMask = m++;
+            starName = n;
+        } else if (m < mask.size() && (mask[m] == '?' || FoldByte(mask[m]) == FoldByte(name[n]))) {
+            ++m;
+            ++n;
+        } else if (starMask != std::string::npos) {
+            m = starMask + 1;
+            n = ++starName;
+        } else {
+            return false;
+        }
+    }
+    while (m < mask.size() && mask[m] == '*')
+        ++m;
+    return m == mask.size();
+}
+
+bool ScanInProgress() {
+    return g_scanning;
+}
+
+void FindFiles(const std::string& folder, const std::string& mask, TDupFileList& result,
+               ScanHost& host) {
+    if (g_scanning)
+        return;
+    ScanGuard guard;
+    const std::string dir = IncludeTrailingSeparator(folder);
+    if (dir.empty() || chdir(dir.c_str()) != 0)
+        host.ShowMessage(kDriveNotReady);
+    // Searched by its full path all the same, as the folder may be readable but not enterable.
+    DirPtr d(opendir(dir.empty() ? "" : dir.c_str()), closedir);
+    if (d)
+        ReadFolder(d.get(), dir, mask, result, nullptr);
+}
+
+void FindFilesDeep(const std::string& folder, const std::string& mask, TDupFileList& result,
+                   ScanHost& host, ScanStatus* status) {
+    if (g_scanning)
+        return;
+    ScanGuard guard;
+    std::string base = IncludeTrailingSeparator(folder);
+    if (base.empty() || chdir(base.c_str()) != 0) {
+        host.ShowMessage(kDriveNotReady);
+        return;
+    }
+    if (base.front() != kPathSep) {
+        // A relative folder is reported by its full path, as the current directory gives it.
+        std::unique_ptr<char, void (*)(void*)> cwd(getcwd(nullptr, 0), free);
+        if (cwd)
+            base = IncludeTrailingSeparator(cwd.get());
+    }
+    // The walk below goes by folder descriptors, so the current directory stays at the
+    // folder passed whatever happens to the tree meanwhile.
+    const int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    DirPtr d(fdopendir(fd), closedir);
+    if (!d) {
+        close(fd);
+        return;
+    }
+    DeepScan scan{mask, result, host, status};
+    ScanLevel(scan, d.get(), base);
+}
+
+// ---------------------------------------------------------------------------------------
+// Process runner
+
+namespace {
+
+class SpawnSetup {
+public:
+    SpawnSetup() {
+        posix_spawn_file_actions_init(&actions_);
+        posix_spawnattr_init(&attr_);
+    }
+    ~SpawnSetup() {
+        posix_spawn_file_actions_destroy(&actions_);
+        posix_spawnattr_destroy(&attr_);
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+    posix_spawn_file_actions_t actions_;
+    posix_spawnattr_t attr_;
+};
+
+uint32_t ExitCodeOf(int status) {
+    if (WIFEXITED(status))
+        return static_cast<uint32_t>(WEXITSTATUS(status));
+    if (WIFSIGNALED(status))
+        return 128u + static_cast<uint32_t>(WTERMSIG(status));
+    return 0;
+}
+
+} // namespace
+
+RunResult RunCommandLine(const std::string& commandLine,
+                         const std::function<void(int pidfd)>& waitHook) {
+    RunResult out;
+    std::vector<std::string> args = SplitCommandLine(commandLine);
+    if (args.empty() || args[0].empty()) {
+        out.error = "The command line names no program";
+        return out;
+    }
+    std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    SpawnSetup setup;
+    posix_spawn_file_actions_addopen(&setup.actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+    // Descriptors that other parts of the program opened without O_CLOEXEC stay ours.
+    posix_spawn_file_actions_addclosefrom_np(&setup.actions_, STDERR_FILENO + 1);
+#endif
+    // The window may block or ignore signals; the compiler starts with the defaults.
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&setup.attr_, &none);
+    posix_spawnattr_setsigdefault(&setup.attr_, &all);
+    posix_spawnattr_setflags(&setup.attr_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, argv[0], &setup.actions_, &setup.attr_, argv.data(), environ);
+    if (rc != 0) {
+        out.error = std::strerror(rc);
+        return out;
+    }
+    out.started = true;
+
+    if (waitHook) {
+        const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+        if (pidfd >= 0) {
+            struct Closer {
+                int fd;
+                ~Closer() { close(fd); }
+            } closer{pidfd};
+            waitHook(pidfd);
+        }
+    }
+    int status = 0;
+    pid_t r;
+    do {
+        r = waitpid(pid, &status, 0);
+    } while (r < 0 && errno == EINTR);
+    if (r == pid)
+        out.exitCode = ExitCodeOf(status);
+    return out;
+}
+
+uint32_t RunAndWait(const std::string& commandLine,
+                    const std::function<void(int pidfd)>& waitHook) {
+    return RunCommandLine(commandLine, waitHook).exitCode;
+}
+
+// ---------------------------------------------------------------------------------------
+// Dialog placement
+
+namespace {
+int PlaceOnAxis(int ownerStart, int ownerSize, int size, int screenSize) {
+    int pos = ownerStart + (ownerSize - size) / 2;
+    if (screenSize < pos + size)
+        pos = screenSize - size - 20;
+    else if (pos < 0)
+        pos = 20;
+    return pos;
+}
+} // namespace
+
+WindowRect CenterOver(const WindowRect& owner, WindowRect dialog, int screenWidth,
+                      int screenHeight) {
+    dialog.left = PlaceOnAxis(owner.left, owner.width, dialog.width, screenWidth);
+    dialog.top = PlaceOnAxis(owner.top, owner.height, dialog.height, screenHeight);
+    return dialog;
+}
