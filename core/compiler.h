@@ -17,6 +17,7 @@ inline constexpr const char* kStatusEmptyLog = "[ERROR_EMPTY_STATUS_LOG]";
 
 // Full path of the compiler in `toolFolder` (trailing separator), or nullopt.
 std::optional<std::string> FindCompiler(const std::string& toolFolder);
+// True when FindCompiler finds it.
 bool IsCompilerPresent(const std::string& toolFolder);
 
 // "<compiler>" "<package>", quoted so that the package reaches the compiler as one argument.
@@ -35,6 +36,7 @@ struct FileStamp {
     long long mtimeNs = 0, ctimeNs = 0;
     bool operator==(const FileStamp&) const = default;
 };
+// The stamp of the file at `path` (links followed); `exists` false when there is none.
 FileStamp StampOf(const std::string& path);
 
 // The result of compiling one package.

@@ -1,0 +1,118 @@
+#include "compiler.h"
+
+#include <sys/stat.h>
+
+#include "command_line.h"
+#include "misc_funcs.h"
+#include "platform.h"
+#include "text_pos.h"
+
+std::optional<std::string> FindCompiler(const std::string& toolFolder) {
+    auto found = FindFileNoCase(toolFolder, "pagrin.exe");
+    if (!found)
+        return std::nullopt;
+    return IncludeTrailingSeparator(toolFolder) + *found;
+}
+
+bool IsCompilerPresent(const std::string& toolFolder) {
+    return FindCompiler(toolFolder).has_value();
+}
+
+std::string CompilerCommandLine(const std::string& compilerPath, const std::string& packagePath) {
+    return BuildCommandLine({compilerPath, packagePath});
+}
+
+std::string LogNameOf(const std::string& packagePath) {
+    std::string name = ExtractFileName(packagePath);
+    const int pos = TextPos(".opf", name, 1, 0);
+    if (pos > 0)
+        name.erase(static_cast<size_t>(pos - 1), 4);
+    return name;
+}
+
+bool IsPublished(const TextLines& statusLog) {
+    return !statusLog.empty() && statusLog.front() == kStatusOk;
+}
+
+FileStamp StampOf(const std::string& path) {
+    FileStamp stamp;
+    struct stat st {};
+    if (path.empty() || stat(path.c_str(), &st) != 0)
+        return stamp;
+    stamp.exists = true;
+    stamp.dev = static_cast<unsigned long long>(st.st_dev);
+    stamp.ino = static_cast<unsigned long long>(st.st_ino);
+    stamp.size = static_cast<unsigned long long>(st.st_size);
+    stamp.mtimeNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    stamp.ctimeNs = static_cast<long long>(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec;
+    return stamp;
+}
+
+namespace {
+
+// The status log as it stands, under whatever spelling the folder holds it.
+struct StatusLogState {
+    std::string path; // empty when there is none
+    FileStamp stamp;
+};
+
+StatusLogState CurrentStatusLog(const std::string& toolFolder) {
+    StatusLogState state;
+    if (auto name = FindFileNoCase(toolFolder, kStatusLogName)) {
+        state.path = toolFolder + *name;
+        state.stamp = StampOf(state.path);
+    }
+    return state;
+}
+
+PackageResult Failed(const std::string& packagePath, TextLines lines) {
+    PackageResult result;
+    result.failed = true;
+    result.logName = LogNameOf(packagePath);
+    result.failureLog = std::move(lines);
+    return result;
+}
+
+} // namespace
+
+PackageResult CompilePackage(const std::string& toolFolder, const std::string& packagePath,
+                             const std::function<void(int pidfd)>& waitHook) {
+    const std::string folder = IncludeTrailingSeparator(toolFolder);
+    const auto compiler = FindCompiler(folder);
+    if (!compiler)
+        return Failed(packagePath,
+                      {kStatusNoLog, "The compiler could not be started: there is no " +
+                                         std::string(kCompilerName) + " in " + folder + "."});
+
+    // The program never touches the status log, so a log left by an earlier package (or
+    // by a compiler that never ran) must be told from one written now: the identity and
+    // times of the file before the start are the reference.
+    const StatusLogState before = CurrentStatusLog(folder);
+    const RunResult run = RunCommandLine(CompilerCommandLine(*compiler, packagePath), waitHook);
+    const StatusLogState after = CurrentStatusLog(folder);
+
+    const bool fresh =
+        !after.path.empty() && (before.path != after.path || !(before.stamp == after.stamp));
+    if (!fresh) {
+        std::string why;
+        if (!run.started)
+            why = "The compiler " + *compiler + " could not be started: " + run.error + ".";
+        else
+            why = "The compiler ended with exit code " + std::to_string(run.exitCode) +
+                  " and left no status log in " + folder + ".";
+        return Failed(packagePath, {kStatusNoLog, why});
+    }
+
+    TextLines lines = LoadLines(after.path);
+    PackageResult result;
+    if (lines.empty())
+        result = Failed(packagePath, {kStatusEmptyLog, "The compiler left the status log " +
+                                                           after.path + " empty."});
+    else if (!IsPublished(lines))
+        result = Failed(packagePath, std::move(lines));
+    result.statusLogFound = true;
+
+    if (auto detail = FindFileNoCase(folder, kDetailLogName))
+        DeleteFileAt(folder + *detail);
+    return result;
+}

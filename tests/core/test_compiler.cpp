@@ -1,0 +1,286 @@
+#include "compiler.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "command_line.h"
+#include "file_error.h"
+#include "misc_funcs.h"
+#include "platform.h"
+#include "temp_tree.h"
+
+namespace {
+
+TEST(CompilerPresence, FoundInAnyLetterCase) {
+    const struct {
+        std::vector<std::string> files;
+        const char* expected; // nullptr: not present
+    } cases[] = {
+        {{"Pagrin.exe"}, "Pagrin.exe"},
+        {{"pagrin.exe"}, "pagrin.exe"},
+        {{"PAGRIN.EXE", "readme.txt"}, "PAGRIN.EXE"},
+        {{"Pagrin.log", "log.txt", "Pagrin.dll", "pagrin.exe.bak", "Pagrin"}, nullptr},
+        {{}, nullptr},
+    };
+    for (const auto& c : cases) {
+        const TempTree tool;
+        for (const auto& f : c.files)
+            tool.File(f);
+        const auto found = FindCompiler(tool.Path());
+        EXPECT_EQ(IsCompilerPresent(tool.Path()), c.expected != nullptr);
+        if (c.expected) {
+            ASSERT_TRUE(found.has_value());
+            EXPECT_EQ(*found, tool.Path() + c.expected);
+        }
+    }
+}
+
+TEST(CompilerPresence, AFolderNamedLikeTheCompilerDoesNotCount) {
+    const TempTree tool;
+    tool.Dir("Pagrin.exe");
+    EXPECT_FALSE(IsCompilerPresent(tool.Path()));
+    EXPECT_FALSE(IsCompilerPresent(tool / "no-such-folder/"));
+}
+
+TEST(CompilerCommandLine, QuotesBothPaths) {
+    EXPECT_EQ(CompilerCommandLine("/opt/My Tools/Pagrin.exe", "/home/ann/Books/Alice.opf"),
+              "\"/opt/My Tools/Pagrin.exe\" \"/home/ann/Books/Alice.opf\"");
+}
+
+TEST(LogNameOf, RemovesTheFirstOpfOfTheFileName) {
+    const struct {
+        const char* path;
+        const char* name;
+    } cases[] = {
+        {"/b/Alice.opf", "Alice"},
+        {"Dune.OPF", "Dune"},
+        {"/x/Notes.opf.opf", "Notes.opf"},
+        {"/x/a.OPFX.opf", "aX.opf"},
+        {"/x/readme.txt", "readme.txt"},
+        {"/dir.opf/book", "book"}, // only the file name counts
+        {"/x/.opf", ""},
+        {"/x/C:Book.opf", "C:Book"}, // a colon is an ordinary character here
+        {"/x/", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LogNameOf(c.path), c.name) << c.path;
+}
+
+TEST(IsPublished, OnlyAnExactFirstLine) {
+    const struct {
+        TextLines lines;
+        bool published;
+    } cases[] = {
+        {{"[ERROR_NONE]"}, true},
+        {{"[ERROR_NONE]", "[ERROR_FATAL]", "anything"}, true},
+        {{"[error_none]"}, false},
+        {{" [ERROR_NONE]"}, false},
+        {{"[ERROR_NONE] "}, false},
+        {{"[ERROR_NONE]\t"}, false},
+        {{"", "[ERROR_NONE]"}, false},
+        {{"[ERROR_SYNTAX]"}, false},
+        {{}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsPublished(c.lines), c.published) << (c.lines.empty() ? "<empty>" : c.lines[0]);
+}
+
+TEST(StampOf, TellsAReplacedFileFromTheSameOne) {
+    const TempTree dir;
+    const std::string path = dir.File("Pagrin.log", "[ERROR_NONE]\r\n");
+    const FileStamp first = StampOf(path);
+    EXPECT_TRUE(first.exists);
+    EXPECT_EQ(StampOf(path), first);
+
+    dir.File("new.log", "[ERROR_NONE]\r\n");
+    ASSERT_EQ(rename((dir / "new.log").c_str(), path.c_str()), 0);
+    EXPECT_NE(StampOf(path), first) << "same content and size, but another file";
+    EXPECT_FALSE(StampOf(dir / "missing").exists);
+}
+
+#ifdef FAKE_COMPILER_PATH
+
+// A tool folder holding a copy of the scriptable compiler.
+class Compile : public ::testing::Test {
+protected:
+    CwdKeeper keepCwd;
+    TempTree tool, books;
+
+    void SetUp() override {
+        const std::string exe = tool / "Pagrin.exe";
+        const std::string bytes = ReadWhole(FAKE_COMPILER_PATH);
+        ASSERT_FALSE(bytes.empty());
+        tool.File("Pagrin.exe", bytes);
+        chmod(exe.c_str(), 0755);
+    }
+    void Script(const std::string& text) { tool.File("script.txt", text); }
+    std::vector<std::string> Journal() {
+        std::vector<std::string> lines;
+        std::string all = ReadWhole(tool / "journal.txt");
+        size_t start = 0, end;
+        while ((end = all.find('\n', start)) != std::string::npos) {
+            lines.push_back(all.substr(start, end - start));
+            start = end + 1;
+        }
+        return lines;
+    }
+};
+
+TEST_F(Compile, OutcomeFollowsTheFreshStatusLog) {
+    const struct {
+        const char* action;
+        bool failed;
+        TextLines failureLog;
+        bool logTxtDeleted;
+    } cases[] = {
+        {"ok", false, {}, true},
+        {"fail [ERROR_SYNTAX]\\r\\nline 2\\nline 3",
+         true,
+         {"[ERROR_SYNTAX]", "line 2", "line 3"},
+         true},
+        {"fail [error_none]", true, {"[error_none]"}, true},
+        {"fail \\n[ERROR_NONE]", true, {"", "[ERROR_NONE]"}, true},
+        {"fail [ERROR_NONE]\\nwarnings;exit 4", false, {}, true}, // the exit code is not the judge
+        {"empty", true, {kStatusEmptyLog}, true},
+        {"nolog", true, {kStatusNoLog}, false},
+        {"nolog;exit 3", true, {kStatusNoLog}, false},
+    };
+    for (const auto& c : cases) {
+        Script(std::string("*\t") + c.action + "\n");
+        // Every case starts from a published earlier package, so a stale log would pass.
+        tool.File("Pagrin.log", "[ERROR_NONE]\r\n");
+        tool.File("log.txt", "old details");
+        const std::string package = books / "Sea Tales.opf";
+
+        const PackageResult r = CompilePackage(tool.Path(), package);
+
+        SCOPED_TRACE(c.action);
+        EXPECT_EQ(r.failed, c.failed);
+        EXPECT_EQ(r.statusLogFound, std::string(c.action).rfind("nolog", 0) != 0);
+        if (c.failed) {
+            EXPECT_EQ(r.logName, "Sea Tales");
+            ASSERT_FALSE(r.failureLog.empty());
+            if (c.failureLog.size() == 1 &&
+                (c.failureLog[0] == kStatusEmptyLog || c.failureLog[0] == kStatusNoLog)) {
+                ASSERT_EQ(r.failureLog.size(), 2u);
+                EXPECT_EQ(r.failureLog[0], c.failureLog[0]);
+            } else {
+                EXPECT_EQ(r.failureLog, c.failureLog);
+            }
+        }
+        EXPECT_EQ(FileExists(tool / "log.txt"), !c.logTxtDeleted);
+        EXPECT_TRUE(FileExists(tool / "Pagrin.exe"));
+    }
+    EXPECT_EQ(Journal().size(), std::size(cases));
+}
+
+TEST_F(Compile, StaleLogNeverPublishes) {
+    Script("*\tnolog;exit 6\n");
+    tool.File("Pagrin.log", "[ERROR_NONE]\r\n");
+    const FileStamp before = StampOf(tool / "Pagrin.log");
+    const PackageResult r = CompilePackage(tool.Path(), books / "b.opf");
+    EXPECT_TRUE(r.failed);
+    EXPECT_FALSE(r.statusLogFound);
+    ASSERT_EQ(r.failureLog.size(), 2u);
+    EXPECT_EQ(r.failureLog[0], kStatusNoLog);
+    EXPECT_NE(r.failureLog[1].find("exit code 6"), std::string::npos) << r.failureLog[1];
+    EXPECT_EQ(StampOf(tool / "Pagrin.log"), before) << "the status log is never touched";
+}
+
+TEST_F(Compile, MissingLogFails) {
+    Script("*\tnolog\n");
+    const PackageResult r = CompilePackage(tool.Path(), books / "b.opf");
+    EXPECT_TRUE(r.failed);
+    EXPECT_EQ(r.logName, "b");
+    ASSERT_EQ(r.failureLog.size(), 2u);
+    EXPECT_EQ(r.failureLog[0], kStatusNoLog);
+    EXPECT_NE(r.failureLog[1].find("exit code 0"), std::string::npos) << r.failureLog[1];
+}
+
+TEST_F(Compile, StatusLogAndLogTxtFoundInAnyCase) {
+    Script("*\tnolog\n");
+    tool.File("LOG.TXT", "details");
+    // The compiler writes its status log under another spelling this time.
+    tool.Script("Pagrin.exe", "printf '[ERROR_X]\\r\\n' > '" + tool.Path() + "PAGRIN.LOG'\n");
+    const PackageResult r = CompilePackage(tool.Path(), books / "b.opf");
+    EXPECT_TRUE(r.statusLogFound);
+    EXPECT_EQ(r.failureLog, TextLines{"[ERROR_X]"});
+    EXPECT_FALSE(FileExists(tool / "LOG.TXT"));
+    EXPECT_TRUE(FileExists(tool / "PAGRIN.LOG"));
+}
+
+TEST_F(Compile, CompilerThatCannotStartFails) {
+    Script("*\tok\n");
+    tool.File("Pagrin.log", "[ERROR_NONE]\r\n");
+    tool.File("log.txt", "details");
+    chmod((tool / "Pagrin.exe").c_str(), 0644);
+    const PackageResult r = CompilePackage(tool.Path(), books / "c.opf");
+    EXPECT_TRUE(r.failed);
+    EXPECT_EQ(r.logName, "c");
+    ASSERT_EQ(r.failureLog.size(), 2u);
+    EXPECT_EQ(r.failureLog[0], kStatusNoLog);
+    EXPECT_NE(r.failureLog[1].find("could not be started"), std::string::npos) << r.failureLog[1];
+    EXPECT_NE(r.failureLog[1].find("Permission denied"), std::string::npos) << r.failureLog[1];
+    EXPECT_TRUE(FileExists(tool / "log.txt"));
+    EXPECT_FALSE(FileExists(tool / "journal.txt"));
+}
+
+TEST_F(Compile, CompilerGoneFromTheToolFolderFails) {
+    remove((tool / "Pagrin.exe").c_str());
+    tool.File("Pagrin.log", "[ERROR_NONE]\r\n");
+    const PackageResult r = CompilePackage(tool.Path(), books / "d.opf");
+    EXPECT_TRUE(r.failed);
+    ASSERT_FALSE(r.failureLog.empty());
+    EXPECT_EQ(r.failureLog[0], kStatusNoLog);
+}
+
+TEST_F(Compile, UnreadableStatusLogThrows) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root reads files whatever their rights";
+    tool.Script("Pagrin.exe", "printf 'x' > '" + tool.Path() + "Pagrin.log'; chmod 000 '" +
+                                  tool.Path() + "Pagrin.log'\n");
+    EXPECT_THROW(CompilePackage(tool.Path(), books / "e.opf"), EFileError);
+}
+
+TEST_F(Compile, PackageIsTheOneArgumentAndTheFolderIsOurs) {
+    tool.Dir("work");
+    ASSERT_EQ(chdir((tool / "work").c_str()), 0);
+    const std::string package = books / "Odd \"name\"\\ with\nnewline -x.opf";
+    int hookCalls = 0;
+    const PackageResult r = CompilePackage(tool.Path(), package, [&](int pidfd) {
+        ++hookCalls;
+        EXPECT_GE(pidfd, 0);
+    });
+    EXPECT_FALSE(r.failed);
+    EXPECT_EQ(hookCalls, 1);
+    EXPECT_EQ(Journal(), std::vector<std::string>{"1\t" + books.Path() +
+                                                  "Odd \"name\"\\\\ with\\nnewline -x.opf\t" +
+                                                  tool.Path() + "work"});
+}
+
+// The journal and script of the fake compiler are what the window's tests rely on.
+TEST_F(Compile, FakeCompilerScriptPicksTheFirstMatchingLine) {
+    Script("beta\tfail [ERROR_BETA]\n"
+           "alpha\tfail [ERROR_ALPHA]\\;semi;exit 2\n"
+           "*\tempty\n");
+    const struct {
+        const char* package;
+        TextLines failureLog;
+    } cases[] = {
+        {"alpha-beta.opf", {"[ERROR_BETA]"}},
+        {"alpha.opf", {"[ERROR_ALPHA];semi"}},
+        {"gamma.opf", {kStatusEmptyLog}},
+    };
+    for (const auto& c : cases) {
+        const PackageResult r = CompilePackage(tool.Path(), books / c.package);
+        ASSERT_TRUE(r.failed) << c.package;
+        EXPECT_EQ(r.failureLog[0], c.failureLog[0]) << c.package;
+        EXPECT_EQ(r.failureLog.size(), c.failureLog[0] == kStatusEmptyLog ? 2u : 1u);
+    }
+    EXPECT_EQ(RunAndWait(BuildCommandLine({tool / "Pagrin.exe", books / "alpha.opf"})), 2u);
+    EXPECT_EQ(Journal().size(), 4u);
+}
+
+#endif
+
+} // namespace
