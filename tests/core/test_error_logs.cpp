@@ -1,0 +1,88 @@
+#include "error_logs.h"
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include "file_error.h"
+#include "platform.h"
+#include "temp_tree.h"
+
+namespace {
+
+class NoWindow : public ScanHost {
+public:
+    void ShowMessage(const std::string& text) override { messages.push_back(text); }
+    std::vector<std::string> messages;
+};
+
+class ErrorLogs : public ::testing::Test {
+protected:
+    CwdKeeper keepCwd;
+    TempTree app;
+    NoWindow host;
+};
+
+TEST_F(ErrorLogs, ListedByNameLessTheLastFourBytes) {
+    app.File("Alice.err");
+    app.File("Notes.err.err");
+    app.File("Shout.ERR");
+    app.File("Mixed.Err");
+    app.File("Folvane.ini");
+    app.File("Alice.err.bak");
+    app.File(".hidden.err");
+    app.Dir("folder.err");
+
+    auto entries = ListErrorLogFiles(NoSep(app.Path()), host);
+    std::sort(entries.begin(), entries.end(),
+              [](const ErrorLogEntry& a, const ErrorLogEntry& b) { return a.name < b.name; });
+    ASSERT_EQ(entries.size(), 4u);
+    const struct {
+        const char* name;
+        const char* fileName;
+    } expected[] = {{"Alice", "Alice.err"},
+                    {"Mixed", "Mixed.Err"},
+                    {"Notes.err", "Notes.err.err"},
+                    {"Shout", "Shout.ERR"}};
+    for (size_t i = 0; i < entries.size(); ++i) {
+        EXPECT_EQ(entries[i].name, expected[i].name);
+        EXPECT_EQ(entries[i].fileName, expected[i].fileName);
+        EXPECT_TRUE(FileExists(app.Path() + entries[i].fileName));
+        EXPECT_EQ(ErrorLogFileName(app.Path(), entries[i].name), entries[i].fileName);
+    }
+    EXPECT_EQ(CurrentDir(), NoSep(app.Path()))
+        << "the start-up scan leaves the program's folder current";
+    EXPECT_TRUE(host.messages.empty());
+}
+
+TEST_F(ErrorLogs, FileNameFindsAnyCaseElseTheLowerExtension) {
+    app.File("Shout.ERR");
+    const struct {
+        const char* name;
+        const char* fileName;
+    } cases[] = {
+        {"Shout", "Shout.ERR"},
+        {"shout", "Shout.ERR"},
+        {"Quiet", "Quiet.err"},
+        {"a.err", "a.err.err"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ErrorLogFileName(app.Path(), c.name), c.fileName) << c.name;
+}
+
+TEST_F(ErrorLogs, WriteReplacesTheFileInWhateverCaseItHas) {
+    app.File("Dune.ERR", "[ERROR_OLD]\r\nold line\r\nthird\r\n");
+    const std::string written = WriteErrorLog(app.Path(), "dune", TextLines{"[ERROR_NEW]", "line"});
+    EXPECT_EQ(written, "Dune.ERR");
+    EXPECT_EQ(ReadWhole(app / "Dune.ERR"), "[ERROR_NEW]\r\nline\r\n");
+    EXPECT_FALSE(FileExists(app / "dune.err"));
+
+    EXPECT_EQ(WriteErrorLog(NoSep(app.Path()), "Fresh", TextLines{"[ERROR_X]"}), "Fresh.err");
+    EXPECT_EQ(ReadWhole(app / "Fresh.err"), "[ERROR_X]\r\n");
+}
+
+TEST_F(ErrorLogs, WriteIntoAMissingFolderThrows) {
+    EXPECT_THROW(WriteErrorLog(app / "gone/", "x", TextLines{"[ERROR_X]"}), EFileError);
+}
+
+} // namespace
