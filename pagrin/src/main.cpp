@@ -1,0 +1,110 @@
+// Pagrin.exe PACKAGE.opf — checks an Open eBook package and packs it into
+// PACKAGE.epub beside it. The calling program learns the outcome from
+// Pagrin.log in this executable's folder and from the exit code.
+#include "content.h"
+#include "package.h"
+#include "paths.h"
+#include "report.h"
+#include "writer.h"
+#include "xml.h"
+
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <string>
+
+using namespace pagrin;
+
+namespace {
+
+std::string bookPathFor(const std::string& packagePath) {
+    std::string name = baseName(packagePath);
+    size_t dot = name.rfind('.');
+    std::string book = (dot != std::string::npos && dot > 0 ? name.substr(0, dot) : name) + ".epub";
+    size_t slash = packagePath.rfind('/');
+    return slash == std::string::npos ? book : packagePath.substr(0, slash + 1) + book;
+}
+
+void compile(const std::string& packagePath, Report& report) {
+    Package pkg;
+    pkg.argPath = packagePath;
+    report.note("Package: " + packagePath);
+    std::string bookPath = bookPathFor(packagePath);
+    if (canonical(bookPath) != "" && canonical(bookPath) == canonical(packagePath)) {
+        report.error(Status::Usage, packagePath, 0,
+                     "the package would be overwritten by the book; give it the .opf extension");
+        return;
+    }
+    if (!loadPackage(pkg, report)) {
+        return;
+    }
+    report.note("Package folder: " + pkg.rootReal);
+    report.note("Package version: " + pkg.version + (pkg.legacy ? " (Open eBook 1.x form)" : ""));
+    report.note("Manifest items: " + std::to_string(pkg.items.size()) +
+                ", spine entries: " + std::to_string(pkg.spine.size()));
+    checkContent(pkg, report);
+    if (report.failed()) {
+        report.note("No book written: the package has errors.");
+        return;
+    }
+    WriteStats stats;
+    if (!writeEpub(pkg, bookPath, report, stats)) {
+        return;
+    }
+    report.note("Packed:");
+    report.note("  mimetype");
+    report.note("  META-INF/container.xml");
+    report.note("  " + packageEntryName(pkg) + " (" + std::to_string(pkg.data.size()) + " bytes)");
+    for (const Item& item : pkg.items) {
+        if (item.remote) {
+            report.note("  (remote, not packed) " + item.href);
+        } else if (item.usable) {
+            report.note("  " + std::string(kContentFolder) + item.path + " (" +
+                        std::to_string(item.data.size()) + " bytes, " + item.mediaType + ")");
+        }
+    }
+    report.note("Book: " + bookPath + " (" + std::to_string(stats.entries) + " entries, " +
+                std::to_string(stats.bytesIn) + " bytes in, " + std::to_string(stats.bytesOut) +
+                " bytes written)");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    auto started = std::chrono::steady_clock::now();
+    initXml();
+    Report report;
+    try {
+        if (argc != 2 || argv[1][0] == '\0') {
+            report.error(Status::Usage, "Pagrin.exe", 0,
+                         "expected exactly one argument, the package path: Pagrin.exe "
+                         "PACKAGE.opf (got " +
+                             std::to_string(argc - 1) + ")");
+        } else {
+            // argv[1] is always a path, even when it starts with '-'.
+            compile(argv[1], report);
+        }
+    } catch (const std::exception& e) {
+        report.error(Status::Internal, "Pagrin.exe", 0,
+                     std::string("internal failure: ") + e.what());
+    }
+    auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(
+                       std::chrono::steady_clock::now() - started)
+                       .count();
+    char took[64];
+    std::snprintf(took, sizeof took, "Time taken: %.1f ms", static_cast<double>(elapsed) / 1000.0);
+    report.note(took);
+
+    std::string folder = executableFolder();
+    std::string why;
+    bool logged = writeFileAtomic(folder + "/Pagrin.log", report.statusLog(), why);
+    if (!logged) {
+        std::fprintf(stderr, "Pagrin.exe: cannot write %s/Pagrin.log: %s\n", folder.c_str(),
+                     why.c_str());
+    }
+    if (!writeFileAtomic(folder + "/log.txt", report.detailedLog(), why)) {
+        std::fprintf(stderr, "Pagrin.exe: cannot write %s/log.txt: %s\n", folder.c_str(),
+                     why.c_str());
+    }
+    return static_cast<int>(report.status());
+}

@@ -1,0 +1,529 @@
+#include "package.h"
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+
+namespace pagrin {
+
+bool isContentDocument(const std::string& mediaType) {
+    return mediaType == "application/xhtml+xml" || mediaType == "application/x-dtbook+xml" ||
+           mediaType == "text/x-oeb1-document" || mediaType == "image/svg+xml";
+}
+
+bool isXmlMediaType(const std::string& mediaType) {
+    return isContentDocument(mediaType) || mediaType == "application/x-dtbncx+xml";
+}
+
+namespace {
+
+constexpr const char* kNcxType = "application/x-dtbncx+xml";
+
+std::string lower(std::string s) {
+    for (char& c : s) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return s;
+}
+
+bool hasToken(const std::string& list, const std::string& token) {
+    size_t i = 0;
+    while (i < list.size()) {
+        while (i < list.size() && std::isspace(static_cast<unsigned char>(list[i]))) {
+            ++i;
+        }
+        size_t j = i;
+        while (j < list.size() && !std::isspace(static_cast<unsigned char>(list[j]))) {
+            ++j;
+        }
+        if (j > i && list.compare(i, j - i, token) == 0) {
+            return true;
+        }
+        i = j;
+    }
+    return false;
+}
+
+xmlNodePtr firstChild(xmlNodePtr parent, const std::string& ns, const char* name) {
+    for (xmlNodePtr n : childElements(parent)) {
+        if (localName(n) == name && nsOf(n) == ns) {
+            return n;
+        }
+    }
+    return nullptr;
+}
+
+class Loader {
+public:
+    Loader(Package& pkg, Report& report) : pkg_(pkg), report_(report) {}
+
+    bool run();
+
+private:
+    void error(Status s, long line, std::string msg) {
+        report_.error(s, pkg_.argPath, line, std::move(msg));
+    }
+    void checkMetadata(xmlNodePtr root, xmlNodePtr metadata);
+    void loadManifest(xmlNodePtr manifest);
+    void loadItem(xmlNodePtr node);
+    void checkFallbacks();
+    void checkSpine(xmlNodePtr spine);
+    void checkNavigation(xmlNodePtr spine);
+    void checkGuide(xmlNodePtr guide);
+    bool reachesContent(size_t index) const;
+
+    Package& pkg_;
+    Report& report_;
+    std::string ns_;
+};
+
+bool Loader::run() {
+    std::string why;
+    switch (readFile(pkg_.argPath, pkg_.data, why)) {
+    case ReadResult::Ok:
+        break;
+    case ReadResult::Missing:
+        error(Status::MissingFile, 0, "the package file does not exist");
+        return false;
+    case ReadResult::NotRegular:
+        error(Status::MissingFile, 0, "the package is not a regular file");
+        return false;
+    default:
+        error(Status::MissingFile, 0, "the package file cannot be read: " + why);
+        return false;
+    }
+    pkg_.name = baseName(pkg_.argPath);
+    pkg_.rootReal = canonical(dirName(pkg_.argPath));
+    if (pkg_.rootReal.empty()) {
+        error(Status::MissingFile, 0, "the package folder cannot be resolved");
+        return false;
+    }
+
+    XmlDoc doc = XmlDoc::parse(pkg_.data);
+    if (!doc.ok()) {
+        for (const XmlIssue& issue : doc.issues()) {
+            if (issue.fatal) {
+                error(Status::PackageXml, issue.line, "not well-formed XML: " + issue.message);
+            }
+        }
+        return false;
+    }
+    xmlNodePtr root = doc.root();
+    ns_ = nsOf(root);
+    if (localName(root) != "package" || (ns_ != kOpfNs && ns_ != kOebNs)) {
+        error(Status::PackageXml, lineOf(root),
+              "the root element must be <package> in the namespace " + std::string(kOpfNs) +
+                  ", found <" + localName(root) + "> in \"" + ns_ + "\"");
+        return false;
+    }
+    pkg_.legacy = ns_ == kOebNs;
+    auto version = attr(root, "version");
+    pkg_.version = version ? trimmed(*version) : "";
+    if (pkg_.version.empty()) {
+        error(Status::PackageXml, lineOf(root),
+              "<package> has no version attribute (use version=\"2.0\" or \"3.0\")");
+    } else if (pkg_.version[0] == '3') {
+        pkg_.major = 3;
+    } else if (pkg_.version[0] == '2' || pkg_.version[0] == '1') {
+        pkg_.major = 2;
+    } else {
+        error(Status::PackageXml, lineOf(root),
+              "package version \"" + pkg_.version + "\" is not supported (2.0 or 3.0)");
+    }
+
+    xmlNodePtr metadata = firstChild(root, ns_, "metadata");
+    xmlNodePtr manifest = firstChild(root, ns_, "manifest");
+    xmlNodePtr spine = firstChild(root, ns_, "spine");
+    checkMetadata(root, metadata);
+    loadManifest(manifest);
+    checkFallbacks();
+    checkSpine(spine);
+    checkNavigation(spine);
+    checkGuide(firstChild(root, ns_, "guide"));
+    return true;
+}
+
+void Loader::checkMetadata(xmlNodePtr root, xmlNodePtr metadata) {
+    if (!metadata) {
+        error(Status::Metadata, lineOf(root), "the package has no <metadata>");
+        return;
+    }
+    // The old Open eBook form capitalises the element names (dc:Title) and
+    // wraps them in <dc-metadata>; searching the whole subtree covers both.
+    std::vector<xmlNodePtr> titles, identifiers, languages, modified;
+    forEachElement(metadata, [&](xmlNodePtr n) {
+        std::string ns = nsOf(n);
+        if (ns == kDcNs || (pkg_.legacy && ns == kDcOldNs)) {
+            std::string name = pkg_.legacy ? lower(localName(n)) : localName(n);
+            if (name == "title") {
+                titles.push_back(n);
+            } else if (name == "identifier") {
+                identifiers.push_back(n);
+            } else if (name == "language") {
+                languages.push_back(n);
+            }
+        } else if (ns == ns_ && localName(n) == "meta") {
+            auto property = attr(n, "property");
+            if (property && trimmed(*property) == "dcterms:modified") {
+                modified.push_back(n);
+            }
+        }
+    });
+    auto requireText = [&](const std::vector<xmlNodePtr>& found, const char* what) {
+        bool any = false;
+        for (xmlNodePtr n : found) {
+            if (trimmed(textOf(n)).empty()) {
+                error(Status::Metadata, lineOf(n), std::string("<") + what + "> is empty");
+            } else {
+                any = true;
+            }
+        }
+        if (found.empty()) {
+            error(Status::Metadata, lineOf(metadata),
+                  std::string("<metadata> has no <") + what + ">");
+        }
+        return any;
+    };
+    requireText(titles, "dc:title");
+    requireText(identifiers, "dc:identifier");
+    requireText(languages, "dc:language");
+
+    auto uid = attr(root, "unique-identifier");
+    if (!uid || trimmed(*uid).empty()) {
+        error(Status::Metadata, lineOf(root),
+              "<package> has no unique-identifier attribute naming the book's dc:identifier");
+    } else {
+        bool found = false;
+        for (xmlNodePtr n : identifiers) {
+            auto id = attr(n, "id");
+            if (id && trimmed(*id) == trimmed(*uid)) {
+                found = true;
+                pkg_.uniqueIdentifier = trimmed(textOf(n));
+                break;
+            }
+        }
+        if (!found) {
+            error(Status::Metadata, lineOf(root),
+                  "unique-identifier=\"" + trimmed(*uid) +
+                      "\" does not match the id of any <dc:identifier>");
+        }
+    }
+    if (pkg_.major == 3) {
+        if (modified.empty()) {
+            error(Status::Metadata, lineOf(metadata),
+                  "a 3.0 package needs <meta property=\"dcterms:modified\">, e.g. "
+                  "2024-01-31T12:00:00Z");
+        } else if (modified.size() > 1) {
+            error(Status::Metadata, lineOf(modified[1]),
+                  "<meta property=\"dcterms:modified\"> appears more than once");
+        }
+    }
+}
+
+void Loader::loadManifest(xmlNodePtr manifest) {
+    if (!manifest) {
+        error(Status::Manifest, 0, "the package has no <manifest>");
+        return;
+    }
+    for (xmlNodePtr n : childElements(manifest)) {
+        if (localName(n) == "item" && nsOf(n) == ns_) {
+            loadItem(n);
+        }
+    }
+    if (pkg_.items.empty()) {
+        error(Status::Manifest, lineOf(manifest), "the manifest lists no items");
+    }
+}
+
+void Loader::loadItem(xmlNodePtr node) {
+    Item item;
+    item.line = lineOf(node);
+    auto id = attr(node, "id");
+    auto href = attr(node, "href");
+    auto mediaType = attr(node, "media-type");
+    item.id = id ? trimmed(*id) : "";
+    item.href = href ? trimmed(*href) : "";
+    item.mediaType = mediaType ? trimmed(*mediaType) : "";
+    item.properties = attr(node, "properties").value_or("");
+    item.fallback = trimmed(attr(node, "fallback").value_or(""));
+    item.fallbackStyle = trimmed(attr(node, "fallback-style").value_or(""));
+
+    std::string label = item.id.empty() ? "<item>" : "item \"" + item.id + "\"";
+    std::vector<std::string> missing;
+    if (item.id.empty()) {
+        missing.push_back("id");
+    }
+    if (item.href.empty()) {
+        missing.push_back("href");
+    }
+    if (item.mediaType.empty()) {
+        missing.push_back("media-type");
+    }
+    if (!missing.empty()) {
+        std::string list;
+        for (const std::string& m : missing) {
+            list += (list.empty() ? "" : ", ") + m;
+        }
+        error(Status::Manifest, item.line, label + " lacks " + list);
+    }
+    if (!item.id.empty()) {
+        if (!isNcName(item.id)) {
+            error(Status::Manifest, item.line,
+                  "id \"" + item.id + "\" is not a valid XML name (no colons or spaces)");
+        }
+        auto [it, fresh] = pkg_.byId.emplace(item.id, pkg_.items.size());
+        if (!fresh) {
+            error(Status::Manifest, item.line,
+                  "id \"" + item.id + "\" is already used on line " +
+                      std::to_string(pkg_.items[it->second].line));
+        }
+    }
+    if (!item.href.empty()) {
+        Ref ref = resolveRef("", item.href);
+        switch (ref.kind) {
+        case RefKind::Remote:
+            item.remote = true;
+            break;
+        case RefKind::OtherUri:
+            error(Status::UnsafePath, item.line,
+                  label + " href \"" + item.href + "\" uses the " + ref.scheme +
+                      ": scheme; only files inside the package folder can be packed");
+            break;
+        case RefKind::Absolute:
+            error(Status::UnsafePath, item.line,
+                  label + " href \"" + item.href +
+                      "\" is an absolute path; make it relative to the package");
+            break;
+        case RefKind::Escapes:
+            error(Status::UnsafePath, item.line,
+                  label + " href \"" + item.href + "\" leads outside the package folder");
+            break;
+        case RefKind::SameDocument:
+            error(Status::Manifest, item.line, label + " href \"" + item.href + "\" names no file");
+            break;
+        case RefKind::Local:
+            if (!ref.fragment.empty() || item.href.find('#') != std::string::npos) {
+                error(Status::Manifest, item.line,
+                      label + " href \"" + item.href + "\" must name a file, without #fragment");
+                break;
+            }
+            if (ref.path.find('\\') != std::string::npos) {
+                error(Status::UnsafePath, item.line,
+                      label + " href \"" + item.href +
+                          "\" contains a backslash, which some readers take as a folder "
+                          "separator; use '/'");
+                break;
+            }
+            item.path = ref.path;
+            if (item.path == pkg_.name) {
+                error(Status::Manifest, item.line, label + " lists the package file itself");
+                break;
+            }
+            auto [it, fresh] = pkg_.byPath.emplace(item.path, pkg_.items.size());
+            if (!fresh) {
+                error(Status::Manifest, item.line,
+                      label + " names the file \"" + item.path + "\", already listed on line " +
+                          std::to_string(pkg_.items[it->second].line));
+                break;
+            }
+            std::string why;
+            switch (readInside(pkg_.rootReal, item.path, item.data, why)) {
+            case ReadResult::Ok:
+                item.usable = true;
+                break;
+            case ReadResult::Escapes:
+                error(Status::UnsafePath, item.line, label + ": \"" + item.path + "\" " + why);
+                break;
+            case ReadResult::Missing:
+                error(Status::MissingFile, item.line,
+                      label + ": the file \"" + item.path + "\" " + why);
+                break;
+            case ReadResult::NotRegular:
+                error(Status::MissingFile, item.line,
+                      label + ": \"" + item.path + "\" is not a regular file");
+                break;
+            case ReadResult::Failed:
+                error(Status::MissingFile, item.line,
+                      label + ": \"" + item.path + "\" cannot be read: " + why);
+                break;
+            }
+            break;
+        }
+    }
+    if (!pkg_.legacy && pkg_.major == 2 && item.mediaType == "text/html") {
+        report_.warning(pkg_.argPath, item.line,
+                        label + " has media-type text/html; XHTML files should be declared "
+                                "application/xhtml+xml");
+    }
+    pkg_.items.push_back(std::move(item));
+}
+
+void Loader::checkFallbacks() {
+    for (const Item& item : pkg_.items) {
+        for (const std::string* target : {&item.fallback, &item.fallbackStyle}) {
+            if (!target->empty() && !pkg_.byId.count(*target)) {
+                error(Status::Manifest, item.line,
+                      "item \"" + item.id + "\" falls back to \"" + *target +
+                          "\", which is not a manifest id");
+            }
+        }
+        // A chain that comes back on itself never reaches something readable.
+        std::set<std::string> seen{item.id};
+        std::string next = item.fallback;
+        while (!next.empty() && pkg_.byId.count(next)) {
+            if (!seen.insert(next).second) {
+                error(Status::Manifest, item.line,
+                      "the fallback chain of item \"" + item.id + "\" loops back on itself");
+                break;
+            }
+            next = pkg_.items[pkg_.byId.at(next)].fallback;
+        }
+    }
+}
+
+bool Loader::reachesContent(size_t index) const {
+    for (size_t steps = 0; steps <= pkg_.items.size(); ++steps) {
+        const Item& item = pkg_.items[index];
+        if (isContentDocument(item.mediaType)) {
+            return true;
+        }
+        auto it = pkg_.byId.find(item.fallback);
+        if (item.fallback.empty() || it == pkg_.byId.end()) {
+            return false;
+        }
+        index = it->second;
+    }
+    return false;
+}
+
+void Loader::checkSpine(xmlNodePtr spine) {
+    if (!spine) {
+        error(Status::Spine, 0,
+              "the package has no <spine>, so readers would not know the "
+              "reading order");
+        return;
+    }
+    pkg_.spineLine = lineOf(spine);
+    std::map<std::string, long> seen;
+    for (xmlNodePtr n : childElements(spine)) {
+        if (localName(n) != "itemref" || nsOf(n) != ns_) {
+            continue;
+        }
+        std::string idref = trimmed(attr(n, "idref").value_or(""));
+        if (idref.empty()) {
+            error(Status::Spine, lineOf(n), "<itemref> has no idref");
+            continue;
+        }
+        auto [it, fresh] = seen.emplace(idref, lineOf(n));
+        if (!fresh) {
+            error(Status::Spine, lineOf(n),
+                  "itemref \"" + idref + "\" repeats the one on line " +
+                      std::to_string(it->second) + "; each item may appear once in the spine");
+            continue;
+        }
+        auto item = pkg_.byId.find(idref);
+        if (item == pkg_.byId.end()) {
+            error(Status::Spine, lineOf(n),
+                  "itemref idref=\"" + idref + "\" names no manifest item");
+            continue;
+        }
+        const Item& target = pkg_.items[item->second];
+        if (!reachesContent(item->second)) {
+            error(Status::Spine, lineOf(n),
+                  "itemref \"" + idref + "\" is a " + target.mediaType +
+                      " file; the spine takes XHTML (or an item with a fallback to XHTML)");
+        }
+        pkg_.spine.push_back(item->second);
+    }
+    if (seen.empty()) {
+        error(Status::Spine, pkg_.spineLine, "the spine lists no itemref");
+    }
+}
+
+void Loader::checkNavigation(xmlNodePtr spine) {
+    std::string toc = spine ? trimmed(attr(spine, "toc").value_or("")) : "";
+    if (!toc.empty()) {
+        auto it = pkg_.byId.find(toc);
+        if (it == pkg_.byId.end()) {
+            error(Status::Navigation, pkg_.spineLine,
+                  "spine toc=\"" + toc + "\" names no manifest item");
+        } else if (pkg_.items[it->second].mediaType != kNcxType) {
+            error(Status::Navigation, pkg_.spineLine,
+                  "spine toc=\"" + toc + "\" names a " + pkg_.items[it->second].mediaType +
+                      " item; it must name the NCX (" + kNcxType + ")");
+        } else {
+            pkg_.tocId = toc;
+        }
+    } else if (pkg_.major == 2 && !pkg_.legacy && spine) {
+        error(Status::Navigation, pkg_.spineLine,
+              "the spine has no toc attribute naming the NCX table of contents");
+    }
+    if (spine && pkg_.major == 2) {
+        auto pageMap = attr(spine, "page-map");
+        if (pageMap && !pkg_.byId.count(trimmed(*pageMap))) {
+            report_.warning(pkg_.argPath, pkg_.spineLine,
+                            "spine page-map=\"" + trimmed(*pageMap) +
+                                "\" names no manifest item; readers will ignore it");
+        }
+    }
+    if (pkg_.major == 3) {
+        std::vector<size_t> navs;
+        for (size_t i = 0; i < pkg_.items.size(); ++i) {
+            if (hasToken(pkg_.items[i].properties, "nav")) {
+                navs.push_back(i);
+            }
+        }
+        if (navs.empty()) {
+            error(Status::Navigation, 0,
+                  "no manifest item has properties=\"nav\"; a 3.0 package needs one "
+                  "navigation document");
+        } else if (navs.size() > 1) {
+            for (size_t k = 1; k < navs.size(); ++k) {
+                error(Status::Navigation, pkg_.items[navs[k]].line,
+                      "item \"" + pkg_.items[navs[k]].id +
+                          "\" is a second properties=\"nav\" item; only one is allowed");
+            }
+        } else {
+            const Item& nav = pkg_.items[navs[0]];
+            if (nav.mediaType != "application/xhtml+xml") {
+                error(Status::Navigation, nav.line,
+                      "the navigation document \"" + nav.id + "\" must be application/xhtml+xml");
+            } else {
+                pkg_.navItem = static_cast<long>(navs[0]);
+            }
+        }
+    }
+}
+
+void Loader::checkGuide(xmlNodePtr guide) {
+    if (!guide) {
+        return;
+    }
+    for (xmlNodePtr n : childElements(guide)) {
+        if (localName(n) != "reference" || nsOf(n) != ns_) {
+            continue;
+        }
+        std::string href = trimmed(attr(n, "href").value_or(""));
+        Ref ref = resolveRef("", href);
+        if (ref.kind == RefKind::Remote || ref.kind == RefKind::OtherUri) {
+            continue;
+        }
+        auto it = ref.kind == RefKind::Local ? pkg_.byPath.find(ref.path) : pkg_.byPath.end();
+        if (it == pkg_.byPath.end()) {
+            error(Status::Reference, lineOf(n),
+                  "guide reference href=\"" + href + "\" is not a manifest item");
+        } else if (!isContentDocument(pkg_.items[it->second].mediaType)) {
+            error(Status::Reference, lineOf(n),
+                  "guide reference href=\"" + href + "\" points to a " +
+                      pkg_.items[it->second].mediaType + " file; it must point to XHTML");
+        }
+    }
+}
+
+} // namespace
+
+bool loadPackage(Package& pkg, Report& report) {
+    return Loader(pkg, report).run();
+}
+
+} // namespace pagrin

@@ -1,0 +1,114 @@
+#include "report.h"
+
+#include <cstdio>
+
+namespace pagrin {
+
+const char* statusCode(Status status) {
+    switch (status) {
+    case Status::None:
+        return "[ERROR_NONE]";
+    case Status::Usage:
+        return "[ERROR_USAGE]";
+    case Status::PackageXml:
+        return "[ERROR_PACKAGE_XML]";
+    case Status::Metadata:
+        return "[ERROR_METADATA]";
+    case Status::Manifest:
+        return "[ERROR_MANIFEST]";
+    case Status::MissingFile:
+        return "[ERROR_MISSING_FILE]";
+    case Status::UnsafePath:
+        return "[ERROR_UNSAFE_PATH]";
+    case Status::Spine:
+        return "[ERROR_SPINE]";
+    case Status::Navigation:
+        return "[ERROR_NAVIGATION]";
+    case Status::ContentXml:
+        return "[ERROR_CONTENT_XML]";
+    case Status::Reference:
+        return "[ERROR_REFERENCE]";
+    case Status::Write:
+        return "[ERROR_WRITE]";
+    case Status::Internal:
+        return "[ERROR_INTERNAL]";
+    }
+    return "[ERROR_INTERNAL]";
+}
+
+std::string printable(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c < 0x20 || c == 0x7f) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02x", c);
+            out += buf;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+void Report::error(Status status, std::string file, long line, std::string message) {
+    if (firstError_ == Status::None) {
+        firstError_ = status;
+    }
+    problems_.push_back({status, std::move(file), line, std::move(message)});
+}
+
+void Report::warning(std::string file, long line, std::string message) {
+    problems_.push_back({Status::None, std::move(file), line, std::move(message)});
+}
+
+void Report::note(std::string text) {
+    notes_.push_back(std::move(text));
+}
+
+static std::string problemLine(const Problem& p) {
+    std::string out = printable(p.file);
+    if (p.line > 0) {
+        out += "(" + std::to_string(p.line) + ")";
+    }
+    out += p.status == Status::None ? ": warning: " : ": error: ";
+    out += printable(p.message);
+    return out;
+}
+
+std::string Report::statusLog() const {
+    std::string out = statusCode(firstError_);
+    out += "\r\n";
+    // Errors first: they are what stops the book.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const Problem& p : problems_) {
+            if ((p.status != Status::None) == (pass == 0)) {
+                out += problemLine(p) + "\r\n";
+            }
+        }
+    }
+    return out;
+}
+
+std::string Report::detailedLog() const {
+    std::string out;
+    for (const std::string& n : notes_) {
+        out += printable(n) + "\r\n";
+    }
+    if (!problems_.empty()) {
+        out += "Problems:\r\n";
+        for (const Problem& p : problems_) {
+            out += "  " + problemLine(p) + "\r\n";
+        }
+    }
+    out += std::string("Result: ") + statusCode(firstError_) + "\r\n";
+    return out;
+}
+
+} // namespace pagrin

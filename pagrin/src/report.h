@@ -1,0 +1,63 @@
+// Problems found while compiling one package, and the two logs that tell the
+// caller about them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace pagrin {
+
+// Ordered by the stage that detects them; the first error found decides the
+// status line and the exit code, so the user fixes the earliest fault first.
+enum class Status {
+    None = 0,
+    Usage = 1,
+    PackageXml = 2,
+    Metadata = 3,
+    Manifest = 4,
+    MissingFile = 5,
+    UnsafePath = 6,
+    Spine = 7,
+    Navigation = 8,
+    ContentXml = 9,
+    Reference = 10,
+    Write = 11,
+    Internal = 12,
+};
+
+const char* statusCode(Status status);
+
+struct Problem {
+    Status status = Status::None; // None marks a warning
+    std::string file;
+    long line = 0; // 0 when unknown
+    std::string message;
+};
+
+class Report {
+public:
+    void error(Status status, std::string file, long line, std::string message);
+    void warning(std::string file, long line, std::string message);
+    void note(std::string text); // goes to the detailed log only
+
+    bool failed() const { return firstError_ != Status::None; }
+    Status status() const { return firstError_; }
+    const std::vector<Problem>& problems() const { return problems_; }
+    const std::vector<std::string>& notes() const { return notes_; }
+
+    // "[ERROR_...]" line, then one line per problem, CR LF line ends.
+    std::string statusLog() const;
+    // Human account of the run: notes first, then the problems.
+    std::string detailedLog() const;
+
+private:
+    Status firstError_ = Status::None;
+    std::vector<Problem> problems_;
+    std::vector<std::string> notes_;
+};
+
+// Control characters would split one problem over several log lines, and the
+// program reading the log goes line by line.
+std::string printable(const std::string& text);
+
+} // namespace pagrin

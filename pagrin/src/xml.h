@@ -1,0 +1,76 @@
+// libxml2, set up for untrusted input: no network, no DTD loading, no entity
+// substitution, and an entity loader that refuses everything in case a
+// document still asks for one.
+#pragma once
+
+#include <libxml/tree.h>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pagrin {
+
+struct XmlIssue {
+    long line = 0;
+    std::string message;
+    bool fatal = false; // false: a warning that does not break well-formedness
+};
+
+class XmlDoc {
+public:
+    XmlDoc() = default;
+    XmlDoc(const XmlDoc&) = delete;
+    XmlDoc& operator=(const XmlDoc&) = delete;
+    XmlDoc(XmlDoc&& other) noexcept;
+    XmlDoc& operator=(XmlDoc&& other) noexcept;
+    ~XmlDoc();
+
+    static XmlDoc parse(const std::string& data);
+
+    bool ok() const { return doc_ != nullptr && !hasFatal_; }
+    xmlNodePtr root() const { return doc_ ? xmlDocGetRootElement(doc_) : nullptr; }
+    const std::vector<XmlIssue>& issues() const { return issues_; }
+
+private:
+    xmlDocPtr doc_ = nullptr;
+    bool hasFatal_ = false;
+    std::vector<XmlIssue> issues_;
+};
+
+void initXml();
+
+std::string localName(xmlNodePtr node);
+std::string nsOf(xmlNodePtr node); // "" when in no namespace
+bool isElement(xmlNodePtr node, const char* ns, const char* name);
+std::optional<std::string> attr(xmlNodePtr node, const char* name);
+std::optional<std::string> attrNs(xmlNodePtr node, const char* ns, const char* name);
+std::string textOf(xmlNodePtr node);
+long lineOf(xmlNodePtr node);
+std::vector<xmlNodePtr> childElements(xmlNodePtr node);
+
+// Calls f on node and on every element below it, in document order.
+// libxml2 caps nesting depth, so the recursion stays shallow.
+template <typename F> void forEachElement(xmlNodePtr node, F&& f) {
+    if (!node || node->type != XML_ELEMENT_NODE) {
+        return;
+    }
+    f(node);
+    for (xmlNodePtr n = node->children; n; n = n->next) {
+        forEachElement(n, f);
+    }
+}
+
+bool isNcName(const std::string& name);
+
+inline constexpr const char* kOpfNs = "http://www.idpf.org/2007/opf";
+inline constexpr const char* kOebNs = "http://openebook.org/namespaces/oeb-package/1.0/";
+inline constexpr const char* kDcNs = "http://purl.org/dc/elements/1.1/";
+inline constexpr const char* kDcOldNs = "http://purl.org/dc/elements/1.0/";
+inline constexpr const char* kXhtmlNs = "http://www.w3.org/1999/xhtml";
+inline constexpr const char* kSvgNs = "http://www.w3.org/2000/svg";
+inline constexpr const char* kXlinkNs = "http://www.w3.org/1999/xlink";
+inline constexpr const char* kNcxNs = "http://www.daisy.org/z3986/2005/ncx/";
+inline constexpr const char* kOpsNs = "http://www.idpf.org/2007/ops";
+inline constexpr const char* kXmlNs = "http://www.w3.org/XML/1998/namespace";
+
+} // namespace pagrin

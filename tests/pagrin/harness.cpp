@@ -1,0 +1,192 @@
+#include "harness.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace pagrin_test {
+
+std::string readAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void writeAll(const fs::path& path, const std::string& data) {
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << data;
+}
+
+Sandbox::Sandbox() {
+    std::string tmpl = (fs::temp_directory_path() / "pagrin-test-XXXXXX").string();
+    char* made = ::mkdtemp(tmpl.data());
+    if (!made) {
+        throw std::runtime_error("mkdtemp failed");
+    }
+    root_ = made;
+    fs::create_directories(toolDir());
+    fs::copy_file(PAGRIN_EXE, exe());
+}
+
+Sandbox::~Sandbox() {
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+}
+
+RunResult Sandbox::run(const std::vector<std::string>& args, const fs::path& cwd) const {
+    fs::remove(toolDir() / "Pagrin.log");
+    RunResult result;
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        std::vector<char*> argv;
+        std::string exePath = exe().string();
+        argv.push_back(exePath.data());
+        std::vector<std::string> copies = args;
+        for (std::string& a : copies) {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
+        if (::chdir(cwd.c_str()) != 0) {
+            ::_exit(127);
+        }
+        ::execv(exePath.c_str(), argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.statusLog = readAll(toolDir() / "Pagrin.log");
+    size_t start = 0;
+    while (start < result.statusLog.size()) {
+        size_t end = result.statusLog.find("\r\n", start);
+        if (end == std::string::npos) {
+            end = result.statusLog.size();
+        }
+        result.lines.push_back(result.statusLog.substr(start, end - start));
+        start = end + 2;
+    }
+    return result;
+}
+
+static const char* kXhtml = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE html PUBLIC "-//W3C//DTD XHTML 1.1//EN" "http://www.w3.org/TR/xhtml11/DTD/xhtml11.dtd">
+<html xmlns="http://www.w3.org/1999/xhtml" xml:lang="en">
+<head>
+<title>Chapter One</title>
+<link rel="stylesheet" type="text/css" href="../css/style.css"/>
+</head>
+<body>
+<h1 id="start">Chapter One</h1>
+<p>It was a dark and stormy night.</p>
+<p><img src="../images/dot.png" alt="a dot"/> <a href="#start">Back to the top</a></p>
+</body>
+</html>
+)";
+
+static const char* kNcx = R"(<?xml version="1.0" encoding="UTF-8"?>
+<ncx xmlns="http://www.daisy.org/z3986/2005/ncx/" version="2005-1">
+<head><meta name="dtb:uid" content="urn:uuid:12345678-1234-1234-1234-123456789abc"/></head>
+<docTitle><text>Test Book</text></docTitle>
+<navMap>
+<navPoint id="np-1" playOrder="1"><navLabel><text>Chapter One</text></navLabel><content src="text/chapter1.xhtml#start"/></navPoint>
+</navMap>
+</ncx>
+)";
+
+static const char* kOpf2 = R"(<?xml version="1.0" encoding="UTF-8"?>
+<package xmlns="http://www.idpf.org/2007/opf" version="2.0" unique-identifier="bookid">
+<metadata xmlns:dc="http://purl.org/dc/elements/1.1/">
+<dc:title>Test Book</dc:title>
+<dc:language>en</dc:language>
+<dc:identifier id="bookid">urn:uuid:12345678-1234-1234-1234-123456789abc</dc:identifier>
+</metadata>
+<manifest>
+<item id="chapter1" href="text/chapter1.xhtml" media-type="application/xhtml+xml"/>
+<item id="css" href="css/style.css" media-type="text/css"/>
+<item id="dot" href="images/dot.png" media-type="image/png"/>
+<item id="ncx" href="toc.ncx" media-type="application/x-dtbncx+xml"/>
+</manifest>
+<spine toc="ncx">
+<itemref idref="chapter1"/>
+</spine>
+</package>
+)";
+
+static const char* kNav = R"(<?xml version="1.0" encoding="UTF-8"?>
+<html xmlns="http://www.w3.org/1999/xhtml" xmlns:epub="http://www.idpf.org/2007/ops" xml:lang="en">
+<head><title>Contents</title></head>
+<body>
+<nav epub:type="toc" id="toc"><ol><li><a href="text/chapter1.xhtml#start">Chapter One</a></li></ol></nav>
+</body>
+</html>
+)";
+
+static const char* kOpf3 = R"(<?xml version="1.0" encoding="UTF-8"?>
+<package xmlns="http://www.idpf.org/2007/opf" version="3.0" unique-identifier="bookid">
+<metadata xmlns:dc="http://purl.org/dc/elements/1.1/">
+<dc:title>Test Book</dc:title>
+<dc:language>en</dc:language>
+<dc:identifier id="bookid">urn:uuid:12345678-1234-1234-1234-123456789abc</dc:identifier>
+<meta property="dcterms:modified">2024-01-01T00:00:00Z</meta>
+</metadata>
+<manifest>
+<item id="nav" href="nav.xhtml" media-type="application/xhtml+xml" properties="nav"/>
+<item id="chapter1" href="text/chapter1.xhtml" media-type="application/xhtml+xml"/>
+<item id="css" href="css/style.css" media-type="text/css"/>
+<item id="dot" href="images/dot.png" media-type="image/png"/>
+</manifest>
+<spine>
+<itemref idref="chapter1"/>
+</spine>
+</package>
+)";
+
+static std::string pngBytes() {
+    // A 1x1 PNG: binary data with NUL bytes, to catch any text-mode handling.
+    static const unsigned char png[] = {
+        0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48,
+        0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00,
+        0x00, 0x1f, 0x15, 0xc4, 0x89, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x44, 0x41, 0x54, 0x78,
+        0x9c, 0x63, 0x00, 0x01, 0x00, 0x00, 0x05, 0x00, 0x01, 0x0d, 0x0a, 0x2d, 0xb4, 0x00,
+        0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+    return std::string(reinterpret_cast<const char*>(png), sizeof png);
+}
+
+Files minimalBook2() {
+    return {{"package.opf", kOpf2},
+            {"text/chapter1.xhtml", kXhtml},
+            {"css/style.css", "body { margin: 0 5%; }\r\nh1 { text-align: center; }\n"},
+            {"images/dot.png", pngBytes()},
+            {"toc.ncx", kNcx}};
+}
+
+Files minimalBook3() {
+    return {{"package.opf", kOpf3},
+            {"nav.xhtml", kNav},
+            {"text/chapter1.xhtml", kXhtml},
+            {"css/style.css", "body { margin: 0 5%; }\n"},
+            {"images/dot.png", pngBytes()}};
+}
+
+void writeBook(const fs::path& folder, const Files& files) {
+    for (const auto& [name, data] : files) {
+        writeAll(folder / name, data);
+    }
+}
+
+std::string replaceOnce(const std::string& text, const std::string& from, const std::string& to) {
+    size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << "fixture edit not applicable: " << from;
+    if (at == std::string::npos) {
+        return text;
+    }
+    return text.substr(0, at) + to + text.substr(at + from.size());
+}
+
+} // namespace pagrin_test

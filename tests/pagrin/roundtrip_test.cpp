@@ -1,0 +1,185 @@
+// Unpacks written books with libzip and compares them with their sources.
+#include "harness.h"
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <regex>
+
+using namespace pagrin_test;
+
+namespace {
+
+struct Entry {
+    std::string name;
+    std::string data;
+    zip_uint16_t method = 0;
+    int localExtraFields = -1;
+    int centralExtraFields = -1;
+};
+
+std::vector<Entry> unpack(const fs::path& epub) {
+    std::vector<Entry> out;
+    int err = 0;
+    zip_t* za = zip_open(epub.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+    EXPECT_NE(za, nullptr) << "cannot open " << epub << " (libzip error " << err << ")";
+    if (!za) {
+        return out;
+    }
+    zip_int64_t n = zip_get_num_entries(za, 0);
+    for (zip_int64_t i = 0; i < n; ++i) {
+        auto index = static_cast<zip_uint64_t>(i);
+        zip_stat_t st;
+        zip_stat_init(&st);
+        EXPECT_EQ(zip_stat_index(za, index, 0, &st), 0);
+        Entry e;
+        e.name = st.name;
+        e.method = st.comp_method;
+        e.localExtraFields = zip_file_extra_fields_count(za, index, ZIP_FL_LOCAL);
+        e.centralExtraFields = zip_file_extra_fields_count(za, index, ZIP_FL_CENTRAL);
+        zip_file_t* f = zip_fopen_index(za, index, 0);
+        EXPECT_NE(f, nullptr) << e.name;
+        if (f) {
+            e.data.resize(st.size);
+            EXPECT_EQ(zip_fread(f, e.data.data(), st.size), static_cast<zip_int64_t>(st.size));
+            zip_fclose(f);
+        }
+        out.push_back(std::move(e));
+    }
+    zip_discard(za);
+    return out;
+}
+
+const Entry* find(const std::vector<Entry>& entries, const std::string& name) {
+    for (const Entry& e : entries) {
+        if (e.name == name) {
+            return &e;
+        }
+    }
+    return nullptr;
+}
+
+// Folder, inside the container, of the package that container.xml names.
+std::string packageEntry(const std::vector<Entry>& entries) {
+    const Entry* container = find(entries, "META-INF/container.xml");
+    if (!container) {
+        return {};
+    }
+    std::smatch m;
+    std::regex fullPath("full-path=\"([^\"]+)\"");
+    return std::regex_search(container->data, m, fullPath) ? m[1].str() : std::string();
+}
+
+// Checks the container layout and that every listed file comes back byte for
+// byte; returns the entries for further checks.
+std::vector<Entry> checkRoundTrip(const fs::path& epub, const fs::path& packageFile,
+                                  const std::vector<std::string>& itemPaths) {
+    std::vector<Entry> entries = unpack(epub);
+    EXPECT_GE(entries.size(), 3u);
+    if (entries.size() < 3) {
+        return entries;
+    }
+    EXPECT_EQ(entries[0].name, "mimetype");
+    EXPECT_EQ(entries[0].data, "application/epub+zip");
+    EXPECT_EQ(entries[0].method, ZIP_CM_STORE);
+    EXPECT_EQ(entries[0].localExtraFields, 0);
+    EXPECT_EQ(entries[0].centralExtraFields, 0);
+
+    std::string pkg = packageEntry(entries);
+    EXPECT_FALSE(pkg.empty()) << "container.xml names no package";
+    const Entry* pkgEntry = find(entries, pkg);
+    EXPECT_NE(pkgEntry, nullptr) << pkg;
+    if (pkgEntry) {
+        EXPECT_TRUE(pkgEntry->data == readAll(packageFile)) << "package differs";
+    }
+    std::string base = pkg.substr(0, pkg.rfind('/') + 1);
+    for (const std::string& item : itemPaths) {
+        const Entry* e = find(entries, base + item);
+        EXPECT_NE(e, nullptr) << "missing entry " << base + item;
+        if (e) {
+            EXPECT_TRUE(e->data == readAll(packageFile.parent_path() / item))
+                << "entry differs from its source: " << item;
+        }
+    }
+    // mimetype, container.xml, the package and the items: nothing else.
+    EXPECT_EQ(entries.size(), itemPaths.size() + 3);
+    return entries;
+}
+
+TEST(RoundTrip, EveryItemComesBackByteForByte) {
+    Sandbox box;
+    Files files = minimalBook2();
+    files["notes/unlisted.txt"] = "not in the manifest, so not in the book";
+    writeBook(box.root(), files);
+
+    RunResult r = box.compile(box.root() / "package.opf");
+    ASSERT_EQ(r.exitCode, 0) << r.statusLog;
+
+    auto entries =
+        checkRoundTrip(box.root() / "package.epub", box.root() / "package.opf",
+                       {"text/chapter1.xhtml", "css/style.css", "images/dot.png", "toc.ncx"});
+    for (const Entry& e : entries) {
+        EXPECT_EQ(e.name.find("unlisted"), std::string::npos);
+    }
+}
+
+TEST(RoundTrip, EncodedHrefsArePackedUnderTheirFileNames) {
+    Sandbox box;
+    Files files = minimalBook2();
+    files["package.opf"] = replaceOnce(files["package.opf"], "href=\"css/style.css\"",
+                                       "href=\"css/main%20style.css\"");
+    files["text/chapter1.xhtml"] =
+        replaceOnce(files["text/chapter1.xhtml"], "../css/style.css", "../css/main%20style.css");
+    files["css/main style.css"] = files["css/style.css"];
+    files.erase("css/style.css");
+    writeBook(box.root(), files);
+
+    RunResult r = box.compile(box.root() / "package.opf");
+    ASSERT_EQ(r.exitCode, 0) << r.statusLog;
+    checkRoundTrip(box.root() / "package.epub", box.root() / "package.opf",
+                   {"text/chapter1.xhtml", "css/main style.css", "images/dot.png", "toc.ncx"});
+}
+
+TEST(RoundTrip, SameInputGivesSameBytes) {
+    Sandbox box;
+    writeBook(box.root(), minimalBook3());
+    ASSERT_EQ(box.compile(box.root() / "package.opf").exitCode, 0);
+    std::string first = readAll(box.root() / "package.epub");
+    // A later modification time must not leak into the book.
+    fs::last_write_time(box.root() / "nav.xhtml",
+                        fs::last_write_time(box.root() / "nav.xhtml") + std::chrono::hours(30));
+    ASSERT_EQ(box.compile(box.root() / "package.opf").exitCode, 0);
+    EXPECT_TRUE(first == readAll(box.root() / "package.epub"));
+}
+
+// The real books: dozens of files in nested folders, fonts-free but with
+// large XHTML and images.
+TEST(RoundTrip, CorpusBooksComeBackByteForByte) {
+    fs::path corpus = fs::path(PAGRIN_CORPUS) / "standardebooks";
+    if (!fs::exists(corpus)) {
+        GTEST_SKIP() << "no corpus at " << corpus;
+    }
+    int books = 0;
+    for (const auto& dir : fs::directory_iterator(corpus)) {
+        Sandbox box;
+        fs::path copy = box.root() / "epub";
+        fs::copy(dir.path() / "src" / "epub", copy, fs::copy_options::recursive);
+        fs::permissions(copy, fs::perms::owner_all, fs::perm_options::add);
+
+        RunResult r = box.compile(copy / "content.opf");
+        ASSERT_EQ(r.exitCode, 0) << dir.path() << "\n" << r.statusLog;
+
+        std::vector<std::string> items;
+        std::regex href("<item [^>]*href=\"([^\"]+)\"");
+        std::string opf = readAll(copy / "content.opf");
+        for (std::sregex_iterator it(opf.begin(), opf.end(), href), end; it != end; ++it) {
+            items.push_back((*it)[1].str());
+        }
+        EXPECT_GT(items.size(), 10u);
+        checkRoundTrip(copy / "content.epub", copy / "content.opf", items);
+        ++books;
+    }
+    EXPECT_EQ(books, 3);
+}
+
+} // namespace

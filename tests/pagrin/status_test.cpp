@@ -1,0 +1,299 @@
+// What the status log and exit code say for good and broken packages.
+#include "harness.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace pagrin_test;
+
+namespace {
+
+struct Fault {
+    const char* name;
+    bool opf3; // start from the 3.0 book instead of 2.0
+    std::function<void(Files&)> breakIt;
+    const char* status;
+    int exitCode;
+    const char* blames; // file the second log line must name, with its line number
+};
+
+void editPackage(Files& f, const std::string& from, const std::string& to) {
+    f["package.opf"] = replaceOnce(f["package.opf"], from, to);
+}
+
+const Fault kFaults[] = {
+    {"PackageNotWellFormed", false, [](Files& f) { editPackage(f, "</manifest>", "</manifes>"); },
+     "[ERROR_PACKAGE_XML]", 2, "package.opf("},
+    {"PackageWrongNamespace", false,
+     [](Files& f) { editPackage(f, "http://www.idpf.org/2007/opf", "urn:not-opf"); },
+     "[ERROR_PACKAGE_XML]", 2, "package.opf("},
+    {"PackageWithoutVersion", false, [](Files& f) { editPackage(f, " version=\"2.0\"", ""); },
+     "[ERROR_PACKAGE_XML]", 2, "package.opf(2)"},
+    {"TitleMissing", false, [](Files& f) { editPackage(f, "<dc:title>Test Book</dc:title>", ""); },
+     "[ERROR_METADATA]", 3, "package.opf(3)"},
+    {"LanguageEmpty", false,
+     [](Files& f) {
+         editPackage(f, "<dc:language>en</dc:language>", "<dc:language> </dc:language>");
+     },
+     "[ERROR_METADATA]", 3, "package.opf(5)"},
+    {"UniqueIdentifierDangling", false,
+     [](Files& f) { editPackage(f, "unique-identifier=\"bookid\"", "unique-identifier=\"isbn\""); },
+     "[ERROR_METADATA]", 3, "package.opf(2)"},
+    {"ModifiedDateMissingIn3", true,
+     [](Files& f) {
+         editPackage(f, "<meta property=\"dcterms:modified\">2024-01-01T00:00:00Z</meta>", "");
+     },
+     "[ERROR_METADATA]", 3, "package.opf(3)"},
+    {"ItemWithoutMediaType", false,
+     [](Files& f) { editPackage(f, " media-type=\"text/css\"", ""); }, "[ERROR_MANIFEST]", 4,
+     "package.opf(10)"},
+    {"DuplicateItemId", false, [](Files& f) { editPackage(f, "id=\"css\"", "id=\"chapter1\""); },
+     "[ERROR_MANIFEST]", 4, "package.opf(10)"},
+    {"FallbackToNothing", false,
+     [](Files& f) {
+         editPackage(f, "media-type=\"image/png\"", "media-type=\"image/png\" fallback=\"gone\"");
+     },
+     "[ERROR_MANIFEST]", 4, "package.opf(11)"},
+    {"ManifestFileMissing", false, [](Files& f) { f.erase("css/style.css"); },
+     "[ERROR_MISSING_FILE]", 5, "package.opf(10)"},
+    {"SpineMissing", false,
+     [](Files& f) {
+         editPackage(f, "<spine toc=\"ncx\">\n<itemref idref=\"chapter1\"/>\n</spine>", "");
+     },
+     "[ERROR_SPINE]", 7, "package.opf"},
+    {"ItemrefToUnknownId", false,
+     [](Files& f) {
+         editPackage(f, "<itemref idref=\"chapter1\"/>", "<itemref idref=\"chapter9\"/>");
+     },
+     "[ERROR_SPINE]", 7, "package.opf(15)"},
+    {"ItemrefRepeated", false,
+     [](Files& f) {
+         editPackage(f, "<itemref idref=\"chapter1\"/>",
+                     "<itemref idref=\"chapter1\"/>\n<itemref idref=\"chapter1\"/>");
+     },
+     "[ERROR_SPINE]", 7, "package.opf(16)"},
+    {"SpineTocAttributeMissing", false,
+     [](Files& f) { editPackage(f, "<spine toc=\"ncx\">", "<spine>"); }, "[ERROR_NAVIGATION]", 8,
+     "package.opf(14)"},
+    {"SpineTocNamesXhtml", false,
+     [](Files& f) { editPackage(f, "<spine toc=\"ncx\">", "<spine toc=\"chapter1\">"); },
+     "[ERROR_NAVIGATION]", 8, "package.opf(14)"},
+    {"NoNavigationDocumentIn3", true, [](Files& f) { editPackage(f, " properties=\"nav\"", ""); },
+     "[ERROR_NAVIGATION]", 8, "package.opf"},
+    {"TwoNavigationDocumentsIn3", true,
+     [](Files& f) {
+         editPackage(f, "media-type=\"application/xhtml+xml\"/>",
+                     "media-type=\"application/xhtml+xml\" properties=\"nav\"/>");
+     },
+     "[ERROR_NAVIGATION]", 8, "package.opf(11)"},
+    {"NcxIdentifierDiffers", false,
+     [](Files& f) {
+         f["toc.ncx"] = replaceOnce(f["toc.ncx"], "content=\"urn:uuid:", "content=\"urn:isbn:");
+     },
+     "[ERROR_NAVIGATION]", 8, "toc.ncx(3)"},
+    {"XhtmlNotWellFormed", false,
+     [](Files& f) {
+         f["text/chapter1.xhtml"] =
+             replaceOnce(f["text/chapter1.xhtml"], "stormy night.</p>", "stormy night.</b>");
+     },
+     "[ERROR_CONTENT_XML]", 9, "text/chapter1.xhtml(10)"},
+    {"ImageNotInManifest", false,
+     [](Files& f) {
+         f["text/chapter1.xhtml"] =
+             replaceOnce(f["text/chapter1.xhtml"], "../images/dot.png", "../images/line.png");
+     },
+     "[ERROR_REFERENCE]", 10, "text/chapter1.xhtml(11)"},
+    {"LinkToMissingFragment", false,
+     [](Files& f) {
+         f["text/chapter1.xhtml"] =
+             replaceOnce(f["text/chapter1.xhtml"], "href=\"#start\"", "href=\"#finish\"");
+     },
+     "[ERROR_REFERENCE]", 10, "text/chapter1.xhtml(11)"},
+};
+
+void PrintTo(const Fault& fault, std::ostream* os) {
+    *os << fault.name;
+}
+
+class BrokenPackage : public ::testing::TestWithParam<Fault> {};
+
+TEST_P(BrokenPackage, IsRefusedWithItsStatusAndNoBook) {
+    const Fault& fault = GetParam();
+    Sandbox box;
+    Files files = fault.opf3 ? minimalBook3() : minimalBook2();
+    fault.breakIt(files);
+    fs::path book = box.root() / "book";
+    writeBook(book, files);
+
+    RunResult r = box.compile(book / "package.opf");
+
+    EXPECT_EQ(r.firstLine(), fault.status) << r.statusLog;
+    EXPECT_EQ(r.exitCode, fault.exitCode);
+    ASSERT_GE(r.lines.size(), 2u) << "the log must say what to fix";
+    EXPECT_NE(r.lines[1].find(fault.blames), std::string::npos) << r.statusLog;
+    EXPECT_FALSE(fs::exists(book / "package.epub"));
+}
+
+INSTANTIATE_TEST_SUITE_P(OneFaultEach, BrokenPackage, ::testing::ValuesIn(kFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(GoodPackage, Opf2AndOpf3CompileWithCleanLog) {
+    for (const Files& files : {minimalBook2(), minimalBook3()}) {
+        Sandbox box;
+        writeBook(box.root() / "book", files);
+        RunResult r = box.compile(box.root() / "book" / "package.opf");
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.statusLog, "[ERROR_NONE]\r\n");
+        EXPECT_TRUE(fs::is_regular_file(box.root() / "book" / "package.epub"));
+    }
+}
+
+TEST(GoodPackage, WarningsFollowTheSuccessLine) {
+    Sandbox box;
+    Files files = minimalBook2();
+    files["extra.html"] = "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body/></html>";
+    editPackage(files, "</manifest>",
+                "<item id=\"extra\" href=\"extra.html\" media-type=\"text/html\"/>\n</manifest>");
+    writeBook(box.root(), files);
+    RunResult r = box.compile(box.root() / "package.opf");
+    EXPECT_EQ(r.exitCode, 0);
+    ASSERT_EQ(r.lines.size(), 2u) << r.statusLog;
+    EXPECT_EQ(r.lines[0], "[ERROR_NONE]");
+    EXPECT_NE(r.lines[1].find("warning"), std::string::npos);
+    EXPECT_NE(r.lines[1].find("package.opf(13)"), std::string::npos);
+}
+
+TEST(GoodPackage, LegacyOpenEbookFormCompiles) {
+    Sandbox box;
+    Files files = minimalBook2();
+    files.erase("toc.ncx");
+    std::string& opf = files["package.opf"];
+    opf = replaceOnce(opf, "http://www.idpf.org/2007/opf",
+                      "http://openebook.org/namespaces/oeb-package/1.0/");
+    opf = replaceOnce(opf, "<dc:title>Test Book</dc:title>",
+                      "<dc-metadata><dc:Title>Test Book</dc:Title>");
+    opf = replaceOnce(opf, "<dc:language>en</dc:language>", "<dc:Language>en</dc:Language>");
+    opf = replaceOnce(opf,
+                      "<dc:identifier "
+                      "id=\"bookid\">urn:uuid:12345678-1234-1234-1234-123456789abc</dc:identifier>",
+                      "<dc:Identifier "
+                      "id=\"bookid\">urn:uuid:12345678-1234-1234-1234-123456789abc</"
+                      "dc:Identifier></dc-metadata>");
+    opf = replaceOnce(opf, "application/xhtml+xml", "text/x-oeb1-document");
+    opf = replaceOnce(
+        opf, "<item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>\n", "");
+    opf = replaceOnce(opf, "<spine toc=\"ncx\">", "<spine>");
+    writeBook(box.root(), files);
+    RunResult r = box.compile(box.root() / "package.opf");
+    EXPECT_EQ(r.firstLine(), "[ERROR_NONE]") << r.statusLog;
+    EXPECT_TRUE(fs::exists(box.root() / "package.epub"));
+}
+
+TEST(Reporting, AllProblemsOfOneRunAreListed) {
+    Sandbox box;
+    Files files = minimalBook2();
+    files.erase("images/dot.png");
+    editPackage(files, "<itemref idref=\"chapter1\"/>",
+                "<itemref idref=\"chapter1\"/>\n<itemref idref=\"chapter1\"/>");
+    files["toc.ncx"] = replaceOnce(files["toc.ncx"], "</navMap>", "</navmap>");
+    writeBook(box.root(), files);
+
+    RunResult r = box.compile(box.root() / "package.opf");
+
+    EXPECT_EQ(r.firstLine(), "[ERROR_MISSING_FILE]");
+    EXPECT_TRUE(r.mentions("images/dot.png"));
+    EXPECT_TRUE(r.mentions("repeats"));
+    EXPECT_TRUE(r.mentions("toc.ncx(7)"));
+    EXPECT_EQ(r.lines.size(), 4u) << r.statusLog;
+}
+
+TEST(Reporting, EveryLogLineEndsWithCrLf) {
+    Sandbox box;
+    Files files = minimalBook2();
+    files.erase("css/style.css");
+    files.erase("images/dot.png");
+    writeBook(box.root(), files);
+    RunResult r = box.compile(box.root() / "package.opf");
+    ASSERT_EQ(r.lines.size(), 3u);
+    std::string rebuilt;
+    for (const std::string& l : r.lines) {
+        EXPECT_EQ(l.find_first_of("\r\n"), std::string::npos);
+        rebuilt += l + "\r\n";
+    }
+    EXPECT_EQ(rebuilt, r.statusLog);
+}
+
+TEST(Usage, WrongArgumentCountIsRefused) {
+    Sandbox box;
+    for (const auto& args : std::vector<std::vector<std::string>>{{}, {"a.opf", "b.opf"}, {""}}) {
+        RunResult r = box.run(args, box.root());
+        EXPECT_EQ(r.firstLine(), "[ERROR_USAGE]");
+        EXPECT_EQ(r.exitCode, 1);
+    }
+}
+
+TEST(Usage, MissingPackageIsNamed) {
+    Sandbox box;
+    RunResult r = box.compile(box.root() / "nowhere.opf");
+    EXPECT_EQ(r.firstLine(), "[ERROR_MISSING_FILE]");
+    EXPECT_TRUE(r.mentions("nowhere.opf"));
+}
+
+TEST(Output, FailedRunKeepsTheOlderBook) {
+    Sandbox box;
+    Files files = minimalBook2();
+    writeBook(box.root(), files);
+    writeAll(box.root() / "package.epub", "older book");
+    writeAll(box.root() / "text/chapter1.xhtml", "<html><p></html>");
+
+    EXPECT_EQ(box.compile(box.root() / "package.opf").exitCode, 9);
+    EXPECT_EQ(readAll(box.root() / "package.epub"), "older book");
+
+    writeAll(box.root() / "text/chapter1.xhtml", files["text/chapter1.xhtml"]);
+    EXPECT_EQ(box.compile(box.root() / "package.opf").exitCode, 0);
+    EXPECT_EQ(readAll(box.root() / "package.epub").substr(0, 2), "PK");
+    for (const auto& entry : fs::directory_iterator(box.root())) {
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos)
+            << "temporary file left behind: " << entry.path();
+    }
+}
+
+TEST(UntrustedXml, PublicDoctypeAndItsEntitiesNeedNoFetch) {
+    // &nbsp; is declared only by the XHTML DTD, which must not be fetched;
+    // the file is still well-formed because it has an external subset.
+    Sandbox box;
+    Files files = minimalBook2();
+    files["text/chapter1.xhtml"] =
+        replaceOnce(files["text/chapter1.xhtml"], "dark and stormy", "dark&nbsp;and&#160;stormy");
+    writeBook(box.root(), files);
+    RunResult r = box.compile(box.root() / "package.opf");
+    EXPECT_EQ(r.firstLine(), "[ERROR_NONE]") << r.statusLog;
+}
+
+TEST(UntrustedXml, ExternalEntityIsNeverLoaded) {
+    // Loading the entity would fail (no such file) and fail the run; refusing
+    // to load it leaves a well-formed document.
+    Sandbox box;
+    Files files = minimalBook2();
+    files["text/chapter1.xhtml"] = replaceOnce(
+        replaceOnce(
+            files["text/chapter1.xhtml"], "xhtml11.dtd\">",
+            "xhtml11.dtd\" [<!ENTITY secret SYSTEM \"file:///nonexistent/pagrin-secret\">]>"),
+        "stormy night.", "stormy &secret;");
+    writeBook(box.root(), files);
+    RunResult r = box.compile(box.root() / "package.opf");
+    EXPECT_EQ(r.firstLine(), "[ERROR_NONE]") << r.statusLog;
+}
+
+TEST(UntrustedXml, UndeclaredEntityWithoutDtdIsMalformed) {
+    Sandbox box;
+    Files files = minimalBook3();
+    files["nav.xhtml"] = replaceOnce(files["nav.xhtml"], "Chapter One</a>", "Chapter&nbsp;One</a>");
+    writeBook(box.root(), files);
+    RunResult r = box.compile(box.root() / "package.opf");
+    EXPECT_EQ(r.firstLine(), "[ERROR_CONTENT_XML]") << r.statusLog;
+    EXPECT_TRUE(r.mentions("nav.xhtml(5)"));
+}
+
+} // namespace
