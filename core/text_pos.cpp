@@ -21,7 +21,8 @@ int TextPos(std::string_view pattern, std::string_view subject, int start, unsig
         const std::string_view part = subject.substr(static_cast<size_t>(pos - 1), pattern.size());
         bool equal = true;
         for (size_t i = 0; i < pattern.size() && equal; ++i)
-            equal = caseFlag == 1 ? part[i] == pattern[i] : FoldByte(part[i]) == FoldByte(pattern[i]);
+            equal =
+                caseFlag == 1 ? part[i] == pattern[i] : FoldByte(part[i]) == FoldByte(pattern[i]);
         if (equal)
             return static_cast<int>(pos);
     }

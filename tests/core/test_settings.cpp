@@ -10,7 +10,7 @@ namespace {
 struct ReadCase {
     const char* what;
     std::string content;
-    bool pathIsApp;      // "Path" fell back to the program's folder
+    bool pathIsApp; // "Path" fell back to the program's folder
     bool includeSubs;
 };
 

@@ -1,0 +1,343 @@
+#include "Unit1.h"
+
+#include <cmath>
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLayout>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QScreen>
+#include <QTimer>
+
+#include "DialogService.h"
+#include "Fonts.h"
+#include "HotLabel.h"
+#include "Shape.h"
+#include "SortedListBox.h"
+#include "TitleBox.h"
+#include "file_error.h"
+#include "platform.h"
+
+namespace {
+THotLabel* MakeCommand(const char* name, const char* caption, QWidget* parent) {
+    auto* label = new THotLabel(QString::fromLatin1(caption), parent);
+    label->setObjectName(QString::fromLatin1(name));
+    return label;
+}
+} // namespace
+
+TForm1::TForm1(TDialogService& dialogs, const std::string& appFolder, QWidget* parent)
+    : QMainWindow(parent), AppFolder(IncludeTrailingSeparator(appFolder)), Now(NowAsDateTime),
+      dialogs_(dialogs) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Folvane 2.0"));
+    BuildControls();
+    BuildMenu();
+    ApplyScale(1.0);
+    move(130, 97);
+    FormCreate();
+}
+
+TForm1::~TForm1() {
+    FormDestroy();
+}
+
+void TForm1::BuildControls() {
+    client_ = new QWidget(this);
+    client_->setObjectName(QStringLiteral("client"));
+    setCentralWidget(client_);
+
+    // Creation order is stacking order: the panels at the back, the commands in front.
+    TitleBox1 = new TTitleBox(client_);
+    TitleBox1->setObjectName(QStringLiteral("TitleBox1"));
+    TitleBox1->SetCaption(QStringLiteral("Package Files"));
+    TitleBox2 = new TTitleBox(client_);
+    TitleBox2->setObjectName(QStringLiteral("TitleBox2"));
+    TitleBox2->SetCaption(QStringLiteral("Failed Printings"));
+    TitleBox2->SetTitleColor(clRed);
+
+    lbPackages = new TSortedListBox(client_);
+    lbPackages->setObjectName(QStringLiteral("lbPackages"));
+    lbLogs = new TSortedListBox(client_);
+    lbLogs->setObjectName(QStringLiteral("lbLogs"));
+    setTabOrder(lbPackages, lbLogs);
+
+    Shape1 = new TShape(client_);
+    Shape1->setObjectName(QStringLiteral("Shape1"));
+    Shape2 = new TShape(client_);
+    Shape2->setObjectName(QStringLiteral("Shape2"));
+
+    hbAddPackages = MakeCommand("hbAddPackages", "Add package(s)", client_);
+    hbAddFolder = MakeCommand("hbAddFolder", "Add folder", client_);
+    hbDeletePackages = MakeCommand("hbDeletePackages", "Delete package(s)", client_);
+    hbPublish = MakeCommand("hbPublish", "Publish ebooks", client_);
+    hbCancelPrintRun = MakeCommand("hbCancelPrintRun", "Cancel print run", client_);
+
+    lblTime = new QLabel(QStringLiteral("Elapsed:  00:00:00"), client_);
+    lblTime->setObjectName(QStringLiteral("lblTime"));
+    lblTime->setAutoFillBackground(true);
+    QPalette white = lblTime->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    white.setColor(QPalette::WindowText, Qt::black);
+    lblTime->setPalette(white);
+    lblTime->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    ProgressBar1 = new QProgressBar(client_);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(false);
+
+    Label2 = new QLabel(
+        QStringLiteral("These package(s)  contained errors and could not be published."), client_);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setWordWrap(true);
+    Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    hbViewErrorLog = MakeCommand("hbViewErrorLog", "View error log", client_);
+    hbDeleteErrorLogs = MakeCommand("hbDeleteErrorLogs", "Delete error log(s)", client_);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(1000);
+
+    Place(TitleBox1, 8, 8, 581, 233, kPx8pt);
+    Place(TitleBox2, 8, 252, 581, 149, kPx8pt);
+    Place(lbPackages, 20, 36, 417, 189, kPx8pt);
+    Place(lbLogs, 20, 284, 417, 105, kPx8pt);
+    Place(Shape1, 456, 36, 125, 153, kPx8pt);
+    Place(hbAddPackages, 468, 44, 78, 14, kPx8pt);
+    Place(hbAddFolder, 468, 68, 51, 14, kPx8pt);
+    Place(hbDeletePackages, 468, 92, 88, 14, kPx8pt);
+    Place(hbPublish, 468, 140, 72, 14, kPx8pt);
+    Place(hbCancelPrintRun, 468, 164, 76, 14, kPx8pt);
+    Place(lblTime, 460, 194, 117, 13, kPx8pt);
+    Place(ProgressBar1, 460, 212, 117, 13, kPx8pt);
+    Place(Shape2, 456, 284, 125, 105, kPx8pt);
+    Place(Label2, 460, 288, 117, 41, kPx8pt);
+    Place(hbViewErrorLog, 468, 340, 70, 14, kPx8pt);
+    Place(hbDeleteErrorLogs, 468, 368, 88, 14, kPx8pt);
+
+    connect(hbAddPackages, &THotLabel::clicked, this, &TForm1::hbAddPackagesClick);
+    connect(hbAddFolder, &THotLabel::clicked, this, &TForm1::hbAddFolderClick);
+    connect(hbDeletePackages, &THotLabel::clicked, this, &TForm1::hbDeletePackagesClick);
+    connect(hbPublish, &THotLabel::clicked, this, &TForm1::hbPublishClick);
+    connect(hbCancelPrintRun, &THotLabel::clicked, this, &TForm1::hbCancelPrintRunClick);
+    connect(hbViewErrorLog, &THotLabel::clicked, this, &TForm1::hbViewErrorLogClick);
+    connect(hbDeleteErrorLogs, &THotLabel::clicked, this, &TForm1::hbDeleteErrorLogsClick);
+    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+}
+
+void TForm1::BuildMenu() {
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+    bar->setNativeMenuBar(false);
+    auto item = [this](QMenu* menu, const char* name, const char* caption, void (TForm1::*slot)()) {
+        QAction* a = menu->addAction(QString::fromLatin1(caption));
+        a->setObjectName(QString::fromLatin1(name));
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    Application1 = bar->addMenu(QStringLiteral("Application"));
+    Application1->setObjectName(QStringLiteral("Application1"));
+    Options1 = item(Application1, "Options1", "&Options", &TForm1::Options1Click);
+    Application1->addSeparator()->setObjectName(QStringLiteral("N3"));
+    About1 = item(Application1, "About1", "About", &TForm1::About1Click);
+    Application1->addSeparator()->setObjectName(QStringLiteral("N2"));
+    Exit1 = item(Application1, "Exit1", "E&xit", &TForm1::Exit1Click);
+
+    Packages1 = bar->addMenu(QStringLiteral("Packages"));
+    Packages1->setObjectName(QStringLiteral("Packages1"));
+    AddPackages1 = item(Packages1, "AddPackages1", "Add", &TForm1::hbAddPackagesClick);
+    AddFolder1 = item(Packages1, "AddFolder1", "Add Folder", &TForm1::hbAddFolderClick);
+    DeletePackages1 = item(Packages1, "DeletePackages1", "Delete", &TForm1::hbDeletePackagesClick);
+    Packages1->addSeparator()->setObjectName(QStringLiteral("N1"));
+    Publish1 = item(Packages1, "Publish1", "Publish Ebooks", &TForm1::hbPublishClick);
+    CancelPrintRun1 =
+        item(Packages1, "CancelPrintRun1", "Cancel Print Run", &TForm1::hbCancelPrintRunClick);
+
+    Logs1 = bar->addMenu(QStringLiteral("Logs"));
+    Logs1->setObjectName(QStringLiteral("Logs1"));
+    View1 = item(Logs1, "View1", "View", &TForm1::hbViewErrorLogClick);
+    Delete1 = item(Logs1, "Delete1", "Delete", &TForm1::hbDeleteErrorLogsClick);
+
+    // The design's initial states; the log commands follow their rule at start-up.
+    SetEnabled(hbDeletePackages, DeletePackages1, false);
+    SetEnabled(hbPublish, Publish1, false);
+    SetEnabled(hbCancelPrintRun, CancelPrintRun1, false);
+    SetEnabled(hbViewErrorLog, View1, false);
+    SetEnabled(hbDeleteErrorLogs, Delete1, false);
+}
+
+void TForm1::Place(QWidget* w, int left, int top, int width, int height, int fontPx) {
+    placements_.push_back({w, QRect(left, top, width, height), fontPx});
+}
+
+void TForm1::ApplyScale(double scale) {
+    scale_ = scale;
+    auto s = [scale](int v) { return static_cast<int>(std::lround(v * scale)); };
+    setFont(FormFont(s(kPx8pt)));
+    menuBar()->setFixedHeight(s(kMenuHeight));
+    for (const auto& p : placements_) {
+        p.widget->setGeometry(s(p.rect.left()), s(p.rect.top()), s(p.rect.width()),
+                              s(p.rect.height()));
+        QFont f = FormFont(s(p.fontPx), dynamic_cast<TTitleBox*>(p.widget) != nullptr);
+        if (dynamic_cast<THotLabel*>(p.widget))
+            f.setUnderline(true);
+        p.widget->setFont(f);
+    }
+    setFixedSize(s(kClientWidth), s(kClientHeight) + s(kMenuHeight));
+    // Settle the menu bar and client area now, not at the first show, so that everything
+    // placed from here on (geometry read back, settings written) sees the real layout.
+    if (layout())
+        layout()->activate();
+}
+
+FormGeometry TForm1::CurrentGeometry() const {
+    // Sizes are stored as the layout for a screen 800 pixels wide has them, so that a wide
+    // screen's enlargement is made anew at each start rather than compounding.
+    const QRect frame = frameGeometry();
+    return {static_cast<int>(std::lround(frame.height() / scale_)), frame.x(), frame.y(),
+            static_cast<int>(std::lround(frame.width() / scale_))};
+}
+
+void TForm1::ApplyGeometry(const FormGeometry& g) {
+    const QSize extra = frameGeometry().size() - size();
+    move(g.left, g.top);
+    const int w = std::max(1, static_cast<int>(std::lround(g.width * scale_)) - extra.width());
+    const int h = std::max(1, static_cast<int>(std::lround(g.height * scale_)) - extra.height());
+    setFixedSize(w, h);
+}
+
+void TForm1::SetEnabled(THotLabel* label, QAction* item, bool on) {
+    label->setEnabled(on);
+    item->setEnabled(on);
+}
+
+void TForm1::Guard(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        ShowError(e.what());
+    }
+}
+
+void TForm1::ShowInformation(const std::string& text) {
+    dialogs_.ShowInformation(this, text);
+}
+
+void TForm1::ShowError(const std::string& text) {
+    dialogs_.ShowError(this, text);
+}
+
+void TForm1::FormCreate() {
+    // The hand cursor is the toolkit's pointing hand, set on every command label.
+    // An error skips the rest of the sequence; the window still opens with what is set.
+    Guard([this] {
+        LoadSettings();
+        ListErrorLogs();
+        UpdateLogCommands();
+    });
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!shown_) {
+        shown_ = true;
+        FormShow();
+    }
+}
+
+void TForm1::FormShow() {
+    Guard([this] {
+        FormGeometry g = CurrentGeometry();
+        if (!::LoadFormGeometry(AppFolder + kSettingsFileName, "Form", g))
+            return;
+        const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+        const int screenWidth = screen ? screen->geometry().width() : 800;
+        if (screenWidth > 800)
+            ApplyScale(screenWidth / 800.0);
+        ApplyGeometry(g);
+    });
+}
+
+void TForm1::FormDestroy() {
+    if (destroyed_)
+        return;
+    destroyed_ = true;
+    Guard([this] { SaveSettings(); });
+}
+
+void TForm1::LoadSettings() {
+    const std::string file = AppFolder + kSettingsFileName;
+    if (!FileExists(file))
+        SaveSettings();
+    AppSettings s{PackageFolder, ToolFolder, IncludeSubfolders};
+    ReadSettings(file, AppFolder, s);
+    PackageFolder = s.packageFolder;
+    ToolFolder = s.toolFolder;
+    IncludeSubfolders = s.includeSubfolders;
+}
+
+void TForm1::SaveSettings() {
+    const std::string file = AppFolder + kSettingsFileName;
+    WriteSettings(file, {PackageFolder, ToolFolder, IncludeSubfolders});
+    ::SaveFormGeometry(file, "Form", CurrentGeometry());
+    if (OnSettingsSaved)
+        OnSettingsSaved();
+}
+
+void TForm1::UpdatePackageCommands() {
+    // A run keeps Publish and Delete off until it ends, even when an Add at its pause
+    // fills the queue.
+    const bool on = lbPackages->Count() > 0 && !running_;
+    SetEnabled(hbDeletePackages, DeletePackages1, on);
+    SetEnabled(hbPublish, Publish1, on);
+}
+
+void TForm1::UpdateLogCommands() {
+    const bool on = lbLogs->Count() > 0;
+    SetEnabled(hbDeleteErrorLogs, Delete1, on);
+    SetEnabled(hbViewErrorLog, View1, on);
+}
+
+void TForm1::Options1Click() {
+    Guard([this] {
+        dialogs_.ShowOptions(this, ToolFolder, IncludeSubfolders);
+        SaveSettings();
+    });
+}
+
+void TForm1::About1Click() {
+    Guard([this] {
+        dialogs_.ShowAbout(this, "Folvane 1.0", "A bulk compiler of Reader ebooks.",
+                           "Written by the Folvane team.\r\n"
+                           "Our thanks to everyone who tested the early builds.\r\n"
+                           "Set in Liberation Sans.",
+                           "https://folvane.example.org/view.php?software=Folvane");
+    });
+}
+
+void TForm1::Exit1Click() {
+    close();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    // A run or a scan still works on this window: end once it has finished.
+    if (busy_ > 0) {
+        closeRequested_ = true;
+        event->ignore();
+        return;
+    }
+    event->accept();
+    QMainWindow::closeEvent(event);
+}
+
+void TForm1::LeaveBusy() {
+    if (--busy_ == 0 && closeRequested_) {
+        closeRequested_ = false;
+        QTimer::singleShot(0, this, &QWidget::close);
+    }
+}

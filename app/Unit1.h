@@ -1,0 +1,156 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <QMainWindow>
+
+#include "settings.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QTimer;
+class TDialogService;
+class THotLabel;
+class TShape;
+class TSortedListBox;
+class TTitleBox;
+
+// The main window: the two lists that are the program's working data, the program-wide
+// state and every command handler. Handlers read like the steps they carry out and leave
+// file work to core.
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    // `appFolder` is the program's folder (with its trailing separator); the settings file
+    // and the failure logs live there.
+    TForm1(TDialogService& dialogs, const std::string& appFolder, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Program-wide state.
+    std::string AppFolder;
+    std::string PackageFolder;
+    std::string ToolFolder;
+    bool IncludeSubfolders = true;
+    bool CancelRequested = false;
+    double RunStartTime = 0;
+
+    // The clock, as days since 30 December 1899; tests set their own.
+    std::function<double()> Now;
+    // Told after every write of the settings file.
+    std::function<void()> OnSettingsSaved;
+
+    // Controls, named as in the form's design.
+    TTitleBox* TitleBox1;
+    TTitleBox* TitleBox2;
+    TSortedListBox* lbPackages;
+    TSortedListBox* lbLogs;
+    TShape* Shape1;
+    TShape* Shape2;
+    THotLabel* hbAddPackages;
+    THotLabel* hbAddFolder;
+    THotLabel* hbDeletePackages;
+    THotLabel* hbPublish;
+    THotLabel* hbCancelPrintRun;
+    QLabel* lblTime;
+    QProgressBar* ProgressBar1;
+    QLabel* Label2;
+    THotLabel* hbViewErrorLog;
+    THotLabel* hbDeleteErrorLogs;
+    QTimer* Timer1;
+
+    QMenu* Application1;
+    QMenu* Packages1;
+    QMenu* Logs1;
+    QAction* Options1;
+    QAction* About1;
+    QAction* Exit1;
+    QAction* AddPackages1;
+    QAction* AddFolder1;
+    QAction* DeletePackages1;
+    QAction* Publish1;
+    QAction* CancelPrintRun1;
+    QAction* View1;
+    QAction* Delete1;
+
+    // Command-state rules.
+    void UpdatePackageCommands();
+    void UpdateLogCommands();
+
+    // Settings (the file AppFolder + "Folvane.ini").
+    void LoadSettings();
+    void SaveSettings();
+    void ListErrorLogs();
+
+    // Command handlers.
+    void hbAddPackagesClick();
+    void hbAddFolderClick();
+    void hbDeletePackagesClick();
+    void hbPublishClick();
+    void hbCancelPrintRunClick();
+    void Timer1Timer();
+    void hbViewErrorLogClick();
+    void hbDeleteErrorLogsClick();
+    void Options1Click();
+    void About1Click();
+    void Exit1Click();
+
+    bool RunInProgress() const { return running_; }
+    bool ScanRunning() const { return scanning_; }
+    // Width of the screen divided by 800 when wider, else 1.
+    double ScaleFactor() const { return scale_; }
+
+    static constexpr int kClientWidth = 597;
+    static constexpr int kClientHeight = 412;
+    static constexpr int kMenuHeight = 20;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormShow();
+    void FormDestroy();
+
+    void BuildControls();
+    void BuildMenu();
+    void Place(QWidget* w, int left, int top, int width, int height, int fontPx);
+    void ApplyScale(double scale);
+    FormGeometry CurrentGeometry() const;
+    void ApplyGeometry(const FormGeometry& g);
+    void SetEnabled(THotLabel* label, QAction* item, bool on);
+
+    // Runs a handler so that no error escapes into the event loop: a failed file operation
+    // ends the handler and is shown in the general error report.
+    void Guard(const std::function<void()>& handler);
+    void ShowInformation(const std::string& text);
+    void ShowError(const std::string& text);
+
+    // The print run's ends.
+    void NormalEnd();
+    void CancelEnd();
+    void LeaveBusy();
+    void WaitForCompiler(int pidfd);
+    void ListFailedPackage(const std::string& logName, const std::string& fileName);
+
+    TDialogService& dialogs_;
+    QWidget* client_;
+    struct Placement {
+        QWidget* widget;
+        QRect rect;
+        int fontPx;
+    };
+    std::vector<Placement> placements_;
+    double scale_ = 1.0;
+    bool shown_ = false;
+    bool destroyed_ = false;
+    bool running_ = false;
+    bool scanning_ = false;
+    int busy_ = 0;
+    bool closeRequested_ = false;
+};

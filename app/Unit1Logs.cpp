@@ -1,0 +1,48 @@
+#include "Unit1.h"
+
+#include "DialogService.h"
+#include "SortedListBox.h"
+#include "error_logs.h"
+#include "platform.h"
+#include "text_lines.h"
+
+namespace {
+class TQuietScanHost : public ScanHost {
+public:
+    TQuietScanHost(TDialogService& dialogs, QWidget* window) : dialogs_(dialogs), window_(window) {}
+    void ShowMessage(const std::string& text) override { dialogs_.ShowInformation(window_, text); }
+
+private:
+    TDialogService& dialogs_;
+    QWidget* window_;
+};
+} // namespace
+
+void TForm1::ListErrorLogs() {
+    TQuietScanHost host(dialogs_, this);
+    for (const ErrorLogEntry& e : ListErrorLogFiles(AppFolder, host))
+        lbLogs->Add(e.name, e.fileName);
+}
+
+void TForm1::hbViewErrorLogClick() {
+    Guard([this] {
+        const int current = lbLogs->CurrentIndex();
+        if (current < 0)
+            return;
+        const std::string name = lbLogs->Item(current);
+        const TextLines lines = LoadLines(AppFolder + lbLogs->ItemData(current));
+        dialogs_.ShowLog(this, name, JoinLines(lines));
+    });
+}
+
+void TForm1::hbDeleteErrorLogsClick() {
+    const std::vector<int> selected = lbLogs->SelectedIndices();
+    if (selected.empty())
+        return;
+    // Whether the file could be deleted is not looked at: the item goes either way, and a
+    // file that stays is listed again at the next start.
+    for (auto it = selected.rbegin(); it != selected.rend(); ++it)
+        DeleteFileAt(AppFolder + lbLogs->ItemData(*it));
+    lbLogs->DeleteRows(selected);
+    UpdateLogCommands();
+}

@@ -1,0 +1,141 @@
+#include "Unit1.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QLabel>
+#include <QProgressBar>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include "HotLabel.h"
+#include "SortedListBox.h"
+#include "compiler.h"
+#include "elapsed.h"
+#include "error_logs.h"
+#include "file_error.h"
+
+namespace {
+std::string CompilerMissingText(const std::string& toolFolder) {
+    return "Pagrin could not be found in the folder:\r\n\r\n" + toolFolder +
+           "\r\n\r\nPlease set the correct path to Pagrin in the\r\nApplication > Options menu "
+           "screen.";
+}
+} // namespace
+
+void TForm1::hbPublishClick() {
+    // One run at a time, and none while a scan holds the current directory.
+    if (running_ || scanning_)
+        return;
+    if (!IsCompilerPresent(ToolFolder)) {
+        ShowInformation(CompilerMissingText(ToolFolder));
+        return;
+    }
+    if (lbPackages->Count() == 0) {
+        ShowInformation("Please add one or more package files (\".opf\") to publish as an ebook.");
+        return;
+    }
+
+    ProgressBar1->setMinimum(0);
+    ProgressBar1->setMaximum(lbPackages->Count());
+    ProgressBar1->setValue(0);
+    RunStartTime = Now();
+    lblTime->setText(QStringLiteral("Elapsed:  00:00:00"));
+    lblTime->repaint();
+    Timer1->setInterval(1000);
+    Timer1->start();
+    CancelRequested = false;
+    running_ = true;
+    ++busy_;
+    lbPackages->setEnabled(false);
+    SetEnabled(hbPublish, Publish1, false);
+    hbPublish->repaint();
+    SetEnabled(hbDeletePackages, DeletePackages1, false);
+    SetEnabled(hbCancelPrintRun, CancelPrintRun1, true);
+    hbCancelPrintRun->repaint();
+
+    while (lbPackages->Count() > 0) {
+        if (CancelRequested) {
+            CancelEnd();
+            return;
+        }
+        const std::string package = lbPackages->Item(0);
+        try {
+            const PackageResult result =
+                CompilePackage(ToolFolder, package, [this](int pidfd) { WaitForCompiler(pidfd); });
+            if (result.failed) {
+                // The file first: a listed failure always has its log behind it.
+                const std::string file =
+                    WriteErrorLog(AppFolder, result.logName, result.failureLog);
+                ListFailedPackage(result.logName, file);
+            }
+        } catch (const std::exception& e) {
+            // The package whose log could not be read or kept stays queued with the rest.
+            ShowError(e.what());
+            CancelEnd();
+            return;
+        }
+        // The one point of a package step where the window handles what is pending:
+        // Cancel, the timer's ticks, and the commands that the run leaves on.
+        QCoreApplication::processEvents();
+        const int done = lbPackages->IndexOf(package);
+        if (done >= 0)
+            lbPackages->Delete(done);
+        ProgressBar1->setValue(ProgressBar1->value() + 1);
+    }
+    NormalEnd();
+}
+
+void TForm1::WaitForCompiler(int pidfd) {
+    // Paint and timer events go on while the compiler works; clicks and keys wait in the
+    // queue for the pause after the package.
+    QEventLoop loop;
+    QSocketNotifier ended(pidfd, QSocketNotifier::Read);
+    connect(&ended, &QSocketNotifier::activated, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TForm1::ListFailedPackage(const std::string& logName, const std::string& fileName) {
+    if (lbLogs->IndexOf(logName) < 0)
+        lbLogs->Add(logName, fileName);
+    SetEnabled(hbDeleteErrorLogs, Delete1, true);
+    SetEnabled(hbViewErrorLog, View1, true);
+}
+
+void TForm1::NormalEnd() {
+    Timer1->stop();
+    Timer1->setInterval(750);
+    Timer1->start();
+    SetEnabled(hbCancelPrintRun, CancelPrintRun1, false);
+    lbPackages->setEnabled(true);
+    running_ = false;
+    UpdatePackageCommands();
+    LeaveBusy();
+}
+
+void TForm1::CancelEnd() {
+    CancelRequested = false;
+    SetEnabled(hbCancelPrintRun, CancelPrintRun1, false);
+    lbPackages->setEnabled(true);
+    running_ = false;
+    UpdatePackageCommands();
+    Timer1->stop();
+    Timer1->setInterval(750);
+    Timer1->start();
+    LeaveBusy();
+}
+
+void TForm1::hbCancelPrintRunClick() {
+    CancelRequested = true;
+    QCoreApplication::processEvents();
+}
+
+void TForm1::Timer1Timer() {
+    if (Timer1->interval() == 1000) {
+        lblTime->setText(QStringLiteral("Elapsed:  ") +
+                         QString::fromStdString(FormatElapsed(RunStartTime, Now())));
+        lblTime->repaint();
+    } else {
+        Timer1->stop();
+        ProgressBar1->setValue(0);
+    }
+}
