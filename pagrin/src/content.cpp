@@ -58,9 +58,11 @@ private:
     Report& report_;
     std::string shownPrefix_;
     std::map<size_t, Parsed> parsed_;
+    std::set<size_t> inSpine_;
 };
 
 void Checker::run() {
+    inSpine_.insert(pkg_.spine.begin(), pkg_.spine.end());
     parseAll();
     for (auto& [index, parsed] : parsed_) {
         const Item& item = pkg_.items[index];
@@ -88,6 +90,11 @@ void Checker::parseAll() {
     for (size_t i = 0; i < pkg_.items.size(); ++i) {
         const Item& item = pkg_.items[i];
         if (!item.usable || !isXmlMediaType(item.mediaType)) {
+            continue;
+        }
+        // SVG pictures can be megabytes of path data and nothing links into
+        // them; only SVG that is read as a page (in the spine) is checked.
+        if (item.mediaType == "image/svg+xml" && !inSpine_.count(i)) {
             continue;
         }
         Parsed parsed{XmlDoc::parse(item.data), {}};

@@ -11,11 +11,21 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 
 using namespace pagrin;
 
 namespace {
+
+std::string millisecondsSince(std::chrono::steady_clock::time_point start) {
+    auto us = std::chrono::duration_cast<std::chrono::microseconds>(
+                  std::chrono::steady_clock::now() - start)
+                  .count();
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f ms", static_cast<double>(us) / 1000.0);
+    return text;
+}
 
 std::string bookPathFor(const std::string& packagePath) {
     std::string name = baseName(packagePath);
@@ -42,15 +52,28 @@ void compile(const std::string& packagePath, Report& report) {
     report.note("Package version: " + pkg.version + (pkg.legacy ? " (Open eBook 1.x form)" : ""));
     report.note("Manifest items: " + std::to_string(pkg.items.size()) +
                 ", spine entries: " + std::to_string(pkg.spine.size()));
+    // A package whose own checks failed is not packed at all; otherwise packing
+    // overlaps the content checks and is dropped if they find an error.
+    std::optional<BookWriter> writer;
+    if (!report.failed()) {
+        writer.emplace(pkg, bookPath);
+    }
+    auto checksStarted = std::chrono::steady_clock::now();
     checkContent(pkg, report);
+    report.note("Content checks: " + millisecondsSince(checksStarted));
     if (report.failed()) {
         report.note("No book written: the package has errors.");
+        if (writer) {
+            WriteStats unused;
+            writer->finish(false, report, unused);
+        }
         return;
     }
     WriteStats stats;
-    if (!writeEpub(pkg, bookPath, report, stats)) {
+    if (!writer->finish(true, report, stats)) {
         return;
     }
+    report.note("Packing and writing: " + millisecondsSince(checksStarted));
     report.note("Packed:");
     report.note("  mimetype");
     report.note("  META-INF/container.xml");
@@ -88,12 +111,7 @@ int main(int argc, char** argv) {
         report.error(Status::Internal, "Pagrin.exe", 0,
                      std::string("internal failure: ") + e.what());
     }
-    auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(
-                       std::chrono::steady_clock::now() - started)
-                       .count();
-    char took[64];
-    std::snprintf(took, sizeof took, "Time taken: %.1f ms", static_cast<double>(elapsed) / 1000.0);
-    report.note(took);
+    report.note("Time taken: " + millisecondsSince(started));
 
     std::string folder = executableFolder();
     std::string why;

@@ -1,6 +1,8 @@
 #include "writer.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 #include <zip.h>
 
@@ -47,8 +49,8 @@ std::string xmlEscape(const std::string& text) {
 
 class Zip {
 public:
-    Zip(const std::string& path, Report& report, const std::string& shownOut)
-        : report_(report), shownOut_(shownOut) {
+    Zip(const std::string& path, std::vector<std::string>& errors, std::atomic<bool>& cancel)
+        : errors_(errors) {
         int err = 0;
         zip_ = zip_open(path.c_str(), ZIP_CREATE | ZIP_EXCL, &err);
         if (!zip_) {
@@ -56,7 +58,14 @@ public:
             zip_error_init_with_code(&ze, err);
             fail(std::string("cannot create the book: ") + zip_error_strerror(&ze));
             zip_error_fini(&ze);
+            return;
         }
+        zip_register_cancel_callback_with_state(
+            zip_,
+            [](zip_t*, void* flag) -> int {
+                return static_cast<std::atomic<bool>*>(flag)->load() ? 1 : 0;
+            },
+            nullptr, &cancel);
     }
     ~Zip() {
         if (zip_) {
@@ -104,13 +113,12 @@ public:
 private:
     void fail(const std::string& why) {
         failed_ = true;
-        report_.error(Status::Write, shownOut_, 0, why);
+        errors_.push_back(why);
     }
 
     zip_t* zip_ = nullptr;
     bool failed_ = false;
-    Report& report_;
-    std::string shownOut_;
+    std::vector<std::string>& errors_;
 };
 
 bool portableName(const std::string& name) {
@@ -138,9 +146,22 @@ std::string packageEntryName(const Package& pkg) {
     return kContentFolder + name;
 }
 
-bool writeEpub(const Package& pkg, const std::string& outPath, Report& report, WriteStats& stats) {
+BookWriter::BookWriter(const Package& pkg, std::string outPath)
+    : pkg_(pkg), outPath_(std::move(outPath)), tmpPath_(temporaryNameFor(outPath_)) {
+    thread_ = std::thread([this] { run(); });
+}
+
+BookWriter::~BookWriter() {
+    if (thread_.joinable()) {
+        cancel_ = true;
+        thread_.join();
+        ::unlink(tmpPath_.c_str());
+    }
+}
+
+void BookWriter::run() {
     const std::string mimetype = "application/epub+zip";
-    const std::string packageEntry = packageEntryName(pkg);
+    const std::string packageEntry = packageEntryName(pkg_);
     const std::string container =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<container version=\"1.0\" xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">\n"
@@ -151,37 +172,48 @@ bool writeEpub(const Package& pkg, const std::string& outPath, Report& report, W
         "  </rootfiles>\n"
         "</container>\n";
 
-    std::string tmp = temporaryNameFor(outPath);
-    bool done = false;
-    {
-        Zip zip(tmp, report, outPath);
-        // Readers sniff the type from the first bytes, so mimetype comes first
-        // and uncompressed.
-        zip.add("mimetype", mimetype, false);
-        zip.add("META-INF/container.xml", container, true);
-        zip.add(packageEntry, pkg.data, true);
-        stats.entries = 3;
-        stats.bytesIn = mimetype.size() + container.size() + pkg.data.size();
-        for (const Item& item : pkg.items) {
-            if (!item.usable) {
-                continue;
-            }
-            zip.add(kContentFolder + item.path, item.data, !alreadyCompressed(item.mediaType));
-            ++stats.entries;
-            stats.bytesIn += item.data.size();
+    Zip zip(tmpPath_, errors_, cancel_);
+    // Readers sniff the type from the first bytes, so mimetype comes first
+    // and uncompressed.
+    zip.add("mimetype", mimetype, false);
+    zip.add("META-INF/container.xml", container, true);
+    zip.add(packageEntry, pkg_.data, true);
+    stats_.entries = 3;
+    stats_.bytesIn = mimetype.size() + container.size() + pkg_.data.size();
+    for (const Item& item : pkg_.items) {
+        if (!item.usable) {
+            continue;
         }
-        done = zip.close();
+        zip.add(kContentFolder + item.path, item.data, !alreadyCompressed(item.mediaType));
+        ++stats_.entries;
+        stats_.bytesIn += item.data.size();
     }
-    if (!done) {
-        ::unlink(tmp.c_str());
+    ok_ = zip.close();
+}
+
+bool BookWriter::finish(bool keep, Report& report, WriteStats& stats) {
+    if (!keep) {
+        cancel_ = true;
+    }
+    thread_.join();
+    if (!keep || !ok_) {
+        ::unlink(tmpPath_.c_str());
+        if (keep) {
+            for (const std::string& e : errors_) {
+                report.error(Status::Write, outPath_, 0, e);
+            }
+        }
         return false;
     }
-    if (std::rename(tmp.c_str(), outPath.c_str()) != 0) {
-        report.error(Status::Write, outPath, 0, "cannot move the finished book into place");
-        ::unlink(tmp.c_str());
+    if (std::rename(tmpPath_.c_str(), outPath_.c_str()) != 0) {
+        report.error(Status::Write, outPath_, 0,
+                     std::string("cannot move the finished book into place: ") +
+                         std::strerror(errno));
+        ::unlink(tmpPath_.c_str());
         return false;
     }
-    if (FILE* f = std::fopen(outPath.c_str(), "rb")) {
+    stats = stats_;
+    if (FILE* f = std::fopen(outPath_.c_str(), "rb")) {
         std::fseek(f, 0, SEEK_END);
         stats.bytesOut = static_cast<size_t>(std::ftell(f));
         std::fclose(f);

@@ -3,6 +3,11 @@
 
 #include "package.h"
 
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
 namespace pagrin {
 
 struct WriteStats {
@@ -19,6 +24,31 @@ inline constexpr const char* kContentFolder = "OEBPS/";
 // portable, otherwise a plain one.
 std::string packageEntryName(const Package& pkg);
 
-bool writeEpub(const Package& pkg, const std::string& outPath, Report& report, WriteStats& stats);
+// Compressing takes longer than checking the content, so the book is packed
+// into a temporary file while the checks run on the other core; finish()
+// then either moves it into place or throws it away. `pkg` must stay
+// unchanged until finish() returns.
+class BookWriter {
+public:
+    BookWriter(const Package& pkg, std::string outPath);
+    ~BookWriter();
+    BookWriter(const BookWriter&) = delete;
+    BookWriter& operator=(const BookWriter&) = delete;
+
+    // keep=false discards the book (an error was found meanwhile).
+    bool finish(bool keep, Report& report, WriteStats& stats);
+
+private:
+    void run();
+
+    const Package& pkg_;
+    std::string outPath_;
+    std::string tmpPath_;
+    std::atomic<bool> cancel_{false};
+    bool ok_ = false;
+    std::vector<std::string> errors_;
+    WriteStats stats_;
+    std::thread thread_;
+};
 
 } // namespace pagrin

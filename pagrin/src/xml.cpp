@@ -70,7 +70,8 @@ XmlDoc XmlDoc::parse(const std::string& data) {
     XmlDoc out;
     // NONET: no fetching; no NOENT/DTDLOAD/DTDATTR/XINCLUDE: external DTDs
     // and entities are never read, and internal ones are not expanded.
-    const int options = XML_PARSE_NONET | XML_PARSE_BIG_LINES | XML_PARSE_NOWARNING;
+    const int options =
+        XML_PARSE_NONET | XML_PARSE_BIG_LINES | XML_PARSE_NOWARNING | XML_PARSE_COMPACT;
     xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
     if (!ctxt) {
         out.hasFatal_ = true;

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Pagrin.exe against `zip -X -r` on the largest book of the corpus, side by
+# side: same files, warm cache, interleaved runs, medians.
+#
+#   bench/pagrin/bench.sh [path/to/Pagrin.exe] [repetitions]
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+exe=${1:-${PAGRIN:-$here/../../build/bin/Pagrin.exe}}
+reps=${2:-15}
+corpus=${PAGRIN_CORPUS:-/work/shared/corpus}/standardebooks
+[ -x "$exe" ] || { echo "Pagrin.exe not found: $exe (pass its path)" >&2; exit 2; }
+
+largest=$(du -s "$corpus"/*/src/epub | sort -n | tail -1 | cut -f2)
+book=$(basename "$(dirname "$(dirname "$largest")")")
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+cp "$exe" "$scratch/Pagrin.exe"
+cp -r "$corpus/$book/src" "$scratch/src"
+chmod -R u+w "$scratch/src"
+cd "$scratch/src"
+
+pagrin() { "$scratch/Pagrin.exe" epub/content.opf >/dev/null; }
+# The same entries a reader gets: mimetype, container, package and manifest.
+zipit() { rm -f "$scratch/zip.epub"; zip -X -r -q "$scratch/zip.epub" mimetype META-INF epub -x '*.epub'; }
+now() { date +%s%N; }
+
+pagrin && zipit # warm the cache and check both work
+files=$(find epub -type f ! -name '*.epub' | wc -l)
+bytes=$(du -sb epub --exclude='*.epub' | cut -f1)
+
+p=() z=()
+for ((i = 0; i < reps; i++)); do
+    t0=$(now); pagrin; t1=$(now); zipit; t2=$(now)
+    p+=($(((t1 - t0) / 1000))) z+=($(((t2 - t1) / 1000)))
+done
+median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+pm=$(median "${p[@]}") zm=$(median "${z[@]}")
+
+echo "book:       $book ($files files, $bytes bytes)"
+echo "runs:       $reps each, interleaved, after one warm-up"
+printf 'Pagrin.exe: median %6.1f ms  (%s bytes)\n' "$(echo "$pm / 1000" | bc -l)" "$(stat -c %s epub/content.epub)"
+printf 'zip -X -r:  median %6.1f ms  (%s bytes)\n' "$(echo "$zm / 1000" | bc -l)" "$(stat -c %s "$scratch/zip.epub")"
+printf 'ratio:      %.2f (target: at most 1.50)\n' "$(echo "$pm / $zm" | bc -l)"
