@@ -1,0 +1,152 @@
+#include <unistd.h>
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include "FakeDialogs.h"
+#include "HotLabel.h"
+#include "SortedListBox.h"
+#include "TempDir.h"
+#include "Unit1.h"
+
+namespace {
+std::vector<std::string> Items(const TSortedListBox* list) {
+    std::vector<std::string> out;
+    for (int i = 0; i < list->Count(); ++i)
+        out.push_back(list->Item(i));
+    return out;
+}
+
+class Queue : public ::testing::Test {
+protected:
+    TempDir app;
+    FakeDialogs dialogs;
+    TForm1 form{dialogs, app.Path()};
+};
+
+TEST_F(Queue, AddedFilesGoToTheirSortedPlaceWithoutDuplicates) {
+    dialogs.fileAnswers = {{"/b/Zeta.opf", "/b/alpha.opf", "/a/Mid.opf"},
+                           {"/B/ALPHA.OPF", "/c/beta.opf", "/a/mid.opf"}};
+    form.hbAddPackagesClick();
+    form.hbAddPackagesClick();
+    EXPECT_EQ(Items(form.lbPackages), (std::vector<std::string>{"/a/Mid.opf", "/b/alpha.opf",
+                                                                "/b/Zeta.opf", "/c/beta.opf"}));
+    // The folder of the first file the dialog returned, even when it was already queued.
+    EXPECT_EQ(form.PackageFolder, "/B/");
+    EXPECT_EQ(dialogs.openStarts, (std::vector<std::string>{app.Path(), "/b/"}));
+    EXPECT_TRUE(dialogs.infos.empty());
+    EXPECT_TRUE(form.hbPublish->isEnabled());
+    EXPECT_TRUE(form.DeletePackages1->isEnabled());
+}
+
+TEST_F(Queue, CancellingTheDialogChangesNothing) {
+    form.PackageFolder = "/keep/";
+    form.hbAddPackagesClick(); // no answer queued: cancelled
+    EXPECT_EQ(form.PackageFolder, "/keep/");
+    EXPECT_EQ(form.lbPackages->Count(), 0);
+    EXPECT_FALSE(form.hbPublish->isEnabled());
+}
+
+TEST_F(Queue, DeleteRemovesExactlyTheSelectedEntries) {
+    dialogs.fileAnswers = {{"/q/1.opf", "/q/2.opf", "/q/3.opf", "/q/4.opf", "/q/5.opf"}};
+    form.hbAddPackagesClick();
+    form.hbDeletePackagesClick(); // nothing selected
+    EXPECT_EQ(form.lbPackages->Count(), 5);
+    for (int i : {0, 2, 4})
+        form.lbPackages->SetSelected(i, true);
+    form.hbDeletePackagesClick();
+    EXPECT_EQ(Items(form.lbPackages), (std::vector<std::string>{"/q/2.opf", "/q/4.opf"}));
+    EXPECT_TRUE(form.hbDeletePackages->isEnabled());
+    form.lbPackages->selectAll();
+    form.hbDeletePackagesClick();
+    EXPECT_EQ(form.lbPackages->Count(), 0);
+    EXPECT_FALSE(form.hbDeletePackages->isEnabled());
+    EXPECT_FALSE(form.Publish1->isEnabled());
+}
+
+class AddFolder : public Queue {
+protected:
+    TempDir tree;
+    void SetUp() override {
+        tree.Write("top.opf", "");
+        tree.Write("UPPER.OPF", "");
+        tree.Write("notes.txt", "");
+        tree.Write(".hidden.opf", "");
+        tree.Write("sub/deep/inner.opf", "");
+        tree.Write("old.opf/inside.opf", "");
+        tree.Write(".secret/hidden-folder.opf", "");
+    }
+    std::vector<std::string> Expect(std::initializer_list<const char*> names) {
+        std::vector<std::string> out;
+        for (const char* n : names)
+            out.push_back(tree / n);
+        return out;
+    }
+};
+
+TEST_F(AddFolder, QueuesPackagesOfTheFolderAndWithTheSettingItsSubfolders) {
+    form.IncludeSubfolders = false;
+    dialogs.folderAnswers = {tree.Path()};
+    form.hbAddFolderClick();
+    EXPECT_EQ(Items(form.lbPackages), Expect({"top.opf", "UPPER.OPF"}));
+    ASSERT_EQ(dialogs.picks.size(), 1u);
+    EXPECT_EQ(dialogs.picks[0].caption, "Add Folder");
+    EXPECT_EQ(dialogs.picks[0].start, app.Path());
+    EXPECT_EQ(form.PackageFolder, tree.Path());
+
+    form.IncludeSubfolders = true;
+    dialogs.folderAnswers = {tree.Path()};
+    form.hbAddFolderClick();
+    EXPECT_EQ(Items(form.lbPackages),
+              Expect({"old.opf/inside.opf", "sub/deep/inner.opf", "top.opf", "UPPER.OPF"}));
+    EXPECT_EQ(dialogs.picks[1].start, tree.Path());
+    EXPECT_TRUE(dialogs.infos.empty());
+    // The compiler later inherits the chosen folder as its working folder.
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    EXPECT_EQ(std::string(cwd) + "/", tree.Path());
+}
+
+TEST_F(AddFolder, CancelLeavesTheFolderAndAnUnreachableFolderIsReportedOnce) {
+    form.PackageFolder = "/keep/";
+    form.hbAddFolderClick();
+    EXPECT_EQ(form.PackageFolder, "/keep/");
+
+    for (const bool deep : {true, false}) {
+        dialogs.infos.clear();
+        form.IncludeSubfolders = deep;
+        for (const std::string& folder : {tree / "missing/", std::string("Drives/")}) {
+            dialogs.infos.clear();
+            dialogs.folderAnswers = {folder};
+            form.hbAddFolderClick();
+            EXPECT_EQ(dialogs.infos,
+                      (std::vector<std::string>{"Drive is not ready or unavailable."}))
+                << folder << " deep " << deep;
+            EXPECT_EQ(form.PackageFolder, folder);
+            EXPECT_EQ(form.lbPackages->Count(), 0);
+        }
+    }
+}
+
+TEST_F(AddFolder, ASecondAddFolderDuringADeepScanIsTurnedAway) {
+    tree.Write("a/x.opf", "");
+    tree.Write("b/y.opf", "");
+    int nested = 0;
+    // Events handled by the scan before each subfolder can reach the command again.
+    QMetaObject::invokeMethod(
+        &form,
+        [&] {
+            ++nested;
+            dialogs.folderAnswers.push_back(tree.Path());
+            form.hbAddFolderClick();
+        },
+        Qt::QueuedConnection);
+    dialogs.folderAnswers = {tree.Path()};
+    form.hbAddFolderClick();
+    EXPECT_EQ(nested, 1);
+    // The nested click never reached the picker.
+    EXPECT_EQ(dialogs.picks.size(), 1u);
+    EXPECT_EQ(form.lbPackages->IndexOf(tree / "b/y.opf") >= 0, true);
+}
+} // namespace
