@@ -1,4 +1,5 @@
 #include "package.h"
+#include "legacy.h"
 
 #include <algorithm>
 #include <cctype>
@@ -140,6 +141,9 @@ bool Loader::run() {
     checkSpine(spine);
     checkNavigation(spine);
     checkGuide(firstChild(root, ns_, "guide"));
+    if (pkg_.legacy && !report_.failed()) {
+        convertLegacy(pkg_, root, report_);
+    }
     return true;
 }
 
@@ -350,7 +354,15 @@ void Loader::loadItem(xmlNodePtr node) {
             break;
         }
     }
-    if (!pkg_.legacy && pkg_.major == 2 && item.mediaType == "text/html") {
+    if (pkg_.legacy) {
+        std::string modern = modernMediaType(item.mediaType);
+        if (item.mediaType == "text/html") {
+            report_.warning(pkg_.argPath, item.line,
+                            label + " has media-type text/html; it is packed as "
+                                    "application/xhtml+xml and must be well-formed XML");
+        }
+        item.mediaType = modern;
+    } else if (pkg_.major == 2 && item.mediaType == "text/html") {
         report_.warning(pkg_.argPath, item.line,
                         label + " has media-type text/html; XHTML files should be declared "
                                 "application/xhtml+xml");

@@ -22,6 +22,30 @@ std::string trimmed(const std::string& text) {
     return text.substr(b, e - b + 1);
 }
 
+std::string xmlEscape(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
 static int hexValue(char c) {
     if (c >= '0' && c <= '9') {
         return c - '0';

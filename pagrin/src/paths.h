@@ -30,6 +30,7 @@ Ref resolveRef(const std::string& baseFolder, const std::string& href);
 std::string percentDecode(const std::string& text);
 std::string folderOf(const std::string& relPath); // "a/b/c.x" -> "a/b", "c.x" -> ""
 std::string trimmed(const std::string& text);
+std::string xmlEscape(const std::string& text); // for attribute values and text
 
 enum class ReadResult { Ok, Missing, NotRegular, Escapes, Failed };
 

@@ -24,29 +24,6 @@ bool alreadyCompressed(const std::string& mediaType) {
            mediaType.rfind("video/", 0) == 0;
 }
 
-std::string xmlEscape(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 class Zip {
 public:
     Zip(const std::string& path, std::vector<std::string>& errors, std::atomic<bool>& cancel)

@@ -174,6 +174,25 @@ Files minimalBook3() {
             {"images/dot.png", pngBytes()}};
 }
 
+Files legacyBook() {
+    Files files = minimalBook2();
+    files.erase("toc.ncx");
+    std::string& opf = files["package.opf"];
+    opf = replaceOnce(opf, "http://www.idpf.org/2007/opf",
+                      "http://openebook.org/namespaces/oeb-package/1.0/");
+    opf = replaceOnce(opf, "<dc:title>Test Book</dc:title>",
+                      "<dc-metadata><dc:Title>Test Book</dc:Title>");
+    opf = replaceOnce(opf, "<dc:language>en</dc:language>", "<dc:Language>en</dc:Language>");
+    opf = replaceOnce(opf, "</dc:identifier>", "</dc:Identifier></dc-metadata>");
+    opf = replaceOnce(opf, "<dc:identifier", "<dc:Identifier");
+    opf = replaceOnce(opf, "application/xhtml+xml", "text/x-oeb1-document");
+    opf = replaceOnce(opf, "media-type=\"text/css\"", "media-type=\"text/x-oeb1-css\"");
+    opf = replaceOnce(
+        opf, "<item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>\n", "");
+    opf = replaceOnce(opf, "<spine toc=\"ncx\">", "<spine>");
+    return files;
+}
+
 void writeBook(const fs::path& folder, const Files& files) {
     for (const auto& [name, data] : files) {
         writeAll(folder / name, data);

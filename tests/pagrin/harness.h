@@ -52,6 +52,10 @@ Files minimalBook2();
 // The same as a 3.0 package with a navigation document.
 Files minimalBook3();
 
+// The 2.0 book in the old Open eBook 1.x form: capitalised Dublin Core in
+// <dc-metadata>, old media types, no NCX.
+Files legacyBook();
+
 void writeBook(const fs::path& folder, const Files& files);
 
 // Replaces the one occurrence of `from` in `text`; fails the test if absent so

@@ -152,6 +152,35 @@ TEST(RoundTrip, SameInputGivesSameBytes) {
     EXPECT_TRUE(first == readAll(box.root() / "package.epub"));
 }
 
+TEST(RoundTrip, LegacyPackageIsRewrittenWithAGeneratedNcx) {
+    Sandbox box;
+    writeBook(box.root(), legacyBook());
+
+    RunResult r = box.compile(box.root() / "package.opf");
+    ASSERT_EQ(r.firstLine(), "[ERROR_NONE]") << r.statusLog;
+
+    std::vector<Entry> entries = unpack(box.root() / "package.epub");
+    std::string pkg = packageEntry(entries);
+    const Entry* opf = find(entries, pkg);
+    ASSERT_NE(opf, nullptr);
+    EXPECT_NE(opf->data.find("xmlns=\"http://www.idpf.org/2007/opf\" version=\"2.0\""),
+              std::string::npos)
+        << opf->data;
+    EXPECT_NE(opf->data.find("<dc:title>Test Book</dc:title>"), std::string::npos);
+    EXPECT_NE(opf->data.find("media-type=\"text/css\""), std::string::npos);
+    EXPECT_EQ(opf->data.find("x-oeb1"), std::string::npos);
+    std::string base = pkg.substr(0, pkg.rfind('/') + 1);
+    const Entry* ncx = find(entries, base + "toc.ncx");
+    ASSERT_NE(ncx, nullptr);
+    EXPECT_NE(ncx->data.find("<content src=\"text/chapter1.xhtml\"/>"), std::string::npos);
+    EXPECT_NE(ncx->data.find("<text>Chapter One</text>"), std::string::npos) << "title as label";
+    EXPECT_NE(ncx->data.find("content=\"urn:uuid:12345678"), std::string::npos);
+    // The content itself is untouched.
+    const Entry* chapter = find(entries, base + "text/chapter1.xhtml");
+    ASSERT_NE(chapter, nullptr);
+    EXPECT_TRUE(chapter->data == readAll(box.root() / "text/chapter1.xhtml"));
+}
+
 // The real books: dozens of files in nested folders, fonts-free but with
 // large XHTML and images.
 TEST(RoundTrip, CorpusBooksComeBackByteForByte) {

@@ -164,32 +164,6 @@ TEST(GoodPackage, WarningsFollowTheSuccessLine) {
     EXPECT_NE(r.lines[1].find("package.opf(13)"), std::string::npos);
 }
 
-TEST(GoodPackage, LegacyOpenEbookFormCompiles) {
-    Sandbox box;
-    Files files = minimalBook2();
-    files.erase("toc.ncx");
-    std::string& opf = files["package.opf"];
-    opf = replaceOnce(opf, "http://www.idpf.org/2007/opf",
-                      "http://openebook.org/namespaces/oeb-package/1.0/");
-    opf = replaceOnce(opf, "<dc:title>Test Book</dc:title>",
-                      "<dc-metadata><dc:Title>Test Book</dc:Title>");
-    opf = replaceOnce(opf, "<dc:language>en</dc:language>", "<dc:Language>en</dc:Language>");
-    opf = replaceOnce(opf,
-                      "<dc:identifier "
-                      "id=\"bookid\">urn:uuid:12345678-1234-1234-1234-123456789abc</dc:identifier>",
-                      "<dc:Identifier "
-                      "id=\"bookid\">urn:uuid:12345678-1234-1234-1234-123456789abc</"
-                      "dc:Identifier></dc-metadata>");
-    opf = replaceOnce(opf, "application/xhtml+xml", "text/x-oeb1-document");
-    opf = replaceOnce(
-        opf, "<item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>\n", "");
-    opf = replaceOnce(opf, "<spine toc=\"ncx\">", "<spine>");
-    writeBook(box.root(), files);
-    RunResult r = box.compile(box.root() / "package.opf");
-    EXPECT_EQ(r.firstLine(), "[ERROR_NONE]") << r.statusLog;
-    EXPECT_TRUE(fs::exists(box.root() / "package.epub"));
-}
-
 TEST(Reporting, AllProblemsOfOneRunAreListed) {
     Sandbox box;
     Files files = minimalBook2();
