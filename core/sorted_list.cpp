@@ -34,24 +34,35 @@ std::vector<int> TSortedTextList::AddUnique(const std::vector<std::string>& text
     fresh.reserve(texts.size());
     for (const auto& t : texts)
         fresh.push_back(Item{t, {}, CollationKey(t)});
-    // Stable, so of texts repeated in other case the first one given is the one kept.
-    std::stable_sort(fresh.begin(), fresh.end(),
-                     [](const Item& a, const Item& b) { return a.key < b.key; });
-    fresh.erase(std::unique(fresh.begin(), fresh.end(),
-                            [](const Item& a, const Item& b) { return a.key == b.key; }),
-                fresh.end());
+    // Sorting positions rather than the items keeps the moves small once the batch no
+    // longer fits the cache; ties broken by position keep the first of texts repeated in
+    // other case.
+    std::vector<size_t> order(fresh.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        const int c = fresh[a].key.compare(fresh[b].key);
+        return c < 0 || (c == 0 && a < b);
+    });
 
     std::vector<Item> merged;
     merged.reserve(items_.size() + fresh.size());
     std::vector<int> added;
     auto old = items_.begin();
-    for (auto& item : fresh) {
+    const std::string* previous = nullptr;
+    for (size_t i : order) {
+        Item& item = fresh[i];
+        if (previous && *previous == item.key)
+            continue; // repeated within the batch
         while (old != items_.end() && old->key < item.key)
             merged.push_back(std::move(*old++));
-        if (old != items_.end() && old->key == item.key)
+        if (old != items_.end() && old->key == item.key) {
+            previous = &old->key;
             continue; // already listed
+        }
         added.push_back(static_cast<int>(merged.size()));
         merged.push_back(std::move(item));
+        previous = &merged.back().key;
     }
     while (old != items_.end())
         merged.push_back(std::move(*old++));

@@ -63,21 +63,26 @@ struct Times {
     int count;
 };
 
-Times Measure(size_t n, int reps) {
+// The one-by-one way takes seconds at 100,000, so it gets fewer repetitions.
+Times Measure(size_t n, int batchReps, int singleReps) {
     std::vector<double> batch, single;
     int count = 0;
-    for (int r = 0; r < reps; ++r) {
+    for (int r = 0; r < std::max(batchReps, singleReps); ++r) {
         const auto paths = MakePaths(n, 1000u + static_cast<unsigned>(r));
         TSortedTextList a, b;
-        batch.push_back(Seconds([&] { a.AddUnique(paths); }));
-        single.push_back(Seconds([&] {
-            for (const auto& p : paths)
-                if (b.IndexOf(p) < 0)
-                    b.Add(p);
-        }));
-        if (a.Count() != b.Count())
-            std::fprintf(stderr, "count mismatch: %d vs %d\n", a.Count(), b.Count());
-        count = a.Count();
+        if (r < batchReps) {
+            batch.push_back(Seconds([&] { a.AddUnique(paths); }));
+            count = a.Count();
+        }
+        if (r < singleReps) {
+            single.push_back(Seconds([&] {
+                for (const auto& p : paths)
+                    if (b.IndexOf(p) < 0)
+                        b.Add(p);
+            }));
+            if (r < batchReps && a.Count() != b.Count())
+                std::fprintf(stderr, "count mismatch: %d vs %d\n", a.Count(), b.Count());
+        }
     }
     return {Median(batch), Median(single), count};
 }
@@ -87,7 +92,7 @@ Times Measure(size_t n, int reps) {
 int main() {
     std::setlocale(LC_ALL, ""); // the window sorts under the user's locale too
     const size_t small = 10000, large = 100000;
-    const Times s = Measure(small, 5), l = Measure(large, 3);
+    const Times s = Measure(small, 15, 5), l = Measure(large, 7, 1);
     const double expected = (large * std::log(double(large))) / (small * std::log(double(small)));
     std::printf("%-28s %12s %12s %8s\n", "", "N=10,000", "N=100,000", "ratio");
     std::printf("%-28s %10.1f ms %10.1f ms %8.1f\n", "AddUnique (one batch)", s.batch * 1e3,
