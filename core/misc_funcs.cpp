@@ -183,7 +183,7 @@ void FindFiles(const std::string& folder, const std::string& mask, TDupFileList&
     if (dir.empty() || chdir(dir.c_str()) != 0)
         host.ShowMessage(kDriveNotReady);
     // Searched by its full path all the same, as the folder may be readable but not enterable.
-    DirPtr d(opendir(dir.empty() ? "" : dir.c_str()), closedir);
+    DirPtr d(opendir(dir.c_str()), closedir);
     if (d)
         ReadFolder(d.get(), dir, mask, result, nullptr);
 }
