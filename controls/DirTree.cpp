@@ -338,6 +338,6 @@ void TDirTree::OpenAt(const std::string& path) {
         node = child;
     }
     setCurrentItem(node);
-    scrollToItem(node);
+    scrollToItem(node, QAbstractItemView::PositionAtCenter);
     selectedPath_ = IncludeTrailingSeparator(path);
 }
