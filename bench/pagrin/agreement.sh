@@ -29,6 +29,46 @@ judge() {
         sort -u | tr '\n' ' ' >"$scratch/codes"
 }
 
+# Why our result differs from the corpus verdict or from epubcheck, where it
+# does. Kept here so the table printed is complete.
+declare -A why=(
+    [p-g-wodehouse_love-among-the-chickens]="epubcheck 4.2.6 predates the 2022 HTML change allowing <p> in <hgroup> (23 RSC-005); files packed unchanged; Pagrin warns"
+    [ocf-metainf-container-file-missing-fatal]="container fault in the source; Pagrin writes its own container"
+    [ocf-metainf-container-mediatype-invalid-error]="container fault in the source; Pagrin writes its own container"
+    [ocf-metainf-container-multiple-opf-error]="container fault in the source; Pagrin writes its own container"
+    [ocf-metainf-container-rootfile-full-path-empty-error]="container fault in the source; Pagrin writes its own container"
+    [ocf-metainf-container-rootfile-full-path-missing-error]="container fault in the source; Pagrin writes its own container"
+    [ocf-mimetype-missing-error]="container fault in the source; Pagrin writes its own mimetype"
+    [ocf-mimetype-with-spaces-error]="container fault in the source; Pagrin writes its own mimetype"
+    [ocf-opf-missing-fatal]="no package to compile"
+    [ocf-filename-with-space-warning]="PKG-010 is only a warning; the %20 href is decoded to the real file name"
+    [opf-legacy-oebps12-mediatype-css-warning]="Open eBook 1.x package rewritten as OPF 2.0 with a generated NCX; text/html item packed as XHTML (Pagrin warns)"
+    [opf-legacy-oebps12-mediatype-html-warning]="Open eBook 1.x package rewritten as OPF 2.0 with a generated NCX"
+    [opf-manifest-item-missing-error]="the case's fault is the <img> to an undeclared file: refused as a broken reference"
+    [opf-pagemap-error]="page-map is accepted (readers use it); epubcheck 4.2.6's schema has no page-map attribute; Pagrin warns"
+    [opf-pagemap-ref-not-found-warning]="as above: epubcheck 4.2.6 rejects any page-map attribute; Pagrin warns twice"
+    [ops-xhtml-script-valid]="epubcheck 4.2.6 reports scripts in EPUB 2 as errors (SCP-004), newer versions do not; Pagrin warns"
+    [ops-xhtml-unusual-extension-valid]="HTM-014 is only a warning about the .foo extension"
+    [opf-manifest-resource-undeclared-usage]="the undeclared file is simply not packed"
+)
+
+agreement() { # expected status check name
+    local expected=$1 status=$2 check=$3 name=$4
+    local compiled=no accepted=no
+    [ "$status" = "[ERROR_NONE]" ] && compiled=yes
+    case $check in valid | warning) accepted=yes ;; esac
+    if [[ $name == ocf-* ]]; then
+        if [ $compiled = yes ] && [ $accepted = yes ]; then echo "n/a, book accepted"
+        elif [ $compiled = no ]; then echo "n/a, refused"
+        else echo "n/a, book REJECTED"; fi
+        return
+    fi
+    case $expected in
+    valid | warning) [ $compiled = yes ] && [ $accepted = yes ] && echo agree || echo differ ;;
+    *) [ $compiled = no ] && echo agree || echo differ ;;
+    esac
+}
+
 row() { # case expected package
     local name=$1 expected=$2 opf=$3
     "$scratch/Pagrin.exe" "$opf" >/dev/null 2>&1
@@ -40,11 +80,12 @@ row() { # case expected package
         check=$(judge "$book")
         codes=$(cat "$scratch/codes")
     fi
-    printf '| %s | %s | %s | %s | %s |\n' "$name" "$expected" "$status" "$check" "$codes"
+    printf '| %s | %s | %s | %s | %s | %s | %s |\n' "$name" "$expected" "$status" "$check" \
+        "$codes" "$(agreement "$expected" "$status" "$check" "$name")" "${why[$name]:-}"
 }
 
-echo "| case | expected (corpus) | Pagrin status | epubcheck on our book | epubcheck messages |"
-echo "|---|---|---|---|---|"
+echo "| case | corpus verdict | Pagrin status | epubcheck on our book | epubcheck messages | agreement | why |"
+echo "|---|---|---|---|---|---|---|"
 for book in "$corpus"/standardebooks/*/; do
     name=$(basename "$book")
     mkdir -p "$scratch/se/$name"

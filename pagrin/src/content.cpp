@@ -52,6 +52,8 @@ private:
     void checkRef(const Item& item, const Parsed& parsed, xmlNodePtr node, const std::string& value,
                   bool hyperlink);
     void checkNcx(const Item& item, const Parsed& parsed);
+    void noteCompatibility(const Item& item, xmlNodePtr n, const std::string& name);
+    void reportCompatibility();
     void checkNav(const Item& item, const Parsed& parsed);
 
     const Package& pkg_;
@@ -59,6 +61,10 @@ private:
     std::string shownPrefix_;
     std::map<size_t, Parsed> parsed_;
     std::set<size_t> inSpine_;
+    // Valid constructs that older validators reject: said once per book.
+    bool scriptWarned_ = false;
+    std::set<std::string> hgroupFiles_;
+    std::pair<std::string, long> hgroupFirst_;
 };
 
 void Checker::run() {
@@ -71,6 +77,7 @@ void Checker::run() {
             checkReferences(item, parsed);
         }
     }
+    reportCompatibility();
     if (!pkg_.tocId.empty()) {
         size_t index = pkg_.byId.at(pkg_.tocId);
         auto it = parsed_.find(index);
@@ -145,6 +152,7 @@ void Checker::checkReferences(const Item& item, const Parsed& parsed) {
         std::string ns = nsOf(n);
         std::string name = localName(n);
         if (ns == kXhtmlNs) {
+            noteCompatibility(item, n, name);
             if (name == "a" || name == "area") {
                 if (auto v = attr(n, "href")) {
                     checkRef(item, parsed, n, *v, true);
@@ -178,6 +186,32 @@ void Checker::checkReferences(const Item& item, const Parsed& parsed) {
             }
         }
     });
+}
+
+void Checker::noteCompatibility(const Item& item, xmlNodePtr n, const std::string& name) {
+    if (name == "script" && pkg_.major == 2 && !scriptWarned_) {
+        scriptWarned_ = true;
+        report_.warning(shown(item), lineOf(n),
+                        "<script> in an OPF 2.0 book: EPUB 2 readers ignore scripts and "
+                        "epubcheck 4.x reports them as errors");
+    }
+    if (name == "p" && n->parent && localName(n->parent) == "hgroup" &&
+        nsOf(n->parent) == kXhtmlNs) {
+        if (hgroupFiles_.insert(item.path).second && hgroupFiles_.size() == 1) {
+            hgroupFirst_ = {shown(item), lineOf(n)};
+        }
+    }
+}
+
+void Checker::reportCompatibility() {
+    if (!hgroupFiles_.empty()) {
+        size_t more = hgroupFiles_.size() - 1;
+        std::string others = more ? " (and in " + std::to_string(more) + " more files)" : "";
+        report_.warning(hgroupFirst_.first, hgroupFirst_.second,
+                        "<p> inside <hgroup>" + others +
+                            " is valid HTML since 2022, but epubcheck 4.x still reports it as an "
+                            "error");
+    }
 }
 
 void Checker::checkRef(const Item& item, const Parsed& parsed, xmlNodePtr node,

@@ -477,6 +477,11 @@ void Loader::checkNavigation(xmlNodePtr spine) {
                             "spine page-map=\"" + trimmed(*pageMap) +
                                 "\" names no manifest item; readers will ignore it");
         }
+        if (pageMap) {
+            report_.warning(pkg_.argPath, pkg_.spineLine,
+                            "spine page-map is a reader-specific extension; epubcheck 4.x "
+                            "reports it as an error");
+        }
     }
     if (pkg_.major == 3) {
         std::vector<size_t> navs;
