@@ -187,6 +187,19 @@ TEST_F(Compile, StaleLogNeverPublishes) {
     EXPECT_EQ(StampOf(tool / "Pagrin.log"), before) << "the status log is never touched";
 }
 
+TEST_F(Compile, ALogRewrittenInPlaceWithinOneClockTickStillCounts) {
+    // A compiler that truncates and rewrites the same file, quickly, with the same content:
+    // inode, size and the coarse file times may all stay as they were (kernels before
+    // multigrain timestamps give two writes within one tick the same times).
+    tool.File("Pagrin.exe", "#!/bin/sh\nprintf '[ERROR_NONE]\\r\\n' > \"${0%/*}/Pagrin.log\"\n");
+    chmod((tool / "Pagrin.exe").c_str(), 0755);
+    tool.File("Pagrin.log", "[ERROR_NONE]\r\n");
+    for (int i = 0; i < 40; ++i) {
+        const PackageResult r = CompilePackage(tool.Path(), books / "b.opf");
+        ASSERT_FALSE(r.failed) << "package " << i << ": " << r.failureLog.back();
+    }
+}
+
 TEST_F(Compile, MissingLogFails) {
     Script("*\tnolog\n");
     const PackageResult r = CompilePackage(tool.Path(), books / "b.opf");
