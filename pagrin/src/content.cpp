@@ -158,8 +158,15 @@ void Checker::checkReferences(const Item& item, const Parsed& parsed) {
                     checkRef(item, parsed, n, *v, true);
                 }
             } else if (name == "link") {
+                // Only a stylesheet is loaded into the page; other links
+                // (alternate, canonical) are followed like hyperlinks.
+                std::string rel = attr(n, "rel").value_or("");
+                for (char& c : rel) {
+                    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                }
+                bool loaded = hasToken(rel, "stylesheet");
                 if (auto v = attr(n, "href")) {
-                    checkRef(item, parsed, n, *v, false);
+                    checkRef(item, parsed, n, *v, !loaded);
                 }
             } else if (name == "img" || name == "script" || name == "iframe" || name == "embed" ||
                        name == "audio" || name == "video" || name == "source" || name == "track") {

@@ -311,6 +311,13 @@ void Loader::loadItem(xmlNodePtr node) {
                       label + " href \"" + item.href + "\" must name a file, without #fragment");
                 break;
             }
+            if (std::any_of(ref.path.begin(), ref.path.end(),
+                            [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
+                // %00 would cut the name short when the file is opened.
+                error(Status::UnsafePath, item.line,
+                      label + " href \"" + item.href + "\" encodes control characters");
+                break;
+            }
             if (ref.path.find('\\') != std::string::npos) {
                 error(Status::UnsafePath, item.line,
                       label + " href \"" + item.href +

@@ -137,6 +137,17 @@ BookWriter::~BookWriter() {
 }
 
 void BookWriter::run() {
+    // An exception must not escape the thread (that would end the process
+    // without a status log).
+    try {
+        pack();
+    } catch (const std::exception& e) {
+        ok_ = false;
+        errors_.push_back(std::string("cannot pack the book: ") + e.what());
+    }
+}
+
+void BookWriter::pack() {
     const std::string mimetype = "application/epub+zip";
     const std::string packageEntry = packageEntryName(pkg_);
     const std::string container =

@@ -40,6 +40,7 @@ public:
 
 private:
     void run();
+    void pack();
 
     const Package& pkg_;
     std::string outPath_;

@@ -23,6 +23,7 @@ const UnsafeHref kUnsafe[] = {
     {"EncodedSlash", "css%2f..%2f..%2fsecret.css"},
     {"AbsolutePath", "/etc/passwd"},
     {"FileUri", "file:///etc/passwd"},
+    {"EncodedNul", "css/style.css%00.png"},
     {"SymlinkedFile", "link.css"},
     {"SymlinkedFolder", "linkdir/secret.css"},
 };

@@ -246,15 +246,16 @@ TEST(UntrustedXml, PublicDoctypeAndItsEntitiesNeedNoFetch) {
 }
 
 TEST(UntrustedXml, ExternalEntityIsNeverLoaded) {
-    // Loading the entity would fail (no such file) and fail the run; refusing
-    // to load it leaves a well-formed document.
+    // The entity file exists but is not well-formed: reading it would fail
+    // the run, so a clean run shows it was never read.
     Sandbox box;
     Files files = minimalBook2();
-    files["text/chapter1.xhtml"] = replaceOnce(
-        replaceOnce(
-            files["text/chapter1.xhtml"], "xhtml11.dtd\">",
-            "xhtml11.dtd\" [<!ENTITY secret SYSTEM \"file:///nonexistent/pagrin-secret\">]>"),
-        "stormy night.", "stormy &secret;");
+    files["text/evil.ent"] = "<b>never closed";
+    files["text/chapter1.xhtml"] =
+        replaceOnce(replaceOnce(files["text/chapter1.xhtml"], "xhtml11.dtd\">",
+                                "xhtml11.dtd\" [<!ENTITY evil SYSTEM \"" +
+                                    (box.root() / "text" / "evil.ent").string() + "\">]>"),
+                    "stormy night.", "stormy &evil;");
     writeBook(box.root(), files);
     RunResult r = box.compile(box.root() / "package.opf");
     EXPECT_EQ(r.firstLine(), "[ERROR_NONE]") << r.statusLog;
