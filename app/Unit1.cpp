@@ -188,6 +188,8 @@ void TForm1::ApplyScale(double scale) {
             f.setUnderline(true);
         p.widget->setFont(f);
     }
+    lbPackages->SetItemHeight(s(13));
+    lbLogs->SetItemHeight(s(13));
     setFixedSize(s(kClientWidth), s(kClientHeight) + s(kMenuHeight));
     // Settle the menu bar and client area now, not at the first show, so that everything
     // placed from here on (geometry read back, settings written) sees the real layout.

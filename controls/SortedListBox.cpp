@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QItemSelectionModel>
+#include <QStyledItemDelegate>
 
 #include "text_compare.h"
 
@@ -57,6 +58,17 @@ void TSortedListModel::AddUnique(const std::vector<std::string>& texts) {
 void TSortedListModel::DeleteRows(std::vector<int> rows) {
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    size_t ranges = 0;
+    for (size_t i = 0; i < rows.size(); ++i)
+        ranges += (i == 0 || rows[i] != rows[i - 1] + 1) ? 1 : 0;
+    if (ranges > kResetThreshold) {
+        // A scattered selection over a long list: one pass and one reset instead of a
+        // shift of the whole list per range.
+        beginResetModel();
+        list_.DeleteMany(std::move(rows));
+        endResetModel();
+        return;
+    }
     // From the last to the first, one contiguous range at a time, so the view keeps the
     // selection and focus of the rows that stay.
     size_t end = rows.size();
@@ -91,8 +103,25 @@ TSortedListBox::TSortedListBox(QWidget* parent)
     setLayoutMode(QListView::SinglePass);
 }
 
+namespace {
+// Rows of a fixed height, as the list box was designed, whatever the style would choose.
+class TFixedRowDelegate : public QStyledItemDelegate {
+public:
+    TFixedRowDelegate(int height, QObject* parent) : QStyledItemDelegate(parent), height_(height) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return {QStyledItemDelegate::sizeHint(option, index).width(), height_};
+    }
+
+private:
+    int height_;
+};
+} // namespace
+
 void TSortedListBox::SetItemHeight(int height) {
-    setStyleSheet(QStringLiteral("QListView::item { height: %1px; padding: 0px; }").arg(height));
+    QAbstractItemDelegate* old = itemDelegate();
+    setItemDelegate(new TFixedRowDelegate(height, this));
+    if (old && old->parent() == this)
+        old->deleteLater();
 }
 
 int TSortedListBox::Add(const std::string& text, const std::string& data) {
@@ -127,7 +156,13 @@ void TSortedListBox::Delete(int index) {
 }
 
 void TSortedListBox::DeleteRows(std::vector<int> rows) {
+    // A reset forgets the focus; keep it on the same item when that item stays.
+    const int cur = CurrentIndex();
+    const bool curStays = cur >= 0 && std::find(rows.begin(), rows.end(), cur) == rows.end();
+    const std::string current = curStays ? Item(cur) : std::string();
     model_->DeleteRows(std::move(rows));
+    if (curStays && CurrentIndex() < 0)
+        SetCurrentIndex(IndexOf(current));
 }
 
 void TSortedListBox::Clear() {

@@ -45,8 +45,7 @@ std::vector<int> TSortedTextList::AddUnique(const std::vector<std::string>& text
         return c < 0 || (c == 0 && a < b);
     });
 
-    std::vector<Item> merged;
-    merged.reserve(items_.size() + fresh.size());
+    std::deque<Item> merged;
     std::vector<int> added;
     auto old = items_.begin();
     const std::string* previous = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -31,5 +32,7 @@ public:
     void Clear() { items_.clear(); }
 
 private:
-    std::vector<Item> items_;
+    // A deque, so that the print run taking the first entry off a long queue costs nothing
+    // per package, where a vector would shift every other entry.
+    std::deque<Item> items_;
 };

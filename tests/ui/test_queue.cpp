@@ -65,6 +65,23 @@ TEST_F(Queue, DeleteRemovesExactlyTheSelectedEntries) {
     EXPECT_FALSE(form.Publish1->isEnabled());
 }
 
+TEST_F(Queue, DeleteOfAWidelyScatteredSelectionKeepsTheRestAndTheFocus) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < 300; ++i)
+        paths.push_back("/q/" + std::to_string(1000 + i) + ".opf");
+    dialogs.fileAnswers = {paths};
+    form.hbAddPackagesClick();
+    for (int i = 0; i < 300; i += 2)
+        form.lbPackages->SetSelected(i, true);
+    form.lbPackages->SetCurrentIndex(101);
+    form.hbDeletePackagesClick();
+    ASSERT_EQ(form.lbPackages->Count(), 150);
+    for (int i = 0; i < 150; ++i)
+        ASSERT_EQ(form.lbPackages->Item(i), paths[2 * i + 1]);
+    EXPECT_EQ(form.lbPackages->CurrentIndex(), 50);
+    EXPECT_EQ(form.lbPackages->SelectedCount(), 0);
+}
+
 class AddFolder : public Queue {
 protected:
     TempDir tree;
