@@ -45,9 +45,9 @@ declare -A why=(
     [opf-legacy-oebps12-mediatype-css-warning]="Open eBook 1.x package rewritten as OPF 2.0 with a generated NCX; text/html item packed as XHTML (Pagrin warns)"
     [opf-legacy-oebps12-mediatype-html-warning]="Open eBook 1.x package rewritten as OPF 2.0 with a generated NCX"
     [opf-manifest-item-missing-error]="the case's fault is the <img> to an undeclared file: refused as a broken reference"
-    [opf-pagemap-error]="page-map is accepted (readers use it); epubcheck 4.2.6's schema has no page-map attribute; Pagrin warns"
-    [opf-pagemap-ref-not-found-warning]="as above: epubcheck 4.2.6 rejects any page-map attribute; Pagrin warns twice"
-    [ops-xhtml-script-valid]="epubcheck 4.2.6 reports scripts in EPUB 2 as errors (SCP-004), newer versions do not; Pagrin warns"
+    [opf-pagemap-error]="page-map is kept (some readers use it for page numbers); epubcheck 4.2.6's schema has no page-map attribute (RSC-005, on the source too); Pagrin warns"
+    [opf-pagemap-ref-not-found-warning]="as above: epubcheck 4.2.6 rejects any page-map attribute, on the source too; Pagrin warns (extension, and dangling reference)"
+    [ops-xhtml-script-valid]="the corpus verdict comes from a newer epubcheck; Debian's 4.2.6 reports any script in EPUB 2 as an error (SCP-004), on the source too; files packed unchanged; Pagrin warns"
     [ops-xhtml-unusual-extension-valid]="HTM-014 is only a warning about the .foo extension"
     [opf-manifest-resource-undeclared-usage]="the undeclared file is simply not packed"
 )

@@ -486,7 +486,7 @@ void Loader::checkNavigation(xmlNodePtr spine) {
         }
         if (pageMap) {
             report_.warning(pkg_.argPath, pkg_.spineLine,
-                            "spine page-map is a reader-specific extension; epubcheck 4.x "
+                            "spine page-map is an extension only some readers use; epubcheck 4.x "
                             "reports it as an error");
         }
     }
