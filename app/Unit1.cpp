@@ -184,9 +184,18 @@ void TForm1::ApplyScale(double scale) {
         p.widget->setGeometry(s(p.rect.left()), s(p.rect.top()), s(p.rect.width()),
                               s(p.rect.height()));
         QFont f = FormFont(s(p.fontPx), dynamic_cast<TTitleBox*>(p.widget) != nullptr);
-        if (dynamic_cast<THotLabel*>(p.widget))
+        auto* command = dynamic_cast<THotLabel*>(p.widget);
+        if (command)
             f.setUnderline(true);
         p.widget->setFont(f);
+        // Text widths do not grow exactly with the font size; a command whose caption would
+        // be clipped widens about its centre, where its text is drawn anyway.
+        if (command) {
+            const int need = QFontMetrics(f).horizontalAdvance(command->Caption()) + 2;
+            const QRect r = command->geometry();
+            if (need > r.width())
+                command->setGeometry(r.x() - (need - r.width()) / 2, r.y(), need, r.height());
+        }
     }
     lbPackages->SetItemHeight(s(13));
     lbLogs->SetItemHeight(s(13));

@@ -91,7 +91,14 @@ TEST(MainWindow, LayoutCaptionsAndMenuAreAsDesigned) {
     EXPECT_EQ(form.centralWidget()->size(), QSize(597, 412));
     EXPECT_EQ(form.lbPackages->geometry(), QRect(20, 36, 417, 189));
     EXPECT_EQ(form.lbLogs->geometry(), QRect(20, 284, 417, 105));
-    EXPECT_EQ(form.hbPublish->geometry(), QRect(468, 140, 72, 14));
+    // A command keeps its designed centre and row; it is only ever widened to its caption.
+    const QRect publish = form.hbPublish->geometry();
+    EXPECT_NEAR(publish.x() + publish.width() / 2.0, 468 + 72 / 2.0, 1.0);
+    EXPECT_EQ(publish.top(), 140);
+    EXPECT_EQ(publish.height(), 14);
+    EXPECT_GE(publish.width(), 72);
+    EXPECT_GE(publish.width(),
+              QFontMetrics(form.hbPublish->font()).horizontalAdvance("Publish ebooks"));
     EXPECT_EQ(form.TitleBox2->geometry(), QRect(8, 252, 581, 149));
     EXPECT_EQ(form.TitleBox1->Caption(), "Package Files");
     EXPECT_EQ(form.TitleBox2->Caption(), "Failed Printings");
