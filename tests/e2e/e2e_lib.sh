@@ -22,7 +22,7 @@ fail() {
 
 start_x() {
   # -displayfd picks a free display number and tells it once the server is ready.
-  Xvfb -displayfd 5 -screen 0 800x600x24 -nolisten tcp 5>"$E2E_TMP/display" 2>/dev/null &
+  Xvfb -displayfd 5 -screen 0 "${1:-800x600}x24" -nolisten tcp 5>"$E2E_TMP/display" 2>/dev/null &
   XVFB_PID=$!
   for _ in $(seq 100); do
     [ -s "$E2E_TMP/display" ] && break
@@ -41,10 +41,24 @@ start_app() {
     fail "the main window did not appear"
 }
 
-# Waits for the program to end by itself.
+# Waits for the program to end by itself, and fails when it did not end cleanly: a crash
+# at exit, or a sanitizer report from the program or the compiler it started (both write
+# to app.log), must not pass unseen.
 wait_exit() {
+  local rc
   for _ in $(seq 200); do
-    kill -0 "$APP_PID" 2>/dev/null || { wait "$APP_PID" || true; APP_PID=; return 0; }
+    if ! kill -0 "$APP_PID" 2>/dev/null; then
+      rc=0
+      wait "$APP_PID" || rc=$?
+      APP_PID=
+      if grep -qE 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$E2E_TMP/app.log"; then
+        fail "sanitizer report:
+$(cat "$E2E_TMP/app.log")"
+      fi
+      [ "$rc" -eq 0 ] || fail "the program ended with status $rc:
+$(tail -n 40 "$E2E_TMP/app.log")"
+      return 0
+    fi
     sleep 0.05
   done
   fail "the program did not end"
