@@ -124,6 +124,14 @@ void TSortedListBox::SetItemHeight(int height) {
         old->deleteLater();
 }
 
+std::vector<std::string> TSortedListBox::Texts() const {
+    std::vector<std::string> out;
+    out.reserve(static_cast<size_t>(Count()));
+    for (int i = 0; i < Count(); ++i)
+        out.push_back(Item(i));
+    return out;
+}
+
 int TSortedListBox::Add(const std::string& text, const std::string& data) {
     return model_->Add(text, data);
 }

@@ -40,6 +40,8 @@ public:
     int Count() const { return model_->Items().Count(); }
     const std::string& Item(int index) const { return model_->Items()[index]; }
     const std::string& ItemData(int index) const { return model_->Items().At(index).data; }
+    // Every item's text, in list order.
+    std::vector<std::string> Texts() const;
     // Index of the item equal to `text` without regard to case, or -1.
     int IndexOf(const std::string& text) const { return model_->Items().IndexOf(text); }
     // Inserts at the sorted place; returns the index.

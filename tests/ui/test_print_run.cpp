@@ -15,13 +15,6 @@
 #include "Unit1.h"
 
 namespace {
-std::vector<std::string> Items(const TSortedListBox* list) {
-    std::vector<std::string> out;
-    for (int i = 0; i < list->Count(); ++i)
-        out.push_back(list->Item(i));
-    return out;
-}
-
 // Calls `action` once, from the event loop that waits for the compiler, as soon as
 // `ready` holds.
 void WhenDuringRun(QObject* context, std::function<bool()> ready, std::function<void()> action) {
@@ -93,7 +86,7 @@ TEST_F(PrintRun, JudgesEveryPackageByAFreshStatusLog) {
         EXPECT_EQ(call.args.size(), 1u);
         EXPECT_EQ(call.cwd, cwd);
     }
-    EXPECT_EQ(Items(form.lbLogs),
+    EXPECT_EQ(form.lbLogs->Texts(),
               (std::vector<std::string>{"Bad", "Blank", "Empty", "Gone", "Lower"}));
     EXPECT_EQ(app.Read("Bad.err"), "[ERROR_BAD]\r\nline two\r\n");
     EXPECT_EQ(app.Read("Lower.err"), "[error_none]\r\n");
@@ -145,7 +138,7 @@ TEST_F(PrintRun, CancelTakesEffectAfterTheCurrentPackage) {
         &form, [&] { return compiler.Calls().size() >= 2; }, [&] { form.hbCancelPrintRunClick(); });
     form.hbPublishClick();
     EXPECT_EQ(compiler.Calls().size(), 2u);
-    EXPECT_EQ(Items(form.lbPackages),
+    EXPECT_EQ(form.lbPackages->Texts(),
               (std::vector<std::string>{books / "p3.opf", books / "p4.opf", books / "p5.opf"}));
     EXPECT_EQ(form.ProgressBar1->value(), 2);
     EXPECT_FALSE(form.CancelRequested);
@@ -175,7 +168,7 @@ TEST_F(PrintRun, SameLogNameIsListedOnceAndKeepsTheLaterLog) {
     fresh.lbPackages->Add(books.Write("one/Notes.opf.opf", ""));
     fresh.lbPackages->Add(books.Write("two/notes.OPF.opf", ""));
     fresh.hbPublishClick();
-    ASSERT_EQ(Items(fresh.lbLogs), (std::vector<std::string>{"NOTES.opf"}));
+    ASSERT_EQ(fresh.lbLogs->Texts(), (std::vector<std::string>{"NOTES.opf"}));
     // The file already listed is the one replaced, in whatever case it was found.
     EXPECT_EQ(app.Read("NOTES.opf.ERR"), "[ERROR_B]\r\n");
     EXPECT_FALSE(std::filesystem::exists(app / "Notes.opf.err"));
@@ -202,7 +195,8 @@ TEST_F(PrintRun, AnUnwritableFailureLogEndsTheRunAndKeepsTheRestQueued) {
     form.hbPublishClick();
     ASSERT_EQ(dialogs.errors.size(), 1u);
     EXPECT_EQ(dialogs.errors[0], "Cannot create file " + app.Path() + "b.err");
-    EXPECT_EQ(Items(form.lbPackages), (std::vector<std::string>{books / "b.opf", books / "c.opf"}));
+    EXPECT_EQ(form.lbPackages->Texts(),
+              (std::vector<std::string>{books / "b.opf", books / "c.opf"}));
     EXPECT_EQ(form.lbLogs->Count(), 0);
     EXPECT_TRUE(form.lbPackages->isEnabled());
     EXPECT_TRUE(form.hbPublish->isEnabled());
@@ -295,7 +289,7 @@ TEST_F(Logs, DeleteRemovesTheSelectedFilesAndItems) {
     for (int i : {0, 1, 3})
         f.lbLogs->SetSelected(i, true);
     f.hbDeleteErrorLogsClick();
-    EXPECT_EQ(Items(f.lbLogs), (std::vector<std::string>{"c", "e"}));
+    EXPECT_EQ(f.lbLogs->Texts(), (std::vector<std::string>{"c", "e"}));
     for (const char* n : {"a.err", "B.ERR", "d.err"})
         EXPECT_FALSE(std::filesystem::exists(app / n)) << n;
     EXPECT_TRUE(std::filesystem::exists(app / "c.err"));

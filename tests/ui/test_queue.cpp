@@ -11,13 +11,6 @@
 #include "Unit1.h"
 
 namespace {
-std::vector<std::string> Items(const TSortedListBox* list) {
-    std::vector<std::string> out;
-    for (int i = 0; i < list->Count(); ++i)
-        out.push_back(list->Item(i));
-    return out;
-}
-
 class Queue : public ::testing::Test {
 protected:
     TempDir app;
@@ -30,8 +23,8 @@ TEST_F(Queue, AddedFilesGoToTheirSortedPlaceWithoutDuplicates) {
                            {"/B/ALPHA.OPF", "/c/beta.opf", "/a/mid.opf"}};
     form.hbAddPackagesClick();
     form.hbAddPackagesClick();
-    EXPECT_EQ(Items(form.lbPackages), (std::vector<std::string>{"/a/Mid.opf", "/b/alpha.opf",
-                                                                "/b/Zeta.opf", "/c/beta.opf"}));
+    EXPECT_EQ(form.lbPackages->Texts(), (std::vector<std::string>{"/a/Mid.opf", "/b/alpha.opf",
+                                                                  "/b/Zeta.opf", "/c/beta.opf"}));
     // The folder of the first file the dialog returned, even when it was already queued.
     EXPECT_EQ(form.PackageFolder, "/B/");
     EXPECT_EQ(dialogs.openStarts, (std::vector<std::string>{app.Path(), "/b/"}));
@@ -56,7 +49,7 @@ TEST_F(Queue, DeleteRemovesExactlyTheSelectedEntries) {
     for (int i : {0, 2, 4})
         form.lbPackages->SetSelected(i, true);
     form.hbDeletePackagesClick();
-    EXPECT_EQ(Items(form.lbPackages), (std::vector<std::string>{"/q/2.opf", "/q/4.opf"}));
+    EXPECT_EQ(form.lbPackages->Texts(), (std::vector<std::string>{"/q/2.opf", "/q/4.opf"}));
     EXPECT_TRUE(form.hbDeletePackages->isEnabled());
     form.lbPackages->selectAll();
     form.hbDeletePackagesClick();
@@ -106,7 +99,7 @@ TEST_F(AddFolder, QueuesPackagesOfTheFolderAndWithTheSettingItsSubfolders) {
     form.IncludeSubfolders = false;
     dialogs.folderAnswers = {tree.Path()};
     form.hbAddFolderClick();
-    EXPECT_EQ(Items(form.lbPackages), Expect({"top.opf", "UPPER.OPF"}));
+    EXPECT_EQ(form.lbPackages->Texts(), Expect({"top.opf", "UPPER.OPF"}));
     ASSERT_EQ(dialogs.picks.size(), 1u);
     EXPECT_EQ(dialogs.picks[0].caption, "Add Folder");
     EXPECT_EQ(dialogs.picks[0].start, app.Path());
@@ -115,7 +108,7 @@ TEST_F(AddFolder, QueuesPackagesOfTheFolderAndWithTheSettingItsSubfolders) {
     form.IncludeSubfolders = true;
     dialogs.folderAnswers = {tree.Path()};
     form.hbAddFolderClick();
-    EXPECT_EQ(Items(form.lbPackages),
+    EXPECT_EQ(form.lbPackages->Texts(),
               Expect({"old.opf/inside.opf", "sub/deep/inner.opf", "top.opf", "UPPER.OPF"}));
     EXPECT_EQ(dialogs.picks[1].start, tree.Path());
     EXPECT_TRUE(dialogs.infos.empty());
