@@ -13,24 +13,6 @@ struct Parsed {
     std::set<std::string> ids;
 };
 
-bool hasToken(const std::string& list, const std::string& token) {
-    size_t i = 0;
-    while (i < list.size()) {
-        while (i < list.size() && std::isspace(static_cast<unsigned char>(list[i]))) {
-            ++i;
-        }
-        size_t j = i;
-        while (j < list.size() && !std::isspace(static_cast<unsigned char>(list[j]))) {
-            ++j;
-        }
-        if (j > i && list.compare(i, j - i, token) == 0) {
-            return true;
-        }
-        i = j;
-    }
-    return false;
-}
-
 // Fragments that address media or positions rather than elements.
 bool isElementFragment(const std::string& fragment) {
     return fragment.find('(') == std::string::npos && fragment.find('=') == std::string::npos;

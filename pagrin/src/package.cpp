@@ -27,24 +27,6 @@ std::string lower(std::string s) {
     return s;
 }
 
-bool hasToken(const std::string& list, const std::string& token) {
-    size_t i = 0;
-    while (i < list.size()) {
-        while (i < list.size() && std::isspace(static_cast<unsigned char>(list[i]))) {
-            ++i;
-        }
-        size_t j = i;
-        while (j < list.size() && !std::isspace(static_cast<unsigned char>(list[j]))) {
-            ++j;
-        }
-        if (j > i && list.compare(i, j - i, token) == 0) {
-            return true;
-        }
-        i = j;
-    }
-    return false;
-}
-
 xmlNodePtr firstChild(xmlNodePtr parent, const std::string& ns, const char* name) {
     for (xmlNodePtr n : childElements(parent)) {
         if (localName(n) == name && nsOf(n) == ns) {

@@ -1,5 +1,7 @@
 #include "xml.h"
 
+#include <cctype>
+
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
 
@@ -164,6 +166,24 @@ bool isNcName(const std::string& name) {
         }
     }
     return true;
+}
+
+bool hasToken(const std::string& list, const std::string& token) {
+    size_t i = 0;
+    while (i < list.size()) {
+        while (i < list.size() && std::isspace(static_cast<unsigned char>(list[i]))) {
+            ++i;
+        }
+        size_t j = i;
+        while (j < list.size() && !std::isspace(static_cast<unsigned char>(list[j]))) {
+            ++j;
+        }
+        if (j > i && list.compare(i, j - i, token) == 0) {
+            return true;
+        }
+        i = j;
+    }
+    return false;
 }
 
 } // namespace pagrin

@@ -61,6 +61,8 @@ template <typename F> void forEachElement(xmlNodePtr node, F&& f) {
 }
 
 bool isNcName(const std::string& name);
+// True when the blank-separated list (an attribute such as properties) holds `token`.
+bool hasToken(const std::string& list, const std::string& token);
 
 inline constexpr const char* kOpfNs = "http://www.idpf.org/2007/opf";
 inline constexpr const char* kOebNs = "http://openebook.org/namespaces/oeb-package/1.0/";
