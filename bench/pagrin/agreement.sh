@@ -9,7 +9,7 @@
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 exe=${1:-${PAGRIN:-$here/../../build/bin/Pagrin.exe}}
-corpus=${PAGRIN_CORPUS:-/work/shared/corpus}
+corpus=${PAGRIN_CORPUS:-$(cd "$(dirname "$0")/../../.." && pwd)/shared/corpus}
 jar=${EPUBCHECK_JAR:-/usr/share/java/epubcheck.jar}
 [ -x "$exe" ] || { echo "Pagrin.exe not found: $exe (pass its path)" >&2; exit 2; }
 

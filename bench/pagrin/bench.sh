@@ -7,7 +7,7 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 exe=${1:-${PAGRIN:-$here/../../build/bin/Pagrin.exe}}
 reps=${2:-15}
-corpus=${PAGRIN_CORPUS:-/work/shared/corpus}/standardebooks
+corpus=${PAGRIN_CORPUS:-$(cd "$(dirname "$0")/../../.." && pwd)/shared/corpus}/standardebooks
 [ -x "$exe" ] || { echo "Pagrin.exe not found: $exe (pass its path)" >&2; exit 2; }
 
 largest=$(du -s "$corpus"/*/src/epub | sort -n | tail -1 | cut -f2)
