@@ -45,7 +45,9 @@ std::string JoinLines(const TextLines& lines) {
 }
 
 TextLines LoadLines(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // A fifo (or a device) put where a text file was expected would block the open until
+    // some writer came along; without blocking it opens at once and is refused below.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         ThrowCannotOpen(path);
     struct stat st {};
@@ -97,6 +99,11 @@ void SaveBytes(const std::string& path, std::string_view bytes) {
     struct stat st {};
     const bool exists = stat(path.c_str(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode))
+        ThrowCannotCreate(path);
+    // The rename needs only the folder's permission, so it would replace a file that its
+    // owner made read-only (or one we could not even read, losing what it held); writing in
+    // place would be refused there, and so is this.
+    if (exists && access(path.c_str(), W_OK) != 0)
         ThrowCannotCreate(path);
     std::string tmp = ExtractFilePath(path) + "." + ExtractFileName(path) + ".XXXXXX";
     const int fd = mkostemp(tmp.data(), O_CLOEXEC);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "AsNobody.h"
 #include "command_line.h"
 #include "file_error.h"
 #include "misc_funcs.h"
@@ -248,11 +249,15 @@ TEST_F(Compile, CompilerGoneFromTheToolFolderFails) {
 }
 
 TEST_F(Compile, UnreadableStatusLogThrows) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root reads files whatever their rights";
+    RUN_AS_NOBODY_WHEN_ROOT();
     tool.Script("Pagrin.exe", "printf 'x' > '" + tool.Path() + "Pagrin.log'; chmod 000 '" +
                                   tool.Path() + "Pagrin.log'\n");
-    EXPECT_THROW(CompilePackage(tool.Path(), books / "e.opf"), EFileError);
+    try {
+        CompilePackage(tool.Path(), books / "e.opf");
+        FAIL() << "no error";
+    } catch (const EFileError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot open file " + tool.Path() + "Pagrin.log");
+    }
 }
 
 TEST_F(Compile, PackageIsTheOneArgumentAndTheFolderIsOurs) {
