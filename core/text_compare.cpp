@@ -1,5 +1,6 @@
 #include "text_compare.h"
 
+#include <clocale>
 #include <cstring>
 
 #include "platform.h"
@@ -26,8 +27,19 @@ int CompareTextNoCase(std::string_view a, std::string_view b) {
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
+namespace {
+// Under the C or POSIX collation strxfrm is the identity, so the folded text alone is the
+// key: half the bytes to compare, which shows on a queue of 100,000 paths.
+bool PlainCollation() {
+    const char* name = setlocale(LC_COLLATE, nullptr);
+    return !name || std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0;
+}
+} // namespace
+
 std::string CollationKey(std::string_view text) {
-    const std::string folded = FoldAZ(text);
+    std::string folded = FoldAZ(text);
+    if (PlainCollation())
+        return folded;
     // The collation bytes decide; the folded text after a separator breaks ties. strxfrm
     // output holds no NUL, so "\0" keeps the two parts apart.
     std::string key = Transform(folded);
