@@ -42,9 +42,11 @@ void SortSettingLines(TextLines& lines) {
 bool ParseInteger(const std::string& text, int& value) {
     const char* first = text.data();
     const char* last = first + text.size();
-    if (first != last && *first == '+')
+    const bool plus = first != last && *first == '+';
+    if (plus)
         ++first;
-    if (first == last || *first == '+')
+    // from_chars reads a "-" of its own, so after a "+" no second sign may follow.
+    if (first == last || *first == '+' || (plus && *first == '-'))
         return false;
     int parsed = 0;
     const auto [end, ec] = std::from_chars(first, last, parsed);

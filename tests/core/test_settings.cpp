@@ -93,6 +93,8 @@ TEST(Settings, GeometryKeepsTheCurrentValueForAnythingInvalid) {
         {"FormWidth=abc\r\nFormLeft=1\r\n", {400, 1, 97, 600}},
         {"FormWidth= 30\r\nFormHeight=30 \r\nFormTop=+7\r\n", {400, 130, 7, 600}},
         {"FormWidth=99999999999\r\nFormLeft=\r\n", {400, 130, 97, 600}},
+        // Found by fuzzing: one sign only, so "+-5" is no number at all.
+        {"FormLeft=+-5\r\nFormTop=-+5\r\nFormWidth=++5\r\nFormHeight=--5\r\n", {400, 130, 97, 600}},
         {"formwidth=31\r\nFormWidth=32\r\n", {400, 130, 97, 31}},
         {"Other=1\r\n", {400, 130, 97, 600}},
     };
