@@ -12,7 +12,9 @@
 class TmpfsMount {
 public:
     TmpfsMount(const std::string& folder, const std::string& options, bool readOnly = false) {
-        const unsigned long flags = MS_NOSUID | MS_NODEV | (readOnly ? MS_RDONLY : 0UL);
+        unsigned long flags = MS_NOSUID | MS_NODEV;
+        if (readOnly)
+            flags |= MS_RDONLY;
         if (mount("tmpfs", folder.c_str(), "tmpfs", flags, options.c_str()) == 0)
             folder_ = folder;
         else
