@@ -45,7 +45,11 @@ std::string titleOf(const Item& item) {
 std::string unusedName(const Package& pkg, const std::string& stem, const std::string& ext,
                        bool path) {
     for (int n = 0;; ++n) {
-        std::string name = stem + (n ? "-" + std::to_string(n) : "") + ext;
+        std::string name = stem;
+        if (n) {
+            name += "-" + std::to_string(n);
+        }
+        name += ext;
         if (path ? !pkg.byPath.count(name) : !pkg.byId.count(name)) {
             return name;
         }

@@ -237,13 +237,13 @@ void Loader::loadItem(xmlNodePtr node) {
     std::string label = item.id.empty() ? "<item>" : "item \"" + item.id + "\"";
     std::vector<std::string> missing;
     if (item.id.empty()) {
-        missing.push_back("id");
+        missing.emplace_back("id");
     }
     if (item.href.empty()) {
-        missing.push_back("href");
+        missing.emplace_back("href");
     }
     if (item.mediaType.empty()) {
-        missing.push_back("media-type");
+        missing.emplace_back("media-type");
     }
     if (!missing.empty()) {
         std::string list;
