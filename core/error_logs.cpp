@@ -16,7 +16,7 @@ std::vector<ErrorLogEntry> ListErrorLogFiles(const std::string& appFolder, ScanH
 }
 
 std::string ErrorLogFileName(const std::string& appFolder, const std::string& name) {
-    const std::string wanted = name + kErrorLogExt;
+    std::string wanted = name + kErrorLogExt;
     if (auto found = FindFileNoCase(appFolder, wanted))
         return *found;
     return wanted;
@@ -24,7 +24,7 @@ std::string ErrorLogFileName(const std::string& appFolder, const std::string& na
 
 std::string WriteErrorLog(const std::string& appFolder, const std::string& name,
                           const TextLines& lines) {
-    const std::string fileName = ErrorLogFileName(appFolder, name);
+    std::string fileName = ErrorLogFileName(appFolder, name);
     SaveLines(IncludeTrailingSeparator(appFolder) + fileName, lines);
     return fileName;
 }

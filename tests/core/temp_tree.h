@@ -48,12 +48,12 @@ public:
         return p + "/";
     }
     std::string File(const std::string& rel, const std::string& content = "x") const {
-        const std::string p = root_ + rel;
+        std::string p = root_ + rel;
         std::ofstream(p, std::ios::binary) << content;
         return p;
     }
     std::string Script(const std::string& rel, const std::string& body) const {
-        const std::string p = File(rel, "#!/bin/sh\n" + body);
+        std::string p = File(rel, "#!/bin/sh\n" + body);
         chmod(p.c_str(), 0755);
         return p;
     }

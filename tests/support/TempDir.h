@@ -29,7 +29,7 @@ public:
 
     // Writes `content` to a file under the folder, making the folders on the way.
     std::string Write(const std::string& name, const std::string& content) const {
-        const std::string full = path_ + name;
+        std::string full = path_ + name;
         std::filesystem::create_directories(std::filesystem::path(full).parent_path());
         std::ofstream(full, std::ios::binary) << content;
         return full;

@@ -61,7 +61,7 @@ struct SettingsCase {
 
 TEST(HostileSettings, StartAndCloseSurviveAnySettingsFile) {
     TempDir books;
-    const std::string b = books.Path();
+    const std::string& b = books.Path();
     const SettingsCase cases[] = {
         {"random bytes", RandomBytes(64 * 1024, 7), false, false, false, true, false},
         {"a NUL in the middle",

@@ -17,7 +17,8 @@
 namespace {
 // Calls `action` once, from the event loop that waits for the compiler, as soon as
 // `ready` holds.
-void WhenDuringRun(QObject* context, std::function<bool()> ready, std::function<void()> action) {
+void WhenDuringRun(QObject* context, const std::function<bool()>& ready,
+                   const std::function<void()>& action) {
     auto* timer = new QTimer(context);
     timer->setInterval(5);
     QObject::connect(timer, &QTimer::timeout, context, [timer, ready, action] {
@@ -40,7 +41,7 @@ protected:
 
     void SetUp() override { form.ToolFolder = compiler.Folder(); }
     std::string Queue(const std::string& name) {
-        const std::string path = books.Write(name, "<package/>");
+        std::string path = books.Write(name, "<package/>");
         form.lbPackages->Add(path);
         form.UpdatePackageCommands();
         return path;
