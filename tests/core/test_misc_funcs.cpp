@@ -14,6 +14,7 @@
 #include <sys/types.h>
 #include <sys/wait.h>
 
+#include "AsNobody.h"
 #include "command_line.h"
 #include "temp_tree.h"
 
@@ -366,8 +367,7 @@ TEST_F(Scanner, SubfolderThatCannotBeEnteredIsSkipped) {
 }
 
 TEST_F(Scanner, SubfolderWithoutAccessRightsIsSkipped) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root enters folders whatever their rights";
+    RUN_AS_NOBODY_WHEN_ROOT();
     tree.File("top.opf");
     tree.Dir("locked");
     tree.File("locked/l.opf");
