@@ -16,6 +16,7 @@
 
 #include <QApplication>
 
+#include "BenchTiming.h"
 #include "DialogService.h"
 #include "SortedListBox.h"
 #include "Unit1.h"
@@ -33,8 +34,8 @@ public:
     void ShowError(QWidget*, const std::string&) override { ++messages; }
 };
 
-double Seconds(Clock::time_point since) {
-    return std::chrono::duration<double>(Clock::now() - since).count();
+double Since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 double BashLoop(const fs::path& root, const std::string& tool, const std::string& packages) {
@@ -51,7 +52,7 @@ double BashLoop(const fs::path& root, const std::string& tool, const std::string
     const std::string command = "bash '" + script.string() + "' '" + tool + "' '" + packages + "'";
     const auto t0 = Clock::now();
     const int rc = std::system(command.c_str());
-    const double s = Seconds(t0);
+    const double s = Since(t0);
     if (rc != 0)
         std::fprintf(stderr, "bash loop: exit status %d\n", rc);
     return s;
@@ -68,7 +69,7 @@ double BareLoop(const std::string& tool, const std::vector<std::string>& paths) 
         int status;
         waitpid(pid, &status, 0);
     }
-    return Seconds(t0);
+    return Since(t0);
 }
 
 double PrintRun(const std::string& app, const std::string& tool,
@@ -80,17 +81,13 @@ double PrintRun(const std::string& app, const std::string& tool,
     form.UpdatePackageCommands();
     const auto t0 = Clock::now();
     form.hbPublishClick();
-    const double s = Seconds(t0);
+    const double s = Since(t0);
     if (form.lbPackages->Count() != 0 || form.lbLogs->Count() != 0 || dialogs.messages != 0)
         std::fprintf(stderr, "print run: %d left, %d failed, %d messages\n",
                      form.lbPackages->Count(), form.lbLogs->Count(), dialogs.messages);
     return s;
 }
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 } // namespace
 
 int main(int argc, char** argv) {

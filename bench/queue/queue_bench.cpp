@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "sorted_list.h"
 
 namespace {
@@ -45,17 +46,6 @@ std::vector<std::string> MakePaths(size_t n, unsigned seed) {
     }
     std::shuffle(paths.begin(), paths.end(), rng);
     return paths;
-}
-
-template <class F> double Seconds(F&& f) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 struct Times {
