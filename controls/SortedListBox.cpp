@@ -78,10 +78,7 @@ void TSortedListModel::DeleteRows(std::vector<int> rows) {
             --begin;
         const int first = rows[begin], last = rows[end - 1];
         beginRemoveRows({}, first, last);
-        std::vector<int> range;
-        for (int r = first; r <= last; ++r)
-            range.push_back(r);
-        list_.DeleteMany(std::move(range));
+        list_.DeleteRange(first, last - first + 1);
         endRemoveRows();
         end = begin;
     }

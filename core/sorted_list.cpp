@@ -73,6 +73,10 @@ void TSortedTextList::Delete(int index) {
     items_.erase(items_.begin() + index);
 }
 
+void TSortedTextList::DeleteRange(int first, int count) {
+    items_.erase(items_.begin() + first, items_.begin() + first + count);
+}
+
 void TSortedTextList::DeleteMany(std::vector<int> indices) {
     std::sort(indices.begin(), indices.end());
     auto next = indices.begin();

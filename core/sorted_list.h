@@ -27,6 +27,8 @@ public:
     // indices (in the new list) of the added items, ascending.
     std::vector<int> AddUnique(const std::vector<std::string>& texts);
     void Delete(int index);
+    // Deletes `count` items from `first` on; cheap at either end of the list.
+    void DeleteRange(int first, int count);
     // Deletes the items at the given indices (any order, duplicates ignored) in one pass.
     void DeleteMany(std::vector<int> indices);
     void Clear() { items_.clear(); }
