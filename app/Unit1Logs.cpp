@@ -5,21 +5,10 @@
 #include "error_logs.h"
 #include "platform.h"
 #include "text_lines.h"
-
-namespace {
-class TQuietScanHost : public ScanHost {
-public:
-    TQuietScanHost(TDialogService& dialogs, QWidget* window) : dialogs_(dialogs), window_(window) {}
-    void ShowMessage(const std::string& text) override { dialogs_.ShowInformation(window_, text); }
-
-private:
-    TDialogService& dialogs_;
-    QWidget* window_;
-};
-} // namespace
+#include "WindowScanHost.h"
 
 void TForm1::ListErrorLogs() {
-    TQuietScanHost host(dialogs_, this);
+    TWindowScanHost host(dialogs_, this);
     for (const ErrorLogEntry& e : ListErrorLogFiles(AppFolder, host))
         lbLogs->Add(e.name, e.fileName);
 }

@@ -4,23 +4,11 @@
 
 #include "DialogService.h"
 #include "SortedListBox.h"
+#include "WindowScanHost.h"
 #include "misc_funcs.h"
 #include "platform.h"
 
 namespace {
-// What the scanner needs of the window: the message box and one round of events.
-class TWindowScanHost : public ScanHost {
-public:
-    TWindowScanHost(TDialogService& dialogs, QWidget* window)
-        : dialogs_(dialogs), window_(window) {}
-    void ShowMessage(const std::string& text) override { dialogs_.ShowInformation(window_, text); }
-    void ProcessMessages() override { QCoreApplication::processEvents(); }
-
-private:
-    TDialogService& dialogs_;
-    QWidget* window_;
-};
-
 // The deep scan's progress goes to a label that is never placed in the window.
 class THiddenStatus : public ScanStatus {
 public:
