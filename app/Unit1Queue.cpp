@@ -1,7 +1,5 @@
 #include "Unit1.h"
 
-#include <QCoreApplication>
-
 #include "DialogService.h"
 #include "SortedListBox.h"
 #include "WindowScanHost.h"
