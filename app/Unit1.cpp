@@ -1,4 +1,4 @@
-#include "Unit1.h"
+#include "app/Unit1.h"
 
 #include <cmath>
 
@@ -11,14 +11,14 @@
 #include <QScreen>
 #include <QTimer>
 
-#include "DialogService.h"
-#include "Fonts.h"
-#include "HotLabel.h"
-#include "Shape.h"
-#include "SortedListBox.h"
-#include "TitleBox.h"
-#include "file_error.h"
-#include "platform.h"
+#include "dialogs/DialogService.h"
+#include "controls/Fonts.h"
+#include "controls/HotLabel.h"
+#include "controls/Shape.h"
+#include "controls/SortedListBox.h"
+#include "controls/TitleBox.h"
+#include "core/file_error.h"
+#include "core/platform.h"
 
 namespace {
 THotLabel* MakeCommand(const char* name, const char* caption, QWidget* parent) {

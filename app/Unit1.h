@@ -7,7 +7,7 @@
 
 #include <QMainWindow>
 
-#include "settings.h"
+#include "core/settings.h"
 
 class QAction;
 class QLabel;

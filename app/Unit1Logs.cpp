@@ -1,11 +1,11 @@
-#include "Unit1.h"
+#include "app/Unit1.h"
 
-#include "DialogService.h"
-#include "SortedListBox.h"
-#include "error_logs.h"
-#include "platform.h"
-#include "text_lines.h"
-#include "WindowScanHost.h"
+#include "dialogs/DialogService.h"
+#include "controls/SortedListBox.h"
+#include "core/error_logs.h"
+#include "core/platform.h"
+#include "core/text_lines.h"
+#include "app/WindowScanHost.h"
 
 void TForm1::ListErrorLogs() {
     TWindowScanHost host(dialogs_, this);

@@ -1,4 +1,4 @@
-#include "Unit1.h"
+#include "app/Unit1.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -7,12 +7,12 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
-#include "HotLabel.h"
-#include "SortedListBox.h"
-#include "compiler.h"
-#include "elapsed.h"
-#include "error_logs.h"
-#include "file_error.h"
+#include "controls/HotLabel.h"
+#include "controls/SortedListBox.h"
+#include "core/compiler.h"
+#include "core/elapsed.h"
+#include "core/error_logs.h"
+#include "core/file_error.h"
 
 namespace {
 std::string CompilerMissingText(const std::string& toolFolder) {

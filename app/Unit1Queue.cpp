@@ -1,10 +1,10 @@
-#include "Unit1.h"
+#include "app/Unit1.h"
 
-#include "DialogService.h"
-#include "SortedListBox.h"
-#include "WindowScanHost.h"
-#include "misc_funcs.h"
-#include "platform.h"
+#include "dialogs/DialogService.h"
+#include "controls/SortedListBox.h"
+#include "app/WindowScanHost.h"
+#include "core/misc_funcs.h"
+#include "core/platform.h"
 
 namespace {
 // The deep scan's progress goes to a label that is never placed in the window.

@@ -4,8 +4,8 @@
 
 #include <QCoreApplication>
 
-#include "DialogService.h"
-#include "misc_funcs.h"
+#include "dialogs/DialogService.h"
+#include "core/misc_funcs.h"
 
 // What the scanner needs of the window: the message box and one round of events.
 class TWindowScanHost : public ScanHost {

@@ -2,9 +2,9 @@
 
 #include <QApplication>
 
-#include "DialogService.h"
-#include "Unit1.h"
-#include "platform.h"
+#include "dialogs/DialogService.h"
+#include "app/Unit1.h"
+#include "core/platform.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);

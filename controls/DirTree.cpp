@@ -1,4 +1,4 @@
-#include "DirTree.h"
+#include "controls/DirTree.h"
 
 #include <algorithm>
 #include <fstream>
@@ -12,8 +12,8 @@
 #include <QKeyEvent>
 #include <QStyle>
 
-#include "platform.h"
-#include "text_compare.h"
+#include "core/platform.h"
+#include "core/text_compare.h"
 
 namespace {
 constexpr int kKindRole = Qt::UserRole;

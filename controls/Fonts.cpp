@@ -1,4 +1,4 @@
-#include "Fonts.h"
+#include "controls/Fonts.h"
 
 QFont FormFont(int pixelSize, bool bold) {
     QFont f(QStringLiteral("Arial"));

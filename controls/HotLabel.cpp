@@ -1,4 +1,4 @@
-#include "HotLabel.h"
+#include "controls/HotLabel.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "Colors.h"
+#include "controls/Colors.h"
 
 // The clickable text command: link colour, underlined, centred on a transparent
 // background, hand cursor, never takes the keyboard focus. Held down it shows the

@@ -1,11 +1,11 @@
-#include "SortedListBox.h"
+#include "controls/SortedListBox.h"
 
 #include <algorithm>
 
 #include <QItemSelectionModel>
 #include <QStyledItemDelegate>
 
-#include "text_compare.h"
+#include "core/text_compare.h"
 
 namespace {
 // Beyond this many new rows at once, one reset is cheaper than row-by-row signals.

@@ -6,7 +6,7 @@
 #include <QAbstractListModel>
 #include <QListView>
 
-#include "sorted_list.h"
+#include "core/sorted_list.h"
 
 // The items of a sorted list box, shown through Qt's model/view so that a queue of
 // 100,000 paths scrolls and selects without a stall (uniform rows, no per-item widgets).

@@ -1,4 +1,4 @@
-#include "TitleBox.h"
+#include "controls/TitleBox.h"
 
 #include <QPainter>
 

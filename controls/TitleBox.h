@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "Colors.h"
+#include "controls/Colors.h"
 
 // A passive titled panel: a filled body with a one-pixel frame, a coloured band with the
 // centred caption, and a line under the band. It takes no focus and no mouse input.

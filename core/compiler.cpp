@@ -1,4 +1,4 @@
-#include "compiler.h"
+#include "core/compiler.h"
 
 #include <cstring>
 
@@ -6,10 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "command_line.h"
-#include "misc_funcs.h"
-#include "platform.h"
-#include "text_pos.h"
+#include "core/command_line.h"
+#include "core/misc_funcs.h"
+#include "core/platform.h"
+#include "core/text_pos.h"
 
 std::optional<std::string> FindCompiler(const std::string& toolFolder) {
     auto found = FindFileNoCase(toolFolder, "pagrin.exe");

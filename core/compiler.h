@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "text_lines.h"
+#include "core/text_lines.h"
 
 // The external compiler's files in its tool folder. Names are matched without regard to
 // A-Z case; the file actually found is the one started, read or deleted.

@@ -1,4 +1,4 @@
-#include "elapsed.h"
+#include "core/elapsed.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "error_logs.h"
+#include "core/error_logs.h"
 
-#include "platform.h"
+#include "core/platform.h"
 
 std::vector<ErrorLogEntry> ListErrorLogFiles(const std::string& appFolder, ScanHost& host) {
     TDupFileList files;

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "misc_funcs.h"
-#include "text_lines.h"
+#include "core/misc_funcs.h"
+#include "core/text_lines.h"
 
 // A failure log as listed: its name (file name less the final four characters) and the
 // file it was found as, which is the one shown and deleted.

@@ -1,4 +1,4 @@
-#include "file_error.h"
+#include "core/file_error.h"
 
 void ThrowCannotOpen(const std::string& path) {
     throw EFileError("Cannot open file " + path);

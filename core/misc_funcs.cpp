@@ -1,4 +1,4 @@
-#include "misc_funcs.h"
+#include "core/misc_funcs.h"
 
 #include <cerrno>
 #include <csignal>
@@ -14,8 +14,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "command_line.h"
-#include "platform.h"
+#include "core/command_line.h"
+#include "core/platform.h"
 
 extern char** environ;
 

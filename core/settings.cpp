@@ -1,10 +1,10 @@
-#include "settings.h"
+#include "core/settings.h"
 
 #include <algorithm>
 #include <charconv>
 
-#include "platform.h"
-#include "text_compare.h"
+#include "core/platform.h"
+#include "core/text_compare.h"
 
 namespace {
 const char* const kGeometryNames[] = {"Height", "Left", "Top", "Width"};

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "text_lines.h"
+#include "core/text_lines.h"
 
 // The three settings kept in the settings file besides the window's geometry.
 struct AppSettings {

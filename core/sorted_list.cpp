@@ -1,8 +1,8 @@
-#include "sorted_list.h"
+#include "core/sorted_list.h"
 
 #include <algorithm>
 
-#include "text_compare.h"
+#include "core/text_compare.h"
 
 namespace {
 bool KeyLess(const TSortedTextList::Item& item, const std::string& key) {

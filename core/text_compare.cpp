@@ -1,9 +1,9 @@
-#include "text_compare.h"
+#include "core/text_compare.h"
 
 #include <clocale>
 #include <cstring>
 
-#include "platform.h"
+#include "core/platform.h"
 
 namespace {
 // strcoll and strxfrm stop at a NUL; the texts here (paths, setting lines) hold none.

@@ -1,4 +1,4 @@
-#include "text_lines.h"
+#include "core/text_lines.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -8,8 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "file_error.h"
-#include "platform.h"
+#include "core/file_error.h"
+#include "core/platform.h"
 
 TextLines SplitLines(std::string_view text) {
     const auto nul = text.find('\0');

@@ -1,4 +1,4 @@
-#include "text_pos.h"
+#include "core/text_pos.h"
 
 namespace {
 char FoldByte(char c) {

@@ -1,4 +1,4 @@
-#include "AboutBox01.h"
+#include "dialogs/AboutBox01.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -9,11 +9,11 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "AboutPicture.h"
-#include "Fonts.h"
-#include "JpegDecode.h"
-#include "MessageBoxes.h"
-#include "misc_funcs.h"
+#include "resources/AboutPicture.h"
+#include "controls/Fonts.h"
+#include "dialogs/JpegDecode.h"
+#include "dialogs/MessageBoxes.h"
+#include "core/misc_funcs.h"
 
 namespace {
 // The box moves the focus to the hidden edit box whenever it paints itself. A control that

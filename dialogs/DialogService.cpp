@@ -1,12 +1,12 @@
-#include "DialogService.h"
+#include "dialogs/DialogService.h"
 
 #include <QFileDialog>
 
-#include "AboutBox01.h"
-#include "MessageBoxes.h"
-#include "OpenDirPath01.h"
-#include "OptionsDialog01.h"
-#include "ViewLog01.h"
+#include "dialogs/AboutBox01.h"
+#include "dialogs/MessageBoxes.h"
+#include "dialogs/OpenDirPath01.h"
+#include "dialogs/OptionsDialog01.h"
+#include "dialogs/ViewLog01.h"
 
 std::vector<std::string> TDialogService::OpenPackageFiles(QWidget* parent,
                                                           const std::string& startFolder) {

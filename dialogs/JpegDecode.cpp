@@ -1,4 +1,4 @@
-#include "JpegDecode.h"
+#include "dialogs/JpegDecode.h"
 
 #include <csetjmp>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "MessageBoxes.h"
+#include "dialogs/MessageBoxes.h"
 
 #include <QGuiApplication>
 #include <QMessageBox>

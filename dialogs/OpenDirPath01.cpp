@@ -1,12 +1,12 @@
-#include "OpenDirPath01.h"
+#include "dialogs/OpenDirPath01.h"
 
 #include <QKeyEvent>
 
-#include "DirTree.h"
-#include "Fonts.h"
-#include "HotLabel.h"
-#include "MessageBoxes.h"
-#include "platform.h"
+#include "controls/DirTree.h"
+#include "controls/Fonts.h"
+#include "controls/HotLabel.h"
+#include "dialogs/MessageBoxes.h"
+#include "core/platform.h"
 
 TOpenDirPathForm::TOpenDirPathForm(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |

@@ -1,4 +1,4 @@
-#include "OptionsDialog01.h"
+#include "dialogs/OptionsDialog01.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -8,11 +8,11 @@
 #include <QPainter>
 #include <QPushButton>
 
-#include "DialogService.h"
-#include "Fonts.h"
-#include "HotLabel.h"
-#include "MessageBoxes.h"
-#include "compiler.h"
+#include "dialogs/DialogService.h"
+#include "controls/Fonts.h"
+#include "controls/HotLabel.h"
+#include "dialogs/MessageBoxes.h"
+#include "core/compiler.h"
 
 namespace {
 // The dialog was laid out for a sizeable frame 4 pixels wide with a 19-pixel title bar; the

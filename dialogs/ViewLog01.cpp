@@ -1,11 +1,11 @@
-#include "ViewLog01.h"
+#include "dialogs/ViewLog01.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
 
-#include "Fonts.h"
-#include "HotLabel.h"
-#include "MessageBoxes.h"
+#include "controls/Fonts.h"
+#include "controls/HotLabel.h"
+#include "dialogs/MessageBoxes.h"
 
 namespace {
 // Laid out for a sizeable frame 4 pixels wide with a 19-pixel title bar: the client area

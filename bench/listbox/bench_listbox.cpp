@@ -8,10 +8,10 @@
 #include <QApplication>
 #include <QScrollBar>
 
-#include "BenchTiming.h"
-#include "DialogService.h"
-#include "SortedListBox.h"
-#include "Unit1.h"
+#include "bench/BenchTiming.h"
+#include "dialogs/DialogService.h"
+#include "controls/SortedListBox.h"
+#include "app/Unit1.h"
 
 int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM"))

@@ -16,10 +16,10 @@
 
 #include <QApplication>
 
-#include "BenchTiming.h"
-#include "DialogService.h"
-#include "SortedListBox.h"
-#include "Unit1.h"
+#include "bench/BenchTiming.h"
+#include "dialogs/DialogService.h"
+#include "controls/SortedListBox.h"
+#include "app/Unit1.h"
 
 extern char** environ;
 

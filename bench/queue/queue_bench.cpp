@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "BenchTiming.h"
-#include "sorted_list.h"
+#include "bench/BenchTiming.h"
+#include "core/sorted_list.h"
 
 namespace {
 

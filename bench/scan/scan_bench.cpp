@@ -21,8 +21,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "BenchTiming.h"
-#include "misc_funcs.h"
+#include "bench/BenchTiming.h"
+#include "core/misc_funcs.h"
 
 extern char** environ;
 

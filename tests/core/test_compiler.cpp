@@ -1,13 +1,13 @@
-#include "compiler.h"
+#include "core/compiler.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "AsNobody.h"
-#include "command_line.h"
-#include "file_error.h"
-#include "misc_funcs.h"
-#include "platform.h"
+#include "tests/support/AsNobody.h"
+#include "core/command_line.h"
+#include "core/file_error.h"
+#include "core/misc_funcs.h"
+#include "core/platform.h"
 #include "temp_tree.h"
 
 namespace {

@@ -1,11 +1,11 @@
-#include "error_logs.h"
+#include "core/error_logs.h"
 
 #include <algorithm>
 
 #include <gtest/gtest.h>
 
-#include "file_error.h"
-#include "platform.h"
+#include "core/file_error.h"
+#include "core/platform.h"
 #include "temp_tree.h"
 
 namespace {

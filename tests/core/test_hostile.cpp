@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include "AsNobody.h"
-#include "TempDir.h"
-#include "file_error.h"
-#include "settings.h"
-#include "text_lines.h"
+#include "tests/support/AsNobody.h"
+#include "tests/support/TempDir.h"
+#include "core/file_error.h"
+#include "core/settings.h"
+#include "core/text_lines.h"
 
 namespace {
 std::string ErrorOf(const std::function<void()>& action) {

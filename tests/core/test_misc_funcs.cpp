@@ -1,4 +1,4 @@
-#include "misc_funcs.h"
+#include "core/misc_funcs.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,8 +14,8 @@
 #include <sys/types.h>
 #include <sys/wait.h>
 
-#include "AsNobody.h"
-#include "command_line.h"
+#include "tests/support/AsNobody.h"
+#include "core/command_line.h"
 #include "temp_tree.h"
 
 namespace {

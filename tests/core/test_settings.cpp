@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "TempDir.h"
-#include "elapsed.h"
-#include "file_error.h"
-#include "settings.h"
-#include "text_compare.h"
+#include "tests/support/TempDir.h"
+#include "core/elapsed.h"
+#include "core/file_error.h"
+#include "core/settings.h"
+#include "core/text_compare.h"
 
 namespace {
 struct ReadCase {

@@ -1,11 +1,11 @@
-#include "sorted_list.h"
+#include "core/sorted_list.h"
 
 #include <algorithm>
 #include <random>
 
 #include <gtest/gtest.h>
 
-#include "text_compare.h"
+#include "core/text_compare.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "TempDir.h"
-#include "file_error.h"
-#include "text_lines.h"
+#include "tests/support/TempDir.h"
+#include "core/file_error.h"
+#include "core/text_lines.h"
 
 namespace {
 struct SplitCase {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "text_pos.h"
+#include "core/text_pos.h"
 
 namespace {
 struct Case {

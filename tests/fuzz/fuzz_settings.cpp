@@ -9,8 +9,8 @@
 
 #include <unistd.h>
 
-#include "settings.h"
-#include "text_lines.h"
+#include "core/settings.h"
+#include "core/text_lines.h"
 
 namespace {
 void Check(bool ok) {

@@ -9,8 +9,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "file_error.h"
-#include "text_lines.h"
+#include "core/file_error.h"
+#include "core/text_lines.h"
 
 namespace {
 // The file lives in memory: LoadLines gets a real path, the fuzzer no disk traffic.

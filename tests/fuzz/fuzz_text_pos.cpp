@@ -6,7 +6,7 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include "text_pos.h"
+#include "core/text_pos.h"
 
 namespace {
 char Fold(char c) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "TempDir.h"
+#include "tests/support/TempDir.h"
 
 // A tool folder holding the scriptable stand-in compiler (see tests/fixtures).
 class FakeCompiler {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "DialogService.h"
+#include "dialogs/DialogService.h"
 
 // Answers the main window's dialogs from queues set up by the test and records what was
 // shown, so no person is needed.

@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "AboutBox01.h"
+#include "dialogs/AboutBox01.h"
 #include "ModalDriver.h"
-#include "misc_funcs.h"
+#include "core/misc_funcs.h"
 
 namespace {
 const std::string kProduct = "Folvane 1.0";

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "DirTree.h"
-#include "TempDir.h"
+#include "controls/DirTree.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 using Strings = std::vector<std::string>;

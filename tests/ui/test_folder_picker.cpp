@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "DirTree.h"
-#include "HotLabel.h"
+#include "controls/DirTree.h"
+#include "controls/HotLabel.h"
 #include "ModalDriver.h"
-#include "OpenDirPath01.h"
-#include "TempDir.h"
+#include "dialogs/OpenDirPath01.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 TOpenDirPathForm* AsPicker(QDialog* dialog) {

@@ -13,15 +13,15 @@
 
 #include <gtest/gtest.h>
 
-#include "AsNobody.h"
+#include "tests/support/AsNobody.h"
 #include "FakeCompiler.h"
 #include "FakeDialogs.h"
-#include "HotLabel.h"
-#include "SortedListBox.h"
-#include "TempDir.h"
-#include "TmpfsMount.h"
-#include "Unit1.h"
-#include "text_lines.h"
+#include "controls/HotLabel.h"
+#include "controls/SortedListBox.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TmpfsMount.h"
+#include "app/Unit1.h"
+#include "core/text_lines.h"
 
 namespace {
 namespace fs = std::filesystem;

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "AboutPicture.h"
-#include "JpegDecode.h"
+#include "resources/AboutPicture.h"
+#include "dialogs/JpegDecode.h"
 
 namespace {
 std::vector<unsigned char> Picture() {

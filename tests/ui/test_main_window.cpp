@@ -8,11 +8,11 @@
 #include <gtest/gtest.h>
 
 #include "FakeDialogs.h"
-#include "HotLabel.h"
-#include "SortedListBox.h"
-#include "TempDir.h"
-#include "TitleBox.h"
-#include "Unit1.h"
+#include "controls/HotLabel.h"
+#include "controls/SortedListBox.h"
+#include "tests/support/TempDir.h"
+#include "controls/TitleBox.h"
+#include "app/Unit1.h"
 
 namespace {
 struct Command {

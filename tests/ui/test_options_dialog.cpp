@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "FakeDialogs.h"
-#include "HotLabel.h"
+#include "controls/HotLabel.h"
 #include "ModalDriver.h"
-#include "OptionsDialog01.h"
-#include "TempDir.h"
+#include "dialogs/OptionsDialog01.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 const char* const kNotFound =

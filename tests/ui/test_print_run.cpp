@@ -9,10 +9,10 @@
 
 #include "FakeCompiler.h"
 #include "FakeDialogs.h"
-#include "HotLabel.h"
-#include "SortedListBox.h"
-#include "TempDir.h"
-#include "Unit1.h"
+#include "controls/HotLabel.h"
+#include "controls/SortedListBox.h"
+#include "tests/support/TempDir.h"
+#include "app/Unit1.h"
 
 namespace {
 // Calls `action` once, from the event loop that waits for the compiler, as soon as

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "FakeDialogs.h"
-#include "HotLabel.h"
-#include "SortedListBox.h"
-#include "TempDir.h"
-#include "Unit1.h"
+#include "controls/HotLabel.h"
+#include "controls/SortedListBox.h"
+#include "tests/support/TempDir.h"
+#include "app/Unit1.h"
 
 namespace {
 class Queue : public ::testing::Test {

@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "HotLabel.h"
+#include "controls/HotLabel.h"
 #include "ModalDriver.h"
-#include "ViewLog01.h"
+#include "dialogs/ViewLog01.h"
 
 namespace {
 using Strings = std::vector<std::string>;
