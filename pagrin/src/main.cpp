@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
     }
     report.note("Time taken: " + millisecondsSince(started));
 
-    std::string folder = executableFolder();
+    std::string folder = toolFolder(argc > 0 ? argv[0] : nullptr);
     std::string why;
     bool logged = writeFileAtomic(folder + "/Pagrin.log", report.statusLog(), why);
     if (!logged) {

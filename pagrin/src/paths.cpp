@@ -258,13 +258,29 @@ ReadResult readFile(const std::string& path, std::string& data, std::string& why
     return readOpen(fd, data, why);
 }
 
-std::string executableFolder() {
+static std::string executableFolder() {
     std::vector<char> buf(PATH_MAX + 1);
     ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
     if (n <= 0) {
         return ".";
     }
     return dirName(std::string(buf.data(), static_cast<size_t>(n)));
+}
+
+std::string toolFolder(const char* argv0) {
+    std::string started = argv0 ? argv0 : "";
+    if (started.find('/') == std::string::npos) {
+        return executableFolder();
+    }
+    if (started[0] != '/') {
+        std::vector<char> cwd(PATH_MAX + 1);
+        if (!::getcwd(cwd.data(), cwd.size())) {
+            return executableFolder();
+        }
+        std::string here = cwd.data();
+        started = (here == "/" ? here : here + "/") + started;
+    }
+    return dirName(started);
 }
 
 std::string dirName(const std::string& path) {

@@ -43,8 +43,12 @@ ReadResult readInside(const std::string& rootReal, const std::string& relPath, s
 ReadResult readFile(const std::string& path, std::string& data, std::string& why);
 
 std::string canonical(const std::string& path); // "" on failure
-std::string executableFolder();                 // from /proc/self/exe
-std::string dirName(const std::string& path);   // "." when there is no slash
+// The folder this program was started from: argv[0] made absolute against the
+// working folder without resolving links, so a symlink to the program in
+// another folder makes that folder the tool folder. Only when argv[0] holds no
+// slash (found through PATH) is /proc/self/exe asked instead.
+std::string toolFolder(const char* argv0);
+std::string dirName(const std::string& path); // "." when there is no slash
 std::string baseName(const std::string& path);
 
 // Writes the whole of `data` next to `finalPath` under a temporary name and

@@ -39,15 +39,14 @@ Sandbox::~Sandbox() {
     fs::remove_all(root_, ec);
 }
 
-RunResult Sandbox::run(const std::vector<std::string>& args, const fs::path& cwd) const {
-    fs::remove(toolDir() / "Pagrin.log");
-    RunResult result;
+int startAs(const std::string& program, const std::string& argv0,
+            const std::vector<std::string>& args, const fs::path& cwd,
+            const std::string& searchPath) {
     pid_t pid = ::fork();
     if (pid == 0) {
-        std::vector<char*> argv;
-        std::string exePath = exe().string();
-        argv.push_back(exePath.data());
         std::vector<std::string> copies = args;
+        copies.insert(copies.begin(), argv0);
+        std::vector<char*> argv;
         for (std::string& a : copies) {
             argv.push_back(a.data());
         }
@@ -55,13 +54,23 @@ RunResult Sandbox::run(const std::vector<std::string>& args, const fs::path& cwd
         if (::chdir(cwd.c_str()) != 0) {
             ::_exit(127);
         }
-        ::execv(exePath.c_str(), argv.data());
+        if (searchPath.empty()) {
+            ::execv(program.c_str(), argv.data());
+        } else {
+            ::setenv("PATH", searchPath.c_str(), 1);
+            ::execvp(program.c_str(), argv.data());
+        }
         ::_exit(127);
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.statusLog = readAll(toolDir() / "Pagrin.log");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+RunResult resultOf(int exitCode, const fs::path& statusLog) {
+    RunResult result;
+    result.exitCode = exitCode;
+    result.statusLog = readAll(statusLog);
     size_t start = 0;
     while (start < result.statusLog.size()) {
         size_t end = result.statusLog.find("\r\n", start);
@@ -72,6 +81,12 @@ RunResult Sandbox::run(const std::vector<std::string>& args, const fs::path& cwd
         start = end + 2;
     }
     return result;
+}
+
+RunResult Sandbox::run(const std::vector<std::string>& args, const fs::path& cwd) const {
+    fs::remove(toolDir() / "Pagrin.log");
+    std::string exePath = exe().string();
+    return resultOf(startAs(exePath, exePath, args, cwd), toolDir() / "Pagrin.log");
 }
 
 static const char* kXhtml = R"(<?xml version="1.0" encoding="UTF-8"?>

@@ -23,6 +23,16 @@ struct RunResult {
     }
 };
 
+// Starts `program` with `argv0` as the name it was started by, in `cwd`, and
+// waits for it. With a non-empty `searchPath`, `program` is looked up in it the
+// way a shell looks up a bare command name. Returns the exit code (-1 when it
+// did not exit normally).
+int startAs(const std::string& program, const std::string& argv0,
+            const std::vector<std::string>& args, const fs::path& cwd,
+            const std::string& searchPath = "");
+// The outcome of a run whose status log was written to `statusLog`.
+RunResult resultOf(int exitCode, const fs::path& statusLog);
+
 // A private folder holding its own copy of the compiler, so each test reads
 // its own status log. Removed with everything in it at the end of the test.
 class Sandbox {

@@ -135,4 +135,57 @@ TEST(LogLocation, EachRunReplacesTheLog) {
     EXPECT_NE(details.find("images/dot.png"), std::string::npos) << "packed files are listed";
 }
 
+// How the window or a user may start the compiler; the tool folder is where
+// it was started from, so a folder holding only a symlink to Pagrin.exe is a
+// tool folder of its own.
+struct Started {
+    const char* name;
+    const char* program; // as handed to exec, relative to the working folder
+    const char* cwd;     // below the sandbox root
+    bool throughPath;    // a bare name looked up in PATH = the links folder
+    const char* logFolder;
+};
+
+const Started kStarted[] = {
+    {"SymlinkByAbsolutePath", "", "caller", false, "links"},
+    {"SymlinkByRelativePath", "../links/Pagrin.exe", "caller", false, "links"},
+    {"SymlinkFromItsOwnFolder", "./Pagrin.exe", "links", false, "links"},
+    {"RealProgramByRelativePath", "../tool/Pagrin.exe", "caller", false, "tool"},
+    {"BareNameThroughPath", "Pagrin.exe", "caller", true, "tool"},
+};
+
+void PrintTo(const Started& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ToolFolder : public ::testing::TestWithParam<Started> {};
+
+TEST_P(ToolFolder, IsTheFolderThePathItWasStartedByNames) {
+    const Started& c = GetParam();
+    Sandbox box;
+    fs::path links = box.root() / "links";
+    fs::create_directories(links);
+    fs::create_directories(box.root() / "caller");
+    fs::create_symlink(box.exe(), links / "Pagrin.exe");
+    writeBook(box.root() / "book", minimalBook2());
+    std::string program = *c.program ? c.program : (links / "Pagrin.exe").string();
+
+    int code = startAs(program, program, {(box.root() / "book/package.opf").string()},
+                       box.root() / c.cwd, c.throughPath ? links.string() : "");
+
+    RunResult r = resultOf(code, box.root() / c.logFolder / "Pagrin.log");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.firstLine(), "[ERROR_NONE]") << r.statusLog;
+    EXPECT_TRUE(fs::exists(box.root() / c.logFolder / "log.txt"));
+    for (const char* other : {"links", "tool", "caller"}) {
+        if (std::string(other) != c.logFolder) {
+            EXPECT_FALSE(fs::exists(box.root() / other / "Pagrin.log")) << other;
+            EXPECT_FALSE(fs::exists(box.root() / other / "log.txt")) << other;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LogLocation, ToolFolder, ::testing::ValuesIn(kStarted),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
