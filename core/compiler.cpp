@@ -124,7 +124,7 @@ PackageResult Failed(const std::string& packagePath, TextLines lines) {
 } // namespace
 
 PackageResult CompilePackage(const std::string& toolFolder, const std::string& packagePath,
-                             const std::function<void(int pidfd)>& waitHook) {
+                             const std::function<void(int pidfd)>& waitHook, bool ownProcessGroup) {
     const std::string folder = IncludeTrailingSeparator(toolFolder);
     const auto compiler = FindCompiler(folder);
     if (!compiler)
@@ -137,7 +137,8 @@ PackageResult CompilePackage(const std::string& toolFolder, const std::string& p
     // times of the file before the start are the reference, and the folder is watched.
     StatusLogWatch watch(folder);
     const StatusLogState before = CurrentStatusLog(folder);
-    const RunResult run = RunCommandLine(CompilerCommandLine(*compiler, packagePath), waitHook);
+    const RunResult run =
+        RunCommandLine(CompilerCommandLine(*compiler, packagePath), waitHook, ownProcessGroup);
     const StatusLogState after = CurrentStatusLog(folder);
 
     const bool fresh =

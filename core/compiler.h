@@ -50,6 +50,7 @@ struct PackageResult {
 // Runs the compiler of `toolFolder` on one package and judges it: a fresh status log whose
 // first line is "[ERROR_NONE]" publishes it; any other first line, an empty log, or no fresh
 // log at all fails it. Deletes "log.txt" when a fresh status log was found. Throws EFileError
-// when the status log cannot be read.
+// when the status log cannot be read. `ownProcessGroup` as for RunCommandLine.
 PackageResult CompilePackage(const std::string& toolFolder, const std::string& packagePath,
-                             const std::function<void(int pidfd)>& waitHook = {});
+                             const std::function<void(int pidfd)>& waitHook = {},
+                             bool ownProcessGroup = false);

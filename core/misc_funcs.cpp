@@ -250,7 +250,7 @@ uint32_t ExitCodeOf(int status) {
 } // namespace
 
 RunResult RunCommandLine(const std::string& commandLine,
-                         const std::function<void(int pidfd)>& waitHook) {
+                         const std::function<void(int pidfd)>& waitHook, bool ownProcessGroup) {
     RunResult out;
     std::vector<std::string> args = SplitCommandLine(commandLine);
     if (args.empty() || args[0].empty()) {
@@ -275,7 +275,12 @@ RunResult RunCommandLine(const std::string& commandLine,
     sigfillset(&all);
     posix_spawnattr_setsigmask(&setup.attr_, &none);
     posix_spawnattr_setsigdefault(&setup.attr_, &all);
-    posix_spawnattr_setflags(&setup.attr_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    if (ownProcessGroup) {
+        posix_spawnattr_setpgroup(&setup.attr_, 0);
+        flags |= POSIX_SPAWN_SETPGROUP;
+    }
+    posix_spawnattr_setflags(&setup.attr_, flags);
 
     pid_t pid = 0;
     const int rc = posix_spawn(&pid, argv[0], &setup.actions_, &setup.attr_, argv.data(), environ);

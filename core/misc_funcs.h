@@ -65,9 +65,12 @@ struct RunResult {
     uint32_t exitCode = 0;
     std::string error; // why it could not be started
 };
-// RunAndWait that also tells whether the program started, and why not.
+// RunAndWait that also tells whether the program started, and why not. With
+// `ownProcessGroup` the process leads a group of its own, so a Ctrl+C typed at the terminal
+// reaches only the caller, which decides what becomes of the process.
 RunResult RunCommandLine(const std::string& commandLine,
-                         const std::function<void(int pidfd)>& waitHook = {});
+                         const std::function<void(int pidfd)>& waitHook = {},
+                         bool ownProcessGroup = false);
 
 // A window's outer rectangle.
 struct WindowRect {

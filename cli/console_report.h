@@ -1,0 +1,45 @@
+#pragma once
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "cli/publish_run.h"
+
+// A path as shown on a terminal or in a log: control bytes escaped (\n, \r, \t, \xNN), so a
+// file name can neither break a line in two nor send the terminal commands.
+std::string DisplayPath(const std::string& path);
+// Whole seconds as "hh:mm:ss"; hours go past 24.
+std::string FormatDuration(double seconds);
+// The live line: done/total, failed, elapsed, ETA and the current package, cut to `columns`
+// by shortening the path from its start.
+std::string ProgressLine(const RunProgress& progress, size_t columns);
+// "published", "failed", "stopped" or "not started".
+const char* OutcomeWord(PackageOutcome outcome);
+
+// What the user sees of a run: on a terminal one progress line redrawn in place (at most ten
+// times a second), otherwise one line per finished package; messages go to `err`.
+class ConsoleReport : public RunObserver {
+public:
+    ConsoleReport(std::FILE* out, std::FILE* err, bool terminal, size_t columns)
+        : out_(out), err_(err), terminal_(terminal), columns_(columns) {}
+
+    void PackageDone(const std::string& path, const PackageReport& report,
+                     const RunProgress& progress) override;
+    void Tick(const RunProgress& progress) override;
+    void Message(const std::string& text) override;
+    // The last progress line, then "N published, M failed in T" and where the logs are.
+    void Finish(const RunTotals& totals, const std::string& logStore);
+
+private:
+    void Redraw(const RunProgress& progress, bool force);
+    void ClearLine();
+
+    std::FILE* out_;
+    std::FILE* err_;
+    bool terminal_;
+    size_t columns_;
+    bool lineShown_ = false;
+    RunProgress last_;
+    std::chrono::steady_clock::time_point lastDraw_{};
+};

@@ -1,0 +1,75 @@
+#include "cli/package_queue.h"
+
+#include <filesystem>
+
+#include "core/misc_funcs.h"
+#include "core/platform.h"
+#include "core/sorted_list.h"
+
+namespace {
+
+// The scanner moves the current folder, so every path is made whole before any scan.
+std::string WholePath(const std::string& path) {
+    std::error_code ec;
+    std::string whole = std::filesystem::absolute(path, ec).lexically_normal().string();
+    if (ec)
+        return path;
+    while (whole.size() > 1 && whole.back() == kPathSep)
+        whole.pop_back();
+    return whole;
+}
+
+// Collects what the scanner would show the user, to report it as an error instead.
+class CollectingHost : public ScanHost {
+public:
+    void ShowMessage(const std::string& text) override { message = text; }
+    std::string message;
+};
+
+} // namespace
+
+QueueResult BuildQueue(const std::vector<std::string>& paths, bool subfolders) {
+    QueueResult result;
+    std::vector<std::string> found;
+    for (const std::string& given : paths) {
+        const std::string path = WholePath(given);
+        if (DirectoryExists(path)) {
+            TDupFileList files;
+            CollectingHost scanHost;
+            if (subfolders)
+                FindFilesDeep(path, "*.opf", files, scanHost, nullptr);
+            else
+                FindFiles(path, "*.opf", files, scanHost);
+            if (!scanHost.message.empty()) {
+                result.error = "cannot enter the folder " + given;
+                return result;
+            }
+            for (const TDupFile& f : files)
+                found.push_back(f.Folder + f.Name);
+        } else if (FileExists(path)) {
+            if (!MatchesMask(ExtractFileName(path), "*.opf")) {
+                result.error = "not a package file (.opf): " + given;
+                return result;
+            }
+            found.push_back(path);
+        } else {
+            result.error = "no such file or folder: " + given;
+            return result;
+        }
+    }
+    TSortedTextList queue;
+    queue.AddUnique(found);
+    result.packages.reserve(static_cast<size_t>(queue.Count()));
+    for (int i = 0; i < queue.Count(); ++i)
+        result.packages.push_back(queue[i]);
+    return result;
+}
+
+std::vector<std::string> ShardOf(const std::vector<std::string>& queue, int k, int n) {
+    std::vector<std::string> slice;
+    if (k < 1 || n < 1 || k > n)
+        return slice;
+    for (size_t i = static_cast<size_t>(k - 1); i < queue.size(); i += static_cast<size_t>(n))
+        slice.push_back(queue[i]);
+    return slice;
+}

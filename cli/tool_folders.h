@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// One private tool folder per worker, made from the real tool folder's files under one
+// temporary folder that goes when the object goes. The compiler writes its status log and
+// "log.txt" into the folder it was started from, so each worker needs a folder of its own
+// for its logs not to mix with another worker's (or a window's) logs.
+class PrivateToolFolders {
+public:
+    // Throws std::runtime_error naming what could not be made.
+    PrivateToolFolders(const std::string& toolFolder, int count);
+    ~PrivateToolFolders();
+    PrivateToolFolders(const PrivateToolFolders&) = delete;
+    PrivateToolFolders& operator=(const PrivateToolFolders&) = delete;
+
+    // The folder of worker `index` (from 0), with a trailing separator.
+    const std::string& Folder(int index) const { return folders_[static_cast<size_t>(index)]; }
+    const std::string& Root() const { return root_; }
+
+private:
+    void Fill(const std::string& toolFolder, const std::string& folder) const;
+
+    std::string root_;
+    std::vector<std::string> folders_;
+};
