@@ -30,9 +30,14 @@ public:
 
 QueueResult BuildQueue(const std::vector<std::string>& paths, bool subfolders) {
     QueueResult result;
+    std::vector<std::string> whole;
+    whole.reserve(paths.size());
+    for (const std::string& given : paths)
+        whole.push_back(WholePath(given));
     std::vector<std::string> found;
-    for (const std::string& given : paths) {
-        const std::string path = WholePath(given);
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const std::string& given = paths[i];
+        const std::string& path = whole[i];
         if (DirectoryExists(path)) {
             TDupFileList files;
             CollectingHost scanHost;

@@ -149,6 +149,7 @@ int Publish(const Plan& plan, const std::string& appFolder) {
     }
     RunConfig config;
     config.queue = plan.queue;
+    config.toolFolder = plan.toolFolder;
     for (size_t w = 0; w < workers; ++w)
         config.toolFolders.push_back(folders->Folder(static_cast<int>(w)));
     config.logStore = appFolder;

@@ -108,6 +108,17 @@ std::string TimeoutSentence(double seconds) {
            " seconds allowed for one package.";
 }
 
+// Our own sentences about a worker's folder name the tool folder the user chose: the private
+// one is gone when the run ends, and differs from run to run.
+void NameRealFolder(std::string& text, const std::string& privateFolder,
+                    const std::string& realFolder) {
+    if (realFolder.empty())
+        return;
+    for (size_t at = text.find(privateFolder); at != std::string::npos;
+         at = text.find(privateFolder, at + realFolder.size()))
+        text.replace(at, privateFolder.size(), realFolder);
+}
+
 } // namespace
 
 PublishRun::PublishRun(RunConfig config)
@@ -200,6 +211,7 @@ PublishRun::Finished PublishRun::CompileOne(size_t index, const std::string& too
             toolFolder, package, [&watch](int pidfd) { watch.Wait(pidfd); }, true);
     } catch (const std::exception& e) {
         f.error = e.what();
+        NameRealFolder(f.error, toolFolder, config_.toolFolder);
     }
     f.seconds = SecondsSince(start);
     if (watch.timedOut) {
@@ -217,6 +229,9 @@ PublishRun::Finished PublishRun::CompileOne(size_t index, const std::string& too
         f.status = result.failureLog.front();
         f.logName = result.logName;
         f.lines = std::move(result.failureLog);
+        if (f.status == kStatusNoLog || f.status == kStatusEmptyLog)
+            for (std::string& line : f.lines)
+                NameRealFolder(line, toolFolder, config_.toolFolder);
     } else if (f.error.empty()) {
         f.outcome = PackageOutcome::Published;
         f.status = kStatusOk;

@@ -46,6 +46,7 @@ public:
 
 struct RunConfig {
     std::vector<std::string> queue;
+    std::string toolFolder;               // the real tool folder, as messages name it
     std::vector<std::string> toolFolders; // one private folder per worker
     std::string logStore;                 // where failure logs are kept, trailing separator
     double timeoutSeconds = 0;            // 0: none

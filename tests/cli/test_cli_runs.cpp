@@ -1,0 +1,251 @@
+// Whole runs of folvane-publish: stopping, time limits, parallel against serial, shards, and
+// the failure logs the window finds at its next start.
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/error_logs.h"
+#include "core/text_lines.h"
+#include "tests/cli/CliSandbox.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+// The JSON records less their times, which are all a second run may change.
+std::string WithoutSeconds(const std::string& json) {
+    return std::regex_replace(json, std::regex("\"seconds\": [0-9.]+"), "\"seconds\": T");
+}
+
+bool Empty(const std::string& folder) {
+    return fs::is_empty(folder);
+}
+
+class QuietHost : public ScanHost {
+public:
+    void ShowMessage(const std::string& text) override { messages.push_back(text); }
+    std::vector<std::string> messages;
+};
+
+} // namespace
+
+TEST(PublishStop, CtrlCStartsNoNewPackageAndLetsTheRunningOnesFinish) {
+    CliSandbox box;
+    box.Script("*\tsleep 3000\n");
+    for (int i = 0; i < 6; ++i)
+        box.Book("p" + std::to_string(i) + ".opf");
+    const std::string json = box.Dir() / "run.json";
+    const pid_t pid = box.Start({"--tool-folder", box.Tool(), "-j", "2", "--json", json, "."});
+    box.AwaitCalls(2);
+    // As the terminal sends it: to the whole job. The compilers must not get it.
+    kill(-pid, SIGINT);
+    const auto r = box.Wait(pid);
+    EXPECT_EQ(r.status, 130) << r.err;
+    EXPECT_EQ(box.Compiled().size(), 2u);
+    const std::string report = box.Dir().Read("run.json");
+    EXPECT_EQ(Count(report, "\"outcome\": \"published\""), 2u) << report;
+    EXPECT_EQ(Count(report, "\"outcome\": \"not started\""), 4u) << report;
+    EXPECT_NE(r.out.find("Stopped: 4 packages not published.\n2 published, 0 failed in "),
+              std::string::npos)
+        << r.out;
+    EXPECT_TRUE(box.FailureLogs().empty());
+    EXPECT_TRUE(Empty(box.Tmp())) << "the private tool folders are removed";
+}
+
+TEST(PublishStop, SecondCtrlCEndsTheRunningCompilers) {
+    CliSandbox box;
+    box.Script("*\tsleep 60000\n");
+    for (int i = 0; i < 5; ++i)
+        box.Book("p" + std::to_string(i) + ".opf");
+    const std::string json = box.Dir() / "run.json";
+    const pid_t pid = box.Start({"--tool-folder", box.Tool(), "-j", "2", "--json", json, "."});
+    box.AwaitCalls(2);
+    kill(-pid, SIGINT);
+    // Two signals sent at once may arrive as one; the second goes once the first is taken.
+    while (box.Dir().Read("run.err.txt").find("stopping") == std::string::npos)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    kill(-pid, SIGTERM);
+    const auto r = box.Wait(pid);
+    EXPECT_EQ(r.status, 130) << r.err;
+    const std::string report = box.Dir().Read("run.json");
+    EXPECT_EQ(Count(report, "\"outcome\": \"stopped\""), 2u) << report;
+    EXPECT_EQ(Count(report, "\"outcome\": \"not started\""), 3u) << report;
+    // A package whose compile was ended was not judged: no failure log.
+    EXPECT_TRUE(box.FailureLogs().empty());
+    EXPECT_NE(r.out.find("Stopped: 5 packages not published.\n0 published, 0 failed in "),
+              std::string::npos)
+        << r.out;
+    EXPECT_TRUE(Empty(box.Tmp()));
+}
+
+TEST(PublishTimeout, HangingCompilersAreEndedAndFailWithTheirOwnStatus) {
+    CliSandbox box;
+    // One ends on TERM, the other ignores it and must be killed.
+    box.Script("/slow.opf\tsleep 60000\n/deaf.opf\tignoreterm;sleep 60000\n");
+    for (const char* n : {"slow.opf", "deaf.opf", "fine.opf"})
+        box.Book(n);
+    const std::string json = box.Dir() / "run.json";
+    const auto r =
+        box.Run({"--tool-folder", box.Tool(), "-j", "3", "--timeout", "0.5", "--json", json, "."});
+    EXPECT_EQ(r.status, 1) << r.err;
+    const std::string expected = "[ERROR_TIMEOUT]\r\nThe compiler was ended because it ran longer "
+                                 "than the 0.5 seconds allowed for one package.\r\n";
+    const auto logs = box.FailureLogs();
+    ASSERT_EQ(logs.size(), 2u);
+    EXPECT_EQ(logs.at("slow.err"), expected);
+    EXPECT_EQ(logs.at("deaf.err"), expected);
+    const std::string report = box.Dir().Read("run.json");
+    EXPECT_EQ(Count(report, "\"status\": \"[ERROR_TIMEOUT]\""), 2u) << report;
+    EXPECT_NE(report.find("\"path\": \"" + box.Books() + "fine.opf\", \"outcome\": \"published\""),
+              std::string::npos);
+    EXPECT_TRUE(Empty(box.Tmp()));
+}
+
+TEST(PublishParallel, TwoWorkersGiveWhatOneGivesWithTheFakeCompiler) {
+    CliSandbox box;
+    // Two packages share the log name "same"; the first is slow, so with two workers it
+    // ends last, yet its log must be replaced by the later package's as in a serial run.
+    box.Script("/a/same.opf\tsleep 400;fail [ERROR_A]\\r\\nfirst\\r\\n\n"
+               "/b/same.opf\tfail [ERROR_B]\\nsecond\n"
+               "/nolog.opf\tnolog\n"
+               "/empty.opf\tempty\n"
+               "/exit.opf\tfail [ERROR_X];exit 3\n");
+    for (const char* n : {"a/same.opf", "b/same.opf", "ok1.opf", "nolog.opf", "empty.opf",
+                          "exit.opf", "ok2.opf", "ok3.opf"})
+        box.Book(n);
+    const std::string json = box.Dir() / "run.json";
+    struct Outcome {
+        int status;
+        std::map<std::string, std::string> logs;
+        std::string report;
+    };
+    std::vector<Outcome> outcomes;
+    for (const char* jobs : {"1", "2"}) {
+        box.RemoveFailureLogs();
+        const auto r = box.Run({"--tool-folder", box.Tool(), "-j", jobs, "--json", json, "."});
+        outcomes.push_back(
+            {r.status, box.FailureLogs(), WithoutSeconds(box.Dir().Read("run.json"))});
+    }
+    EXPECT_EQ(outcomes[0].status, 1);
+    EXPECT_EQ(outcomes[1].status, 1);
+    EXPECT_EQ(outcomes[0].logs.at("same.err"), "[ERROR_B]\r\nsecond\r\n");
+    EXPECT_EQ(outcomes[0].logs.size(), 4u); // same, nolog, empty, exit
+    // Our own sentences name the tool folder the user gave, not a worker's passing copy.
+    EXPECT_EQ(outcomes[0].logs.at("empty.err"), "[ERROR_EMPTY_STATUS_LOG]\r\nThe compiler left "
+                                                "the status log " +
+                                                    box.Tool() + "Pagrin.log empty.\r\n");
+    EXPECT_EQ(outcomes[0].logs.at("nolog.err"),
+              "[ERROR_NO_STATUS_LOG]\r\nThe compiler ended with exit code 0 and left no status "
+              "log in " +
+                  box.Tool() + ".\r\n");
+    EXPECT_EQ(outcomes[1].logs, outcomes[0].logs);
+    EXPECT_EQ(outcomes[1].report, outcomes[0].report);
+    EXPECT_EQ(box.Compiled().size(), 16u);
+}
+
+TEST(PublishParallel, TwoWorkersGiveWhatOneGivesWithPagrin) {
+    const fs::path corpus = fs::path(CORPUS_DIR) / "standardebooks";
+    if (!fs::exists(corpus))
+        GTEST_SKIP() << "no corpus at " << corpus;
+    const fs::path book = fs::directory_iterator(corpus)->path() / "src/epub";
+    CliSandbox box;
+    const std::string tool = box.Dir().MakeDir("pagrin");
+    fs::copy_file(PAGRIN_PATH, tool + "Pagrin.exe");
+    // Two good copies and two broken ones; all are content.opf, so the failures share a log.
+    for (const char* n : {"b1", "b2", "b3", "b4"})
+        fs::copy(book, box.Books() + n, fs::copy_options::recursive);
+    for (const char* n : {"b3", "b4"}) {
+        const std::string opf = box.Dir().Read(std::string("books/") + n + "/content.opf");
+        const std::string cut = n == std::string("b3") ? "<dc:title" : "<spine";
+        const auto at = opf.find(cut);
+        ASSERT_NE(at, std::string::npos);
+        box.Dir().Write(std::string("books/") + n + "/content.opf",
+                        opf.substr(0, at) + "<broken" + opf.substr(at + cut.size()));
+    }
+    const std::string json = box.Dir() / "run.json";
+    std::vector<std::map<std::string, std::string>> books, logs;
+    std::vector<std::string> reports;
+    for (const char* jobs : {"1", "2"}) {
+        box.RemoveFailureLogs();
+        for (const char* n : {"b1", "b2", "b3", "b4"})
+            fs::remove(box.Books() + n + "/content.epub");
+        const auto r = box.Run({"--tool-folder", tool, "-j", jobs, "--json", json, "."});
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        std::map<std::string, std::string> written;
+        for (const char* n : {"b1", "b2", "b3", "b4"})
+            if (fs::exists(box.Books() + n + "/content.epub"))
+                written[n] = box.Dir().Read(std::string("books/") + n + "/content.epub");
+        books.push_back(written);
+        logs.push_back(box.FailureLogs());
+        reports.push_back(WithoutSeconds(box.Dir().Read("run.json")));
+    }
+    EXPECT_EQ(books[0].size(), 2u);
+    EXPECT_EQ(books[1], books[0]);
+    ASSERT_EQ(logs[0].size(), 1u);
+    EXPECT_TRUE(logs[0].at("content.err").starts_with("[ERROR_")) << logs[0].at("content.err");
+    EXPECT_EQ(logs[1], logs[0]);
+    EXPECT_EQ(reports[1], reports[0]);
+    EXPECT_EQ(Count(reports[0], "\"outcome\": \"published\""), 2u) << reports[0];
+}
+
+TEST(PublishShards, ThreeShardsAtOnceCompileEveryPackageExactlyOnce) {
+    CliSandbox box;
+    std::vector<std::string> queue;
+    for (int i = 0; i < 11; ++i)
+        queue.push_back(box.Book("s" + std::to_string(i) + ".opf"));
+    std::sort(queue.begin(), queue.end());
+    std::vector<pid_t> pids;
+    for (int k = 1; k <= 3; ++k)
+        pids.push_back(box.Start(
+            {"--tool-folder", box.Tool(), "-j", "2", "--shard", std::to_string(k) + "/3", "."}, "",
+            "shard" + std::to_string(k)));
+    size_t published = 0;
+    for (int k = 1; k <= 3; ++k) {
+        const auto r = box.Wait(pids[static_cast<size_t>(k - 1)], "shard" + std::to_string(k));
+        EXPECT_EQ(r.status, 0) << r.err;
+        published += Count(r.out, "published /");
+    }
+    std::vector<std::string> compiled = box.Compiled();
+    std::sort(compiled.begin(), compiled.end());
+    EXPECT_EQ(compiled, queue);
+    EXPECT_EQ(published, queue.size());
+}
+
+TEST(PublishFailureLogs, TheWindowListsWhatTheCommandKept) {
+    CliSandbox box;
+    box.Script("/lf.opf\tfail [ERROR_A]\\nlf only\\n\n"
+               "/Notes.opf.opf\tfail [ERROR_B]\\rcr only\n"
+               "/a.OPFX.opf\tfail [error_none]\\r\\n\n"
+               "/gone.opf\tnolog\n");
+    for (const char* n : {"lf.opf", "Notes.opf.opf", "a.OPFX.opf", "gone.opf", "good.opf"})
+        box.Book(n);
+    // A log kept earlier under another spelling is replaced where it is, not doubled.
+    box.Dir().Write("app/LF.ERR", "[ERROR_OLD]\r\n");
+    const auto r = box.Run({"--tool-folder", box.Tool(), "."});
+    EXPECT_EQ(r.status, 1);
+    QuietHost host;
+    std::vector<std::string> names, files;
+    for (const ErrorLogEntry& e : ListErrorLogFiles(box.App(), host)) {
+        names.push_back(e.name);
+        files.push_back(e.fileName);
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"LF", "Notes.opf", "aX.opf", "gone"}));
+    EXPECT_EQ(box.Dir().Read("app/LF.ERR"), "[ERROR_A]\r\nlf only\r\n");
+    EXPECT_EQ(box.Dir().Read("app/Notes.opf.err"), "[ERROR_B]\r\ncr only\r\n");
+    EXPECT_EQ(box.Dir().Read("app/aX.opf.err"), "[error_none]\r\n");
+    EXPECT_TRUE(box.Dir().Read("app/gone.err").starts_with("[ERROR_NO_STATUS_LOG]\r\n"));
+    EXPECT_TRUE(host.messages.empty());
+}
