@@ -89,7 +89,10 @@ void Checker::parseAll() {
         Parsed parsed{XmlDoc::parse(item.data), {}};
         if (!parsed.doc.ok()) {
             for (const XmlIssue& issue : parsed.doc.issues()) {
-                if (issue.fatal) {
+                if (issue.overLimit) {
+                    report_.error(Status::Limit, shown(item), issue.line,
+                                  "not checked: " + issue.message);
+                } else if (issue.fatal) {
                     report_.error(Status::ContentXml, shown(item), issue.line,
                                   "not well-formed XML: " + issue.message);
                 }
@@ -209,6 +212,12 @@ void Checker::checkRef(const Item& item, const Parsed& parsed, xmlNodePtr node,
     std::string where = "<" + localName(node) + "> reference \"" + value + "\"";
     switch (ref.kind) {
     case RefKind::OtherUri:
+        return;
+    case RefKind::BadRemote:
+        if (!hyperlink) {
+            report_.error(Status::Reference, shown(item), lineOf(node),
+                          where + " is no web address (http://host/...) and no file of the book");
+        }
         return;
     case RefKind::Remote:
         if (!hyperlink) {

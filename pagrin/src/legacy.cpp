@@ -34,6 +34,9 @@ std::string titleOf(const Item& item) {
     }
     XmlDoc doc = XmlDoc::parse(item.data);
     std::string title;
+    if (!doc.ok()) {
+        return title; // the content checks report it
+    }
     forEachElement(doc.root(), [&](xmlNodePtr n) {
         if (title.empty() && localName(n) == "title") {
             title = trimmed(textOf(n));
@@ -193,6 +196,9 @@ void convertLegacy(Package& pkg, xmlNodePtr root, Report& report) {
                "</ncx>\n";
 
     pkg.data = out;
+    ncx.whole = true; // exists nowhere but here
+    ncx.size = ncx.data.size();
+    ncx.head = ncx.data.substr(0, kHeadBytes);
     pkg.tocId = ncx.id;
     pkg.byId.emplace(ncx.id, pkg.items.size());
     pkg.byPath.emplace(ncx.path, pkg.items.size());

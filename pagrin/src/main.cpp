@@ -8,6 +8,7 @@
 #include "writer.h"
 #include "xml.h"
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -35,12 +36,27 @@ std::string bookPathFor(const std::string& packagePath) {
     return slash == std::string::npos ? book : packagePath.substr(0, slash + 1) + book;
 }
 
+bool hasEpubExtension(const std::string& path) {
+    std::string name = baseName(path);
+    size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) {
+        return false;
+    }
+    std::string ext = name.substr(dot + 1);
+    for (char& c : ext) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return ext == "epub";
+}
+
 void compile(const std::string& packagePath, Report& report) {
     Package pkg;
     pkg.argPath = packagePath;
     report.note("Package: " + packagePath);
     std::string bookPath = bookPathFor(packagePath);
-    if (canonical(bookPath) != "" && canonical(bookPath) == canonical(packagePath)) {
+    // "Book.EPUB" gives "Book.epub", the same file where names ignore case.
+    if (hasEpubExtension(packagePath) ||
+        (canonical(bookPath) != "" && canonical(bookPath) == canonical(packagePath))) {
         report.error(Status::Usage, packagePath, 0,
                      "the package would be overwritten by the book; give it the .opf extension");
         return;
@@ -83,12 +99,30 @@ void compile(const std::string& packagePath, Report& report) {
             report.note("  (remote, not packed) " + item.href);
         } else if (item.usable) {
             report.note("  " + std::string(kContentFolder) + item.path + " (" +
-                        std::to_string(item.data.size()) + " bytes, " + item.mediaType + ")");
+                        std::to_string(item.size) + " bytes, " + item.mediaType + ")");
         }
     }
     report.note("Book: " + bookPath + " (" + std::to_string(stats.entries) + " entries, " +
                 std::to_string(stats.bytesIn) + " bytes in, " + std::to_string(stats.bytesOut) +
                 " bytes written)");
+}
+
+// Returns false when the status log could not be written; then no earlier
+// run's log may stay behind to be taken for this run's outcome.
+bool writeLogs(const std::string& folder, const Report& report) {
+    std::string why;
+    bool logged = writeFileAtomic(folder + "/Pagrin.log", report.statusLog(), why);
+    if (!logged) {
+        std::fprintf(stderr, "Pagrin.exe: cannot write %s/Pagrin.log: %s\n", folder.c_str(),
+                     why.c_str());
+        invalidateFile(folder + "/Pagrin.log");
+    }
+    if (!writeFileAtomic(folder + "/log.txt", report.detailedLog(), why)) {
+        std::fprintf(stderr, "Pagrin.exe: cannot write %s/log.txt: %s\n", folder.c_str(),
+                     why.c_str());
+        invalidateFile(folder + "/log.txt");
+    }
+    return logged;
 }
 
 } // namespace
@@ -98,11 +132,14 @@ int main(int argc, char** argv) {
     initXml();
     Report report;
     try {
-        if (argc != 2 || argv[1][0] == '\0') {
+        if (argc != 2) {
             report.error(Status::Usage, "Pagrin.exe", 0,
                          "expected exactly one argument, the package path: Pagrin.exe "
                          "PACKAGE.opf (got " +
                              std::to_string(argc - 1) + ")");
+        } else if (argv[1][0] == '\0') {
+            report.error(Status::Usage, "Pagrin.exe", 0,
+                         "the package path is empty: Pagrin.exe PACKAGE.opf");
         } else {
             // argv[1] is always a path, even when it starts with '-'.
             compile(argv[1], report);
@@ -113,16 +150,9 @@ int main(int argc, char** argv) {
     }
     report.note("Time taken: " + millisecondsSince(started));
 
-    std::string folder = toolFolder(argc > 0 ? argv[0] : nullptr);
-    std::string why;
-    bool logged = writeFileAtomic(folder + "/Pagrin.log", report.statusLog(), why);
-    if (!logged) {
-        std::fprintf(stderr, "Pagrin.exe: cannot write %s/Pagrin.log: %s\n", folder.c_str(),
-                     why.c_str());
-    }
-    if (!writeFileAtomic(folder + "/log.txt", report.detailedLog(), why)) {
-        std::fprintf(stderr, "Pagrin.exe: cannot write %s/log.txt: %s\n", folder.c_str(),
-                     why.c_str());
+    if (!writeLogs(toolFolder(argc > 0 ? argv[0] : nullptr), report)) {
+        return report.failed() ? static_cast<int>(report.status())
+                               : static_cast<int>(Status::Write);
     }
     return static_cast<int>(report.status());
 }

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fcntl.h>
 #include <set>
+#include <unistd.h>
 
 namespace pagrin {
 
@@ -14,6 +16,40 @@ bool isContentDocument(const std::string& mediaType) {
 
 bool isXmlMediaType(const std::string& mediaType) {
     return isContentDocument(mediaType) || mediaType == "application/x-dtbncx+xml";
+}
+
+bool keptWhole(const std::string& mediaType) {
+    auto endsWith = [&](const char* tail) {
+        std::string t = tail;
+        return mediaType.size() >= t.size() &&
+               mediaType.compare(mediaType.size() - t.size(), t.size(), t) == 0;
+    };
+    return isXmlMediaType(mediaType) || endsWith("+xml") || endsWith("/xml") ||
+           mediaType == "text/css" || mediaType == "text/x-oeb1-css";
+}
+
+bool readItem(const Package& pkg, const Item& item, size_t maxBytes, std::string& bytes,
+              std::string& why) {
+    bytes.clear();
+    if (!item.usable) {
+        why = "is not a file of the package";
+        return false;
+    }
+    if (item.whole) {
+        bytes = item.data.substr(0, maxBytes);
+        return true;
+    }
+    UniqueFd fd;
+    FileIdentity now;
+    if (openInside(pkg.folder.get(), item.path, fd, now, why) != ReadResult::Ok) {
+        return false;
+    }
+    if (!(now == item.file)) {
+        why = "changed while the book was being made";
+        return false;
+    }
+    bool more = false;
+    return readUpTo(fd.get(), maxBytes, bytes, more, why);
 }
 
 namespace {
@@ -48,7 +84,12 @@ private:
     }
     void checkMetadata(xmlNodePtr root, xmlNodePtr metadata);
     void loadManifest(xmlNodePtr manifest);
+    bool openPackage();
     void loadItem(xmlNodePtr node);
+    void checkItemAttributes(const Item& item, const std::string& label);
+    bool placeItem(Item& item, const std::string& label);
+    void openItem(Item& item, const std::string& label);
+    void modernizeItemType(Item& item, const std::string& label);
     void checkFallbacks();
     void checkSpine(xmlNodePtr spine);
     void checkNavigation(xmlNodePtr spine);
@@ -60,9 +101,9 @@ private:
     std::string ns_;
 };
 
-bool Loader::run() {
+bool Loader::openPackage() {
     std::string why;
-    switch (readFile(pkg_.argPath, pkg_.data, why)) {
+    switch (readFile(pkg_.argPath, kMaxParsedBytes, pkg_.data, why)) {
     case ReadResult::Ok:
         break;
     case ReadResult::Missing:
@@ -71,21 +112,34 @@ bool Loader::run() {
     case ReadResult::NotRegular:
         error(Status::MissingFile, 0, "the package is not a regular file");
         return false;
+    case ReadResult::TooLarge:
+        error(Status::Limit, 0, "the package file " + why + "; it is not read");
+        return false;
     default:
-        error(Status::MissingFile, 0, "the package file cannot be read: " + why);
+        error(Status::MissingFile, 0, "the package file cannot be read: it " + why);
         return false;
     }
     pkg_.name = baseName(pkg_.argPath);
-    pkg_.rootReal = canonical(dirName(pkg_.argPath));
-    if (pkg_.rootReal.empty()) {
-        error(Status::MissingFile, 0, "the package folder cannot be resolved");
+    std::string folder = dirName(pkg_.argPath);
+    pkg_.rootReal = canonical(folder);
+    pkg_.folder = UniqueFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (pkg_.rootReal.empty() || !pkg_.folder.valid()) {
+        error(Status::MissingFile, 0, "the package folder cannot be opened");
         return false;
     }
+    return true;
+}
 
+bool Loader::run() {
+    if (!openPackage()) {
+        return false;
+    }
     XmlDoc doc = XmlDoc::parse(pkg_.data);
     if (!doc.ok()) {
         for (const XmlIssue& issue : doc.issues()) {
-            if (issue.fatal) {
+            if (issue.overLimit) {
+                error(Status::Limit, issue.line, "the package is not read: " + issue.message);
+            } else if (issue.fatal) {
                 error(Status::PackageXml, issue.line, "not well-formed XML: " + issue.message);
             }
         }
@@ -224,139 +278,172 @@ void Loader::loadManifest(xmlNodePtr manifest) {
 void Loader::loadItem(xmlNodePtr node) {
     Item item;
     item.line = lineOf(node);
-    auto id = attr(node, "id");
-    auto href = attr(node, "href");
-    auto mediaType = attr(node, "media-type");
-    item.id = id ? trimmed(*id) : "";
-    item.href = href ? trimmed(*href) : "";
-    item.mediaType = mediaType ? trimmed(*mediaType) : "";
+    item.id = trimmed(attr(node, "id").value_or(""));
+    item.href = trimmed(attr(node, "href").value_or(""));
+    item.mediaType = trimmed(attr(node, "media-type").value_or(""));
     item.properties = attr(node, "properties").value_or("");
     item.fallback = trimmed(attr(node, "fallback").value_or(""));
     item.fallbackStyle = trimmed(attr(node, "fallback-style").value_or(""));
-
     std::string label = item.id.empty() ? "<item>" : "item \"" + item.id + "\"";
-    std::vector<std::string> missing;
-    if (item.id.empty()) {
-        missing.emplace_back("id");
+    checkItemAttributes(item, label);
+    if (!item.href.empty() && placeItem(item, label)) {
+        openItem(item, label);
     }
-    if (item.href.empty()) {
-        missing.emplace_back("href");
-    }
-    if (item.mediaType.empty()) {
-        missing.emplace_back("media-type");
+    modernizeItemType(item, label);
+    pkg_.items.push_back(std::move(item));
+}
+
+void Loader::checkItemAttributes(const Item& item, const std::string& label) {
+    std::string missing;
+    for (auto [value, name] :
+         {std::pair{&item.id, "id"}, {&item.href, "href"}, {&item.mediaType, "media-type"}}) {
+        if (value->empty()) {
+            missing += (missing.empty() ? "" : ", ") + std::string(name);
+        }
     }
     if (!missing.empty()) {
-        std::string list;
-        for (const std::string& m : missing) {
-            list += (list.empty() ? "" : ", ") + m;
-        }
-        error(Status::Manifest, item.line, label + " lacks " + list);
+        error(Status::Manifest, item.line, label + " lacks " + missing);
     }
-    if (!item.id.empty()) {
-        if (!isNcName(item.id)) {
-            error(Status::Manifest, item.line,
-                  "id \"" + item.id + "\" is not a valid XML name (no colons or spaces)");
-        }
-        auto [it, fresh] = pkg_.byId.emplace(item.id, pkg_.items.size());
-        if (!fresh) {
-            error(Status::Manifest, item.line,
-                  "id \"" + item.id + "\" is already used on line " +
-                      std::to_string(pkg_.items[it->second].line));
-        }
+    if (item.id.empty()) {
+        return;
     }
-    if (!item.href.empty()) {
-        Ref ref = resolveRef("", item.href);
-        switch (ref.kind) {
-        case RefKind::Remote:
-            item.remote = true;
-            break;
-        case RefKind::OtherUri:
-            error(Status::UnsafePath, item.line,
-                  label + " href \"" + item.href + "\" uses the " + ref.scheme +
-                      ": scheme; only files inside the package folder can be packed");
-            break;
-        case RefKind::Absolute:
-            error(Status::UnsafePath, item.line,
-                  label + " href \"" + item.href +
-                      "\" is an absolute path; make it relative to the package");
-            break;
-        case RefKind::Escapes:
-            error(Status::UnsafePath, item.line,
-                  label + " href \"" + item.href + "\" leads outside the package folder");
-            break;
-        case RefKind::SameDocument:
-            error(Status::Manifest, item.line, label + " href \"" + item.href + "\" names no file");
-            break;
-        case RefKind::Local:
-            if (!ref.fragment.empty() || item.href.find('#') != std::string::npos) {
-                error(Status::Manifest, item.line,
-                      label + " href \"" + item.href + "\" must name a file, without #fragment");
-                break;
-            }
-            if (std::any_of(ref.path.begin(), ref.path.end(),
-                            [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
-                // %00 would cut the name short when the file is opened.
-                error(Status::UnsafePath, item.line,
-                      label + " href \"" + item.href + "\" encodes control characters");
-                break;
-            }
-            if (ref.path.find('\\') != std::string::npos) {
-                error(Status::UnsafePath, item.line,
-                      label + " href \"" + item.href +
-                          "\" contains a backslash, which some readers take as a folder "
-                          "separator; use '/'");
-                break;
-            }
-            item.path = ref.path;
-            if (item.path == pkg_.name) {
-                error(Status::Manifest, item.line, label + " lists the package file itself");
-                break;
-            }
-            auto [it, fresh] = pkg_.byPath.emplace(item.path, pkg_.items.size());
-            if (!fresh) {
-                error(Status::Manifest, item.line,
-                      label + " names the file \"" + item.path + "\", already listed on line " +
-                          std::to_string(pkg_.items[it->second].line));
-                break;
-            }
-            std::string why;
-            switch (readInside(pkg_.rootReal, item.path, item.data, why)) {
-            case ReadResult::Ok:
-                item.usable = true;
-                break;
-            case ReadResult::Escapes:
-                error(Status::UnsafePath, item.line, label + ": \"" + item.path + "\" " + why);
-                break;
-            case ReadResult::Missing:
-                error(Status::MissingFile, item.line,
-                      label + ": the file \"" + item.path + "\" " + why);
-                break;
-            case ReadResult::NotRegular:
-                error(Status::MissingFile, item.line,
-                      label + ": \"" + item.path + "\" is not a regular file");
-                break;
-            case ReadResult::Failed:
-                error(Status::MissingFile, item.line,
-                      label + ": \"" + item.path + "\" cannot be read: " + why);
-                break;
-            }
-            break;
-        }
+    if (!isNcName(item.id)) {
+        error(Status::Manifest, item.line,
+              "id \"" + item.id + "\" is not a valid XML name (no colons or spaces)");
     }
+    auto [it, fresh] = pkg_.byId.emplace(item.id, pkg_.items.size());
+    if (!fresh) {
+        error(Status::Manifest, item.line,
+              "id \"" + item.id + "\" is already used on line " +
+                  std::to_string(pkg_.items[it->second].line));
+    }
+}
+
+// Decides what the href names; true when it is a file of the package that
+// may be opened.
+bool Loader::placeItem(Item& item, const std::string& label) {
+    Ref ref = resolveRef("", item.href);
+    std::string named = label + " href \"" + item.href + "\"";
+    switch (ref.kind) {
+    case RefKind::Remote:
+        item.remote = true;
+        return false;
+    case RefKind::BadRemote:
+        error(Status::UnsafePath, item.line,
+              named + " is no web address (http://host/...) and no file of the package");
+        return false;
+    case RefKind::OtherUri:
+        error(Status::UnsafePath, item.line,
+              named + " uses the " + ref.scheme +
+                  ": scheme; only files inside the package folder can be packed");
+        return false;
+    case RefKind::Absolute:
+        error(Status::UnsafePath, item.line,
+              named + " is an absolute path; make it relative to the package");
+        return false;
+    case RefKind::Escapes:
+        error(Status::UnsafePath, item.line, named + " leads outside the package folder");
+        return false;
+    case RefKind::SameDocument:
+        error(Status::Manifest, item.line, named + " names no file");
+        return false;
+    case RefKind::Local:
+        break;
+    }
+    if (!ref.fragment.empty() || item.href.find('#') != std::string::npos) {
+        error(Status::Manifest, item.line, named + " must name a file, without #fragment");
+        return false;
+    }
+    if (std::any_of(ref.path.begin(), ref.path.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
+        // %00 would cut the name short when the file is opened.
+        error(Status::UnsafePath, item.line, named + " encodes control characters");
+        return false;
+    }
+    if (ref.path.find('\\') != std::string::npos) {
+        error(Status::UnsafePath, item.line,
+              named + " contains a backslash, which some readers take as a folder separator; "
+                      "use '/'");
+        return false;
+    }
+    item.path = ref.path;
+    if (item.path == pkg_.name) {
+        error(Status::Manifest, item.line, label + " lists the package file itself");
+        return false;
+    }
+    auto [it, fresh] = pkg_.byPath.emplace(item.path, pkg_.items.size());
+    if (!fresh) {
+        error(Status::Manifest, item.line,
+              label + " names the file \"" + item.path + "\", already listed on line " +
+                  std::to_string(pkg_.items[it->second].line));
+        return false;
+    }
+    return true;
+}
+
+void Loader::openItem(Item& item, const std::string& label) {
+    std::string why;
+    UniqueFd fd;
+    std::string named = label + ": \"" + item.path + "\" ";
+    switch (openInside(pkg_.folder.get(), item.path, fd, item.file, why)) {
+    case ReadResult::Ok:
+        break;
+    case ReadResult::Escapes:
+        error(Status::UnsafePath, item.line, named + why);
+        return;
+    case ReadResult::Missing:
+    case ReadResult::NotRegular:
+        error(Status::MissingFile, item.line, label + ": the file \"" + item.path + "\" " + why);
+        return;
+    case ReadResult::TooLong:
+        error(Status::MissingFile, item.line,
+              label + ": the file cannot be opened: it " + why + " (" +
+                  std::to_string(item.path.size()) + " bytes)");
+        return;
+    default:
+        error(Status::MissingFile, item.line, named + "cannot be read: it " + why);
+        return;
+    }
+    item.size = item.file.size;
+    bool whole = keptWhole(modernMediaType(item.mediaType));
+    if (whole && item.size > kMaxParsedBytes) {
+        error(Status::Limit, item.line,
+              named + "is " + std::to_string(item.size >> 20) + " MB; documents that are checked " +
+                  "may be at most " + std::to_string(kMaxParsedBytes >> 20) + " MB");
+        return;
+    }
+    bool more = false;
+    if (!readUpTo(fd.get(), whole ? kMaxParsedBytes : kHeadBytes, item.data, more, why)) {
+        error(Status::MissingFile, item.line, named + "cannot be read: " + why);
+        return;
+    }
+    if (whole && more) {
+        error(Status::Limit, item.line, named + "grew beyond the size documents may have");
+        return;
+    }
+    item.head = item.data.substr(0, kHeadBytes);
+    if (whole) {
+        item.whole = true;
+        item.size = item.data.size();
+    } else {
+        item.data.clear();
+    }
+    item.usable = true;
+}
+
+void Loader::modernizeItemType(Item& item, const std::string& label) {
     if (pkg_.legacy) {
-        std::string modern = modernMediaType(item.mediaType);
         if (item.mediaType == "text/html") {
             report_.warning(pkg_.argPath, item.line,
                             label + " has media-type text/html; it is packed as "
                                     "application/xhtml+xml and must be well-formed XML");
         }
-        item.mediaType = modern;
+        item.mediaType = modernMediaType(item.mediaType);
     } else if (pkg_.major == 2 && item.mediaType == "text/html") {
         report_.warning(pkg_.argPath, item.line,
                         label + " has media-type text/html; XHTML files should be declared "
                                 "application/xhtml+xml");
     }
-    pkg_.items.push_back(std::move(item));
 }
 
 void Loader::checkFallbacks() {
@@ -511,7 +598,8 @@ void Loader::checkGuide(xmlNodePtr guide) {
         }
         std::string href = trimmed(attr(n, "href").value_or(""));
         Ref ref = resolveRef("", href);
-        if (ref.kind == RefKind::Remote || ref.kind == RefKind::OtherUri) {
+        if (ref.kind == RefKind::Remote || ref.kind == RefKind::BadRemote ||
+            ref.kind == RefKind::OtherUri) {
             continue;
         }
         auto it = ref.kind == RefKind::Local ? pkg_.byPath.find(ref.path) : pkg_.byPath.end();

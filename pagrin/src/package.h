@@ -12,6 +12,13 @@
 
 namespace pagrin {
 
+// Bytes of an item kept at hand after loading. Files that are only packed are
+// not kept: the writer reads them again from the package folder.
+inline constexpr size_t kHeadBytes = 512;
+// Documents larger than this are not parsed (nor read whole); a book chapter
+// is a few hundred kilobytes, and a parsed tree costs several times its file.
+inline constexpr size_t kMaxParsedBytes = 32u << 20;
+
 struct Item {
     std::string id;
     std::string href;
@@ -21,15 +28,25 @@ struct Item {
     std::string fallbackStyle;
     long line = 0;
     bool remote = false;
-    bool usable = false; // local, safe, present and read into `data`
-    std::string path;    // relative to the package folder
+    bool usable = false;         // local, safe, present and a regular file
+    std::string path;            // relative to the package folder
+    FileIdentity file;           // the file opened while loading; the writer packs only that one
+    unsigned long long size = 0; // bytes in the book
+    std::string head;            // the first kHeadBytes bytes (all of them when fewer)
+    // Every byte of the file, for the items that are parsed (keptWhole) and
+    // for generated items that exist nowhere else; empty otherwise.
     std::string data;
+    bool whole = false; // `data` holds the whole item
 };
+
+// Items whose text the checks read: XML documents of any kind, style sheets.
+bool keptWhole(const std::string& mediaType);
 
 struct Package {
     // Where things are.
     std::string argPath;  // as given, for messages
-    std::string rootReal; // canonical package folder
+    std::string rootReal; // canonical package folder, for messages
+    UniqueFd folder;      // the package folder; items are opened beneath it
     std::string name;     // package file name
     std::string data;     // package bytes, packed verbatim
 
@@ -47,8 +64,16 @@ struct Package {
     long navItem = -1; // index of the properties="nav" item
 };
 
-// Parses and checks the package; reads every local manifest item. Returns
-// false when the package is too broken to look any further.
+// Reads up to `maxBytes` of a usable item: from `data` when whole, otherwise
+// from the file opened beneath the package folder, which must still be the
+// one loaded. For checks that need more than `head` of a file that is only
+// packed (a corrupt image, a font).
+bool readItem(const Package& pkg, const Item& item, size_t maxBytes, std::string& bytes,
+              std::string& why);
+
+// Parses and checks the package; opens every local manifest item beneath the
+// package folder, keeping its head and, for the items that are parsed, its
+// bytes. Returns false when the package is too broken to look any further.
 bool loadPackage(Package& pkg, Report& report);
 
 bool isContentDocument(const std::string& mediaType); // may stand in the spine

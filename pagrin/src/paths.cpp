@@ -6,8 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <vector>
 
 namespace pagrin {
@@ -107,8 +110,15 @@ Ref resolveRef(const std::string& baseFolder, const std::string& rawHref) {
     std::string href = trimmed(rawHref);
     ref.scheme = schemeOf(href);
     if (!ref.scheme.empty()) {
-        ref.kind =
-            (ref.scheme == "http" || ref.scheme == "https") ? RefKind::Remote : RefKind::OtherUri;
+        ref.kind = RefKind::OtherUri;
+        if (ref.scheme == "http" || ref.scheme == "https") {
+            // Only "scheme://host..." names a server; "http:/x" or "https:x"
+            // is no address anyone can fetch.
+            size_t rest = ref.scheme.size() + 1;
+            bool hasHost = href.compare(rest, 2, "//") == 0 && href.size() > rest + 2 &&
+                           href[rest + 2] != '/' && href[rest + 2] != '?' && href[rest + 2] != '#';
+            ref.kind = hasHost ? RefKind::Remote : RefKind::BadRemote;
+        }
         return ref;
     }
     size_t hash = href.find('#');
@@ -130,6 +140,11 @@ Ref resolveRef(const std::string& baseFolder, const std::string& rawHref) {
         return ref;
     }
     std::string decoded = percentDecode(href);
+    if (decoded[0] == '/' || decoded[0] == '\\') {
+        // "%2fetc%2fpasswd" is as absolute as "/etc/passwd".
+        ref.kind = RefKind::Absolute;
+        return ref;
+    }
     // Decoding may reveal separators and dot segments; normalize afterwards so
     // "%2e%2e/" cannot sneak past the climb check.
     std::vector<std::string> parts;
@@ -185,77 +200,166 @@ std::string canonical(const std::string& path) {
     return out;
 }
 
-static ReadResult readOpen(int fd, std::string& data, std::string& why) {
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        fd_ = other.release();
+    }
+    return *this;
+}
+
+UniqueFd::~UniqueFd() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+namespace {
+
+constexpr int kFileFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+
+ReadResult openFailure(int error, std::string& why) {
+    switch (error) {
+    case ENOENT:
+        why = "does not exist";
+        return ReadResult::Missing;
+    case EXDEV:
+        why = "is reached through a symbolic link that leads outside the package folder";
+        return ReadResult::Escapes;
+    case ELOOP:
+    case ENOTDIR:
+        why = "is reached through a symbolic link that cannot be followed safely";
+        return ReadResult::Escapes;
+    case ENAMETOOLONG:
+        why = "has a path longer than the system allows";
+        return ReadResult::TooLong;
+    default:
+        why = std::strerror(error);
+        return ReadResult::Failed;
+    }
+}
+
+// For kernels (or sandboxes) without openat2: every folder on the way is
+// opened without following links, so no link is followed at all.
+int openEachComponent(int folderFd, const std::string& relPath) {
+    UniqueFd current;
+    int at = folderFd;
+    size_t start = 0;
+    while (true) {
+        size_t slash = relPath.find('/', start);
+        std::string part =
+            relPath.substr(start, slash == std::string::npos ? slash : slash - start);
+        if (slash == std::string::npos) {
+            return ::openat(at, part.c_str(), kFileFlags | O_NOFOLLOW);
+        }
+        int next = ::openat(at, part.c_str(), O_RDONLY | O_CLOEXEC | O_DIRECTORY | O_NOFOLLOW);
+        if (next < 0) {
+            return -1;
+        }
+        current = UniqueFd(next);
+        at = next;
+        start = slash + 1;
+    }
+}
+
+int openBeneath(int folderFd, const std::string& relPath) {
+    struct open_how how {};
+    how.flags = kFileFlags;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    long fd = ::syscall(SYS_openat2, folderFd, relPath.c_str(), &how, sizeof how);
+    if (fd < 0 && (errno == ENOSYS || errno == EPERM)) {
+        return openEachComponent(folderFd, relPath);
+    }
+    return static_cast<int>(fd);
+}
+
+} // namespace
+
+ReadResult openInside(int folderFd, const std::string& relPath, UniqueFd& fd, FileIdentity& id,
+                      std::string& why) {
+    if (relPath.size() >= PATH_MAX) {
+        return openFailure(ENAMETOOLONG, why);
+    }
+    UniqueFd opened(openBeneath(folderFd, relPath));
+    if (!opened.valid()) {
+        return openFailure(errno, why);
+    }
     struct stat st;
-    if (::fstat(fd, &st) != 0) {
+    if (::fstat(opened.get(), &st) != 0) {
         why = std::strerror(errno);
-        ::close(fd);
         return ReadResult::Failed;
     }
     if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        why = "not a regular file";
+        why = "is not a regular file";
         return ReadResult::NotRegular;
     }
-    data.resize(static_cast<size_t>(st.st_size));
+    id = {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
+          static_cast<unsigned long long>(st.st_size)};
+    fd = std::move(opened);
+    return ReadResult::Ok;
+}
+
+bool readUpTo(int fd, size_t maxBytes, std::string& data, bool& more, std::string& why) {
+    more = false;
+    size_t base = data.size();
     size_t got = 0;
+    // One byte past the bound tells whether the file holds more.
+    data.resize(base + std::min<size_t>(maxBytes + 1, 1 << 16));
     while (true) {
-        if (got == data.size()) {
-            // The file may have grown since fstat; keep reading until EOF.
-            data.resize(data.size() + 65536);
+        if (base + got == data.size()) {
+            if (got > maxBytes) {
+                break;
+            }
+            data.resize(base + std::min(maxBytes + 1, got * 2));
         }
-        ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+        ssize_t n = ::read(fd, data.data() + base + got, data.size() - base - got);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
             }
             why = std::strerror(errno);
-            ::close(fd);
-            return ReadResult::Failed;
+            data.resize(base);
+            return false;
         }
         if (n == 0) {
             break;
         }
         got += static_cast<size_t>(n);
     }
-    data.resize(got);
-    ::close(fd);
-    return ReadResult::Ok;
+    if (got > maxBytes) {
+        more = true;
+        got = maxBytes;
+    }
+    data.resize(base + got);
+    return true;
 }
 
-ReadResult readInside(const std::string& rootReal, const std::string& relPath, std::string& data,
-                      std::string& why) {
-    std::string joined = rootReal + "/" + relPath;
-    std::string real = canonical(joined);
-    if (real.empty()) {
-        struct stat st;
-        if (::lstat(joined.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-            why = "is a symbolic link to nothing";
-        } else {
-            why = "does not exist";
+ReadResult readFile(const std::string& path, size_t maxBytes, std::string& data, std::string& why) {
+    UniqueFd fd(::open(path.c_str(), kFileFlags));
+    if (!fd.valid()) {
+        return openFailure(errno, why);
+    }
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0) {
+        why = std::strerror(errno);
+        return ReadResult::Failed;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        why = "is not a regular file";
+        return ReadResult::NotRegular;
+    }
+    bool more = false;
+    if (static_cast<unsigned long long>(st.st_size) > maxBytes ||
+        !readUpTo(fd.get(), maxBytes, data, more, why) || more) {
+        if (why.empty()) {
+            why = "is larger than " + std::to_string(maxBytes / (1024 * 1024)) + " MB";
+            return ReadResult::TooLarge;
         }
-        return ReadResult::Missing;
+        return ReadResult::Failed;
     }
-    std::string prefix = rootReal == "/" ? rootReal : rootReal + "/";
-    if (real.compare(0, prefix.size(), prefix) != 0) {
-        why = "is a symbolic link that leads outside the package folder";
-        return ReadResult::Escapes;
-    }
-    int fd = ::open(real.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) {
-        why = std::strerror(errno);
-        return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
-    }
-    return readOpen(fd, data, why);
-}
-
-ReadResult readFile(const std::string& path, std::string& data, std::string& why) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        why = std::strerror(errno);
-        return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
-    }
-    return readOpen(fd, data, why);
+    return ReadResult::Ok;
 }
 
 static std::string executableFolder() {
@@ -299,39 +403,49 @@ std::string baseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string temporaryNameFor(const std::string& finalPath) {
-    static unsigned counter = 0;
-    return dirName(finalPath) + "/." + baseName(finalPath) + "." + std::to_string(::getpid()) +
-           "." + std::to_string(++counter) + ".tmp";
+int createTemporaryNear(const std::string& finalPath, std::string& tmpPath) {
+    tmpPath = dirName(finalPath) + "/." + baseName(finalPath) + ".XXXXXX";
+    int fd = ::mkostemp(tmpPath.data(), O_CLOEXEC);
+    if (fd >= 0) {
+        ::fchmod(fd, 0644);
+    }
+    return fd;
 }
 
 bool writeFileAtomic(const std::string& finalPath, const std::string& data, std::string& why) {
-    std::string tmp = temporaryNameFor(finalPath);
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
+    std::string tmp;
+    UniqueFd fd(createTemporaryNear(finalPath, tmp));
+    if (!fd.valid()) {
         why = std::strerror(errno);
         return false;
     }
     size_t done = 0;
     while (done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            why = std::strerror(errno);
-            ::close(fd);
+        ssize_t n = ::write(fd.get(), data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            why = n < 0 ? std::strerror(errno) : "nothing written";
             ::unlink(tmp.c_str());
             return false;
         }
         done += static_cast<size_t>(n);
     }
-    if (::close(fd) != 0 || ::rename(tmp.c_str(), finalPath.c_str()) != 0) {
+    if (::close(fd.release()) != 0 || ::rename(tmp.c_str(), finalPath.c_str()) != 0) {
         why = std::strerror(errno);
         ::unlink(tmp.c_str());
         return false;
     }
     return true;
+}
+
+void invalidateFile(const std::string& path) {
+    if (::unlink(path.c_str()) == 0 || errno == ENOENT) {
+        return;
+    }
+    // The folder refuses changes, yet the file itself may still be writable.
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
 }
 
 } // namespace pagrin

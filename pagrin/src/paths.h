@@ -9,7 +9,8 @@ namespace pagrin {
 
 enum class RefKind {
     Local,        // a place inside the package tree, in `path`
-    Remote,       // http: or https:
+    Remote,       // http:// or https:// with a host
+    BadRemote,    // http: or https: without "//host"
     OtherUri,     // mailto:, data:, ... never a file of ours
     Absolute,     // starts with '/'
     Escapes,      // climbs above the package folder
@@ -32,15 +33,57 @@ std::string folderOf(const std::string& relPath); // "a/b/c.x" -> "a/b", "c.x" -
 std::string trimmed(const std::string& text);
 std::string xmlEscape(const std::string& text); // for attribute values and text
 
-enum class ReadResult { Ok, Missing, NotRegular, Escapes, Failed };
+// TooLong: the path is longer than the system takes; TooLarge: the file is
+// larger than the caller's bound.
+enum class ReadResult { Ok, Missing, NotRegular, Escapes, TooLong, TooLarge, Failed };
 
-// Reads `relPath` below the folder whose canonical path is `rootReal`, refusing
-// symlinks that lead out of it (the file is never opened in that case).
-ReadResult readInside(const std::string& rootReal, const std::string& relPath, std::string& data,
+// Owns one file descriptor.
+class UniqueFd {
+public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : fd_(fd) {}
+    UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept;
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    ~UniqueFd();
+
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    int release() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// What was opened: enough to tell later whether a path still names the same
+// file.
+struct FileIdentity {
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+    unsigned long long size = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// Opens the regular file `relPath` (normalized, no "..") beneath the folder
+// `folderFd`. The kernel resolves every component inside that folder in one
+// step, so a folder swapped for a symlink meanwhile cannot lead outside;
+// symlinks are followed only while they stay inside. Where the kernel cannot
+// do that, each component is opened without following links instead.
+ReadResult openInside(int folderFd, const std::string& relPath, UniqueFd& fd, FileIdentity& id,
                       std::string& why);
 
-// Plain read of a file the user named on the command line.
-ReadResult readFile(const std::string& path, std::string& data, std::string& why);
+// Appends at most `maxBytes` from `fd` (from its current offset) to `data`.
+// Sets `more` when the file holds further bytes.
+bool readUpTo(int fd, size_t maxBytes, std::string& data, bool& more, std::string& why);
+
+// Reads a file the user named on the command line, refusing one larger than
+// `maxBytes` before reading it.
+ReadResult readFile(const std::string& path, size_t maxBytes, std::string& data, std::string& why);
 
 std::string canonical(const std::string& path); // "" on failure
 // The folder this program was started from: argv[0] made absolute against the
@@ -54,7 +97,11 @@ std::string baseName(const std::string& path);
 // Writes the whole of `data` next to `finalPath` under a temporary name and
 // renames it into place, so readers never see half a file.
 bool writeFileAtomic(const std::string& finalPath, const std::string& data, std::string& why);
-// A fresh temporary name in the folder of `finalPath`.
-std::string temporaryNameFor(const std::string& finalPath);
+// Creates a new file with a fresh name in the folder of `finalPath` (never
+// one that exists) and returns its descriptor, -1 with errno on failure.
+int createTemporaryNear(const std::string& finalPath, std::string& tmpPath);
+// Makes sure `path` no longer holds what an earlier run wrote: removed, or
+// emptied when the folder forbids removing it.
+void invalidateFile(const std::string& path);
 
 } // namespace pagrin

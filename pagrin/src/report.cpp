@@ -32,6 +32,8 @@ const char* statusCode(Status status) {
         return "[ERROR_WRITE]";
     case Status::Internal:
         return "[ERROR_INTERNAL]";
+    case Status::Limit:
+        return "[ERROR_LIMIT]";
     }
     return "[ERROR_INTERNAL]";
 }
@@ -61,25 +63,57 @@ void Report::error(Status status, std::string file, long line, std::string messa
     if (firstError_ == Status::None) {
         firstError_ = status;
     }
-    problems_.push_back({status, std::move(file), line, std::move(message)});
+    add({status, std::move(file), line, std::move(message)});
 }
 
 void Report::warning(std::string file, long line, std::string message) {
-    problems_.push_back({Status::None, std::move(file), line, std::move(message)});
+    add({Status::None, std::move(file), line, std::move(message)});
+}
+
+void Report::add(Problem problem) {
+    // The same fault found by two checks is one problem to the user.
+    for (const Problem& p : problems_) {
+        if (p.status == problem.status && p.line == problem.line && p.file == problem.file &&
+            p.message == problem.message) {
+            return;
+        }
+    }
+    if (problems_.size() >= kMaxProblemLines) {
+        ++unlisted_;
+        return;
+    }
+    problems_.push_back(std::move(problem));
 }
 
 void Report::note(std::string text) {
     notes_.push_back(std::move(text));
 }
 
+static std::string capped(std::string text) {
+    if (text.size() > kMaxLineLength) {
+        size_t cut = kMaxLineLength;
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xc0) == 0x80) {
+            --cut; // not inside a UTF-8 sequence
+        }
+        text.resize(cut);
+        text += " [...]";
+    }
+    return text;
+}
+
 static std::string problemLine(const Problem& p) {
-    std::string out = printable(p.file);
+    std::string out = capped(printable(p.file));
     if (p.line > 0) {
         out += "(" + std::to_string(p.line) + ")";
     }
     out += p.status == Status::None ? ": warning: " : ": error: ";
-    out += printable(p.message);
+    out += capped(printable(p.message));
     return out;
+}
+
+static std::string unlistedLine(size_t count) {
+    return "Pagrin.exe: warning: " + std::to_string(count) +
+           " more problems were found and are not listed";
 }
 
 std::string Report::statusLog() const {
@@ -93,18 +127,24 @@ std::string Report::statusLog() const {
             }
         }
     }
+    if (unlisted_ > 0) {
+        out += unlistedLine(unlisted_) + "\r\n";
+    }
     return out;
 }
 
 std::string Report::detailedLog() const {
     std::string out;
     for (const std::string& n : notes_) {
-        out += printable(n) + "\r\n";
+        out += capped(printable(n)) + "\r\n";
     }
     if (!problems_.empty()) {
         out += "Problems:\r\n";
         for (const Problem& p : problems_) {
             out += "  " + problemLine(p) + "\r\n";
+        }
+        if (unlisted_ > 0) {
+            out += "  " + unlistedLine(unlisted_) + "\r\n";
         }
     }
     out += std::string("Result: ") + statusCode(firstError_) + "\r\n";

@@ -23,6 +23,8 @@ enum class Status {
     Reference = 10,
     Write = 11,
     Internal = 12,
+    // 13-29 belong to the content check families.
+    Limit = 30, // a bound on what is read or parsed was reached
 };
 
 const char* statusCode(Status status);
@@ -33,6 +35,11 @@ struct Problem {
     long line = 0; // 0 when unknown
     std::string message;
 };
+
+// A hostile package can provoke a problem per byte; the logs stay readable
+// and small whatever it holds.
+inline constexpr size_t kMaxProblemLines = 200;
+inline constexpr size_t kMaxLineLength = 1000;
 
 class Report {
 public:
@@ -45,15 +52,19 @@ public:
     const std::vector<Problem>& problems() const { return problems_; }
     const std::vector<std::string>& notes() const { return notes_; }
 
-    // "[ERROR_...]" line, then one line per problem, CR LF line ends.
+    // "[ERROR_...]" line, then one line per problem, CR LF line ends. Past
+    // kMaxProblemLines problems, one line says how many more were found.
     std::string statusLog() const;
     // Human account of the run: notes first, then the problems.
     std::string detailedLog() const;
 
 private:
+    void add(Problem problem);
+
     Status firstError_ = Status::None;
     std::vector<Problem> problems_;
     std::vector<std::string> notes_;
+    size_t unlisted_ = 0; // problems past the cap: counted, not kept
 };
 
 // Control characters would split one problem over several log lines, and the

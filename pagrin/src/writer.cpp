@@ -24,12 +24,75 @@ bool alreadyCompressed(const std::string& mediaType) {
            mediaType.rfind("video/", 0) == 0;
 }
 
+struct ItemSource {
+    const Package* pkg;
+    const Item* item;
+    UniqueFd fd;
+    zip_error_t error;
+};
+
+zip_int64_t readItemSource(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+    auto* source = static_cast<ItemSource*>(state);
+    switch (cmd) {
+    case ZIP_SOURCE_OPEN: {
+        FileIdentity now;
+        std::string why;
+        if (openInside(source->pkg->folder.get(), source->item->path, source->fd, now, why) !=
+                ReadResult::Ok ||
+            !(now == source->item->file)) {
+            // The file was swapped since it was checked: pack nothing else.
+            zip_error_set(&source->error, ZIP_ER_CHANGED, 0);
+            return -1;
+        }
+        return 0;
+    }
+    case ZIP_SOURCE_READ: {
+        ssize_t n;
+        do {
+            n = ::read(source->fd.get(), data, len);
+        } while (n < 0 && errno == EINTR);
+        if (n < 0) {
+            zip_error_set(&source->error, ZIP_ER_READ, errno);
+            return -1;
+        }
+        return n;
+    }
+    case ZIP_SOURCE_CLOSE:
+        source->fd = UniqueFd();
+        return 0;
+    case ZIP_SOURCE_STAT: {
+        auto* st = static_cast<zip_stat_t*>(data);
+        zip_stat_init(st);
+        st->size = source->item->size;
+        st->valid |= ZIP_STAT_SIZE;
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&source->error, data, len);
+    case ZIP_SOURCE_FREE:
+        zip_error_fini(&source->error);
+        delete source;
+        return 0;
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+                                              -1);
+    default:
+        zip_error_set(&source->error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+}
+
 class Zip {
 public:
     Zip(const std::string& path, std::vector<std::string>& errors, std::atomic<bool>& cancel)
         : errors_(errors) {
         int err = 0;
-        zip_ = zip_open(path.c_str(), ZIP_CREATE | ZIP_EXCL, &err);
+        if (path.empty()) {
+            failed_ = true; // the temporary file could not be made; said already
+            return;
+        }
+        zip_ = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
         if (!zip_) {
             zip_error_t ze;
             zip_error_init_with_code(&ze, err);
@@ -53,10 +116,22 @@ public:
 
     // `data` must outlive close(): libzip reads it only then.
     void add(const std::string& name, const std::string& data, bool compress) {
-        if (!ok()) {
-            return;
+        if (ok()) {
+            add(name, zip_source_buffer(zip_, data.data(), data.size(), 0), compress);
         }
-        zip_source_t* src = zip_source_buffer(zip_, data.data(), data.size(), 0);
+    }
+
+    // An item that is only packed is read from its file while the book is
+    // closed, one file at a time, so no more than a buffer of it is in memory.
+    void add(const Package& pkg, const Item& item, bool compress) {
+        if (ok()) {
+            add(kContentFolder + item.path,
+                zip_source_function(zip_, readItemSource, new ItemSource{&pkg, &item, {}, {}}),
+                compress);
+        }
+    }
+
+    void add(const std::string& name, zip_source_t* src, bool compress) {
         zip_int64_t index =
             src ? zip_file_add(zip_, name.c_str(), src, ZIP_FL_ENC_UTF_8) : zip_int64_t(-1);
         if (index < 0) {
@@ -124,7 +199,12 @@ std::string packageEntryName(const Package& pkg) {
 }
 
 BookWriter::BookWriter(const Package& pkg, std::string outPath)
-    : pkg_(pkg), outPath_(std::move(outPath)), tmpPath_(temporaryNameFor(outPath_)) {
+    : pkg_(pkg), outPath_(std::move(outPath)) {
+    UniqueFd made(createTemporaryNear(outPath_, tmpPath_));
+    if (!made.valid()) {
+        errors_.push_back(std::string("cannot create the book: ") + std::strerror(errno));
+        tmpPath_.clear();
+    }
     thread_ = std::thread([this] { run(); });
 }
 
@@ -132,6 +212,12 @@ BookWriter::~BookWriter() {
     if (thread_.joinable()) {
         cancel_ = true;
         thread_.join();
+        removeTemporary();
+    }
+}
+
+void BookWriter::removeTemporary() {
+    if (!tmpPath_.empty()) {
         ::unlink(tmpPath_.c_str());
     }
 }
@@ -172,9 +258,14 @@ void BookWriter::pack() {
         if (!item.usable) {
             continue;
         }
-        zip.add(kContentFolder + item.path, item.data, !alreadyCompressed(item.mediaType));
+        bool compress = !alreadyCompressed(item.mediaType);
+        if (item.whole) {
+            zip.add(kContentFolder + item.path, item.data, compress);
+        } else {
+            zip.add(pkg_, item, compress);
+        }
         ++stats_.entries;
-        stats_.bytesIn += item.data.size();
+        stats_.bytesIn += item.size;
     }
     ok_ = zip.close();
 }
@@ -185,7 +276,7 @@ bool BookWriter::finish(bool keep, Report& report, WriteStats& stats) {
     }
     thread_.join();
     if (!keep || !ok_) {
-        ::unlink(tmpPath_.c_str());
+        removeTemporary();
         if (keep) {
             for (const std::string& e : errors_) {
                 report.error(Status::Write, outPath_, 0, e);
@@ -197,7 +288,7 @@ bool BookWriter::finish(bool keep, Report& report, WriteStats& stats) {
         report.error(Status::Write, outPath_, 0,
                      std::string("cannot move the finished book into place: ") +
                          std::strerror(errno));
-        ::unlink(tmpPath_.c_str());
+        removeTemporary();
         return false;
     }
     stats = stats_;

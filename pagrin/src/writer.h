@@ -41,6 +41,7 @@ public:
 private:
     void run();
     void pack();
+    void removeTemporary();
 
     const Package& pkg_;
     std::string outPath_;

@@ -1,7 +1,11 @@
 #include "xml.h"
 
 #include <cctype>
+#include <cstdint>
+#include <map>
+#include <string_view>
 
+#include <libxml/entities.h>
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
 
@@ -26,10 +30,97 @@ void collect(void*, xmlErrorPtr err) {
     if (err->code == XML_WAR_UNDECLARED_ENTITY) {
         fatal = false;
     }
+    // libxml2 stops a document whose entities nest into an explosion with
+    // this code too: it is refused for its size as much as for its form.
+    bool overLimit = err->code == XML_ERR_ENTITY_LOOP;
+    if (overLimit) {
+        msg = "its entities expand beyond any reasonable size or refer to themselves";
+    }
     if (fatal) {
         g_sawFatal = true;
     }
-    g_sink->push_back({err->line, msg, fatal});
+    g_sink->push_back({err->line, msg, fatal, overLimit});
+}
+
+size_t saturatingAdd(size_t a, size_t b) {
+    return a > SIZE_MAX - b ? SIZE_MAX : a + b;
+}
+
+// What one internal entity expands to, counted over its replacement text so
+// that no expansion ever happens. `sizes` remembers every entity counted; an
+// entity met again while being counted (a loop) counts as unbounded.
+class EntitySizes {
+public:
+    explicit EntitySizes(xmlDocPtr doc) : doc_(doc) {}
+
+    size_t of(const xmlChar* name) {
+        xmlEntityPtr ent = xmlGetDocEntity(doc_, name);
+        if (!ent) {
+            return 0;
+        }
+        if (ent->etype == XML_INTERNAL_PREDEFINED_ENTITY) {
+            return 1;
+        }
+        if (ent->etype != XML_INTERNAL_GENERAL_ENTITY || !ent->content) {
+            return 0; // external: never read
+        }
+        auto [it, fresh] = sizes_.emplace(ent, SIZE_MAX);
+        if (!fresh) {
+            return it->second;
+        }
+        size_t total = count(reinterpret_cast<const char*>(ent->content));
+        sizes_[ent] = total;
+        return total;
+    }
+
+private:
+    size_t count(std::string_view text) {
+        size_t total = 0;
+        size_t i = 0;
+        while (i < text.size() && total < SIZE_MAX) {
+            size_t amp = text.find('&', i);
+            if (amp == std::string_view::npos) {
+                return saturatingAdd(total, text.size() - i);
+            }
+            size_t semi = text.find(';', amp);
+            if (semi == std::string_view::npos) {
+                return saturatingAdd(total, text.size() - i);
+            }
+            total = saturatingAdd(total, amp - i);
+            std::string name(text.substr(amp + 1, semi - amp - 1));
+            total = saturatingAdd(total, name.empty() || name[0] == '#'
+                                             ? 1
+                                             : of(reinterpret_cast<const xmlChar*>(name.c_str())));
+            i = semi + 1;
+        }
+        return total;
+    }
+
+    xmlDocPtr doc_;
+    std::map<xmlEntityPtr, size_t> sizes_;
+};
+
+// Bytes that the document's entity references stand for, in elements and
+// in attribute values alike.
+size_t entityExpansion(xmlDocPtr doc) {
+    EntitySizes sizes(doc);
+    size_t total = 0;
+    std::vector<xmlNodePtr> todo{xmlDocGetRootElement(doc)};
+    while (!todo.empty() && total <= kMaxEntityExpansion) {
+        xmlNodePtr node = todo.back();
+        todo.pop_back();
+        for (; node; node = node->next) {
+            if (node->type == XML_ENTITY_REF_NODE) {
+                total = saturatingAdd(total, sizes.of(node->name));
+            } else if (node->type == XML_ELEMENT_NODE) {
+                for (xmlAttrPtr a = node->properties; a; a = a->next) {
+                    todo.push_back(a->children);
+                }
+                todo.push_back(node->children);
+            }
+        }
+    }
+    return total;
 }
 
 xmlParserInputPtr refuseEntity(const char*, const char*, xmlParserCtxtPtr) {
@@ -85,6 +176,17 @@ XmlDoc XmlDoc::parse(const std::string& data) {
     out.doc_ = xmlCtxtReadMemory(ctxt, data.data(), static_cast<int>(data.size()), nullptr, nullptr,
                                  options);
     out.hasFatal_ = g_sawFatal || !ctxt->wellFormed || !out.doc_;
+    if (out.doc_ && out.doc_->intSubset && entityExpansion(out.doc_) > kMaxEntityExpansion) {
+        // Nothing may read this tree's text: that alone would expand it.
+        xmlFreeDoc(out.doc_);
+        out.doc_ = nullptr;
+        out.hasFatal_ = true;
+        out.issues_.push_back({0,
+                               "its entities expand to more than " +
+                                   std::to_string(kMaxEntityExpansion >> 20) +
+                                   " MB of text; declare fewer or smaller entities",
+                               true, true});
+    }
     if (out.hasFatal_ && out.issues_.empty()) {
         out.issues_.push_back({0, "not well-formed XML", true});
     }

@@ -13,8 +13,13 @@ namespace pagrin {
 struct XmlIssue {
     long line = 0;
     std::string message;
-    bool fatal = false; // false: a warning that does not break well-formedness
+    bool fatal = false;     // false: a warning that does not break well-formedness
+    bool overLimit = false; // refused for its size, not its form
 };
+
+// Entity references may expand to at most this many bytes per document: a
+// few declared entities can otherwise stand for gigabytes of text.
+inline constexpr size_t kMaxEntityExpansion = 4u << 20;
 
 class XmlDoc {
 public:
@@ -25,6 +30,8 @@ public:
     XmlDoc& operator=(XmlDoc&& other) noexcept;
     ~XmlDoc();
 
+    // A document whose entities expand past kMaxEntityExpansion is refused
+    // (no tree, one overLimit issue) before anything reads its text.
     static XmlDoc parse(const std::string& data);
 
     bool ok() const { return doc_ != nullptr && !hasFatal_; }
