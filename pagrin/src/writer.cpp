@@ -1,21 +1,28 @@
 #include "writer.h"
+#include "zip_out.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <libdeflate.h>
+#include <memory>
 #include <unistd.h>
-#include <zip.h>
+#include <zlib.h>
 
 namespace pagrin {
 
 namespace {
 
-// 2000-01-01 00:00:00 in MS-DOS form: the same package always gives the same
-// bytes, whatever the clock says.
-constexpr zip_uint16_t kDosTime = 0;
-// libzip defaults to the slowest level; 6 is what zip and most packers use.
-constexpr zip_uint32_t kLevel = 6;
-constexpr zip_uint16_t kDosDate = ((2000 - 1980) << 9) | (1 << 5) | 1;
+// What zip and most packers use; libdeflate gets there faster than zlib.
+constexpr int kLevel = 6;
+// Files up to this size are read whole and compressed by a worker; larger
+// ones are copied in pieces, so a film never sits in memory.
+constexpr unsigned long long kWholeEntry = 8u << 20;
+constexpr size_t kPiece = 1 << 20;
+// Compressed entries waiting to be written: enough to keep every core busy.
+constexpr size_t kWindowJobs = 256;
+constexpr unsigned long long kWindowBytes = 16u << 20;
 
 bool alreadyCompressed(const std::string& mediaType) {
     return mediaType == "image/jpeg" || mediaType == "image/png" || mediaType == "image/gif" ||
@@ -23,155 +30,6 @@ bool alreadyCompressed(const std::string& mediaType) {
            mediaType == "application/font-woff" || mediaType.rfind("audio/", 0) == 0 ||
            mediaType.rfind("video/", 0) == 0;
 }
-
-struct ItemSource {
-    const Package* pkg;
-    const Item* item;
-    UniqueFd fd;
-    zip_error_t error;
-};
-
-zip_int64_t readItemSource(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
-    auto* source = static_cast<ItemSource*>(state);
-    switch (cmd) {
-    case ZIP_SOURCE_OPEN: {
-        FileIdentity now;
-        std::string why;
-        if (openInside(source->pkg->folder.get(), source->item->path, source->fd, now, why) !=
-                ReadResult::Ok ||
-            !(now == source->item->file)) {
-            // The file was swapped since it was checked: pack nothing else.
-            zip_error_set(&source->error, ZIP_ER_CHANGED, 0);
-            return -1;
-        }
-        return 0;
-    }
-    case ZIP_SOURCE_READ: {
-        ssize_t n;
-        do {
-            n = ::read(source->fd.get(), data, len);
-        } while (n < 0 && errno == EINTR);
-        if (n < 0) {
-            zip_error_set(&source->error, ZIP_ER_READ, errno);
-            return -1;
-        }
-        return n;
-    }
-    case ZIP_SOURCE_CLOSE:
-        source->fd = UniqueFd();
-        return 0;
-    case ZIP_SOURCE_STAT: {
-        auto* st = static_cast<zip_stat_t*>(data);
-        zip_stat_init(st);
-        st->size = source->item->size;
-        st->valid |= ZIP_STAT_SIZE;
-        return sizeof(zip_stat_t);
-    }
-    case ZIP_SOURCE_ERROR:
-        return zip_error_to_data(&source->error, data, len);
-    case ZIP_SOURCE_FREE:
-        zip_error_fini(&source->error);
-        delete source;
-        return 0;
-    case ZIP_SOURCE_SUPPORTS:
-        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
-                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
-                                              -1);
-    default:
-        zip_error_set(&source->error, ZIP_ER_OPNOTSUPP, 0);
-        return -1;
-    }
-}
-
-class Zip {
-public:
-    Zip(const std::string& path, std::vector<std::string>& errors, std::atomic<bool>& cancel)
-        : errors_(errors) {
-        int err = 0;
-        if (path.empty()) {
-            failed_ = true; // the temporary file could not be made; said already
-            return;
-        }
-        zip_ = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-        if (!zip_) {
-            zip_error_t ze;
-            zip_error_init_with_code(&ze, err);
-            fail(std::string("cannot create the book: ") + zip_error_strerror(&ze));
-            zip_error_fini(&ze);
-            return;
-        }
-        zip_register_cancel_callback_with_state(
-            zip_,
-            [](zip_t*, void* flag) -> int {
-                return static_cast<std::atomic<bool>*>(flag)->load() ? 1 : 0;
-            },
-            nullptr, &cancel);
-    }
-    ~Zip() {
-        if (zip_) {
-            zip_discard(zip_);
-        }
-    }
-    bool ok() const { return zip_ && !failed_; }
-
-    // `data` must outlive close(): libzip reads it only then.
-    void add(const std::string& name, const std::string& data, bool compress) {
-        if (ok()) {
-            add(name, zip_source_buffer(zip_, data.data(), data.size(), 0), compress);
-        }
-    }
-
-    // An item that is only packed is read from its file while the book is
-    // closed, one file at a time, so no more than a buffer of it is in memory.
-    void add(const Package& pkg, const Item& item, bool compress) {
-        if (ok()) {
-            add(kContentFolder + item.path,
-                zip_source_function(zip_, readItemSource, new ItemSource{&pkg, &item, {}, {}}),
-                compress);
-        }
-    }
-
-    void add(const std::string& name, zip_source_t* src, bool compress) {
-        zip_int64_t index =
-            src ? zip_file_add(zip_, name.c_str(), src, ZIP_FL_ENC_UTF_8) : zip_int64_t(-1);
-        if (index < 0) {
-            if (src) {
-                zip_source_free(src);
-            }
-            fail("cannot add \"" + name + "\": " + zip_strerror(zip_));
-            return;
-        }
-        auto i = static_cast<zip_uint64_t>(index);
-        if (zip_set_file_compression(zip_, i, compress ? ZIP_CM_DEFLATE : ZIP_CM_STORE, kLevel) !=
-                0 ||
-            zip_file_set_dostime(zip_, i, kDosTime, kDosDate, 0) != 0 ||
-            zip_file_set_external_attributes(zip_, i, 0, ZIP_OPSYS_UNIX, 0100644u << 16) != 0) {
-            fail("cannot set up \"" + name + "\": " + zip_strerror(zip_));
-        }
-    }
-
-    bool close() {
-        if (!ok()) {
-            return false;
-        }
-        if (zip_close(zip_) != 0) {
-            fail(std::string("cannot finish the book: ") + zip_strerror(zip_));
-            return false;
-        }
-        zip_ = nullptr;
-        return true;
-    }
-
-private:
-    void fail(const std::string& why) {
-        failed_ = true;
-        errors_.push_back(why);
-    }
-
-    zip_t* zip_ = nullptr;
-    bool failed_ = false;
-    std::vector<std::string>& errors_;
-};
 
 bool portableName(const std::string& name) {
     if (name.empty() || name[0] == '.' || name[0] == '-') {
@@ -187,6 +45,115 @@ bool portableName(const std::string& name) {
     return true;
 }
 
+BookWriter::Job jobFor(std::string name, const std::string* memory, const Item* item,
+                       unsigned long long size, bool compress) {
+    BookWriter::Job job;
+    job.name = std::move(name);
+    job.memory = memory;
+    job.item = item;
+    job.size = size;
+    job.compress = compress;
+    return job;
+}
+
+using Compressor = std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)>;
+
+// Opens the item's file again beneath the package folder and makes sure it is
+// still the file that was checked.
+bool reopen(const Package& pkg, const Item& item, UniqueFd& fd, std::string& why) {
+    FileIdentity now;
+    if (openInside(pkg.folder.get(), item.path, fd, now, why) != ReadResult::Ok) {
+        why = "\"" + item.path + "\" " + why;
+        return false;
+    }
+    if (!(now == item.file)) {
+        why = "\"" + item.path + "\" changed while the book was being made";
+        return false;
+    }
+    return true;
+}
+
+void compressJob(const Package& pkg, BookWriter::Job& job, libdeflate_compressor* compressor) {
+    std::string read;
+    const std::string* bytes = job.memory;
+    if (!bytes) {
+        UniqueFd fd;
+        bool more = false;
+        if (!reopen(pkg, *job.item, fd, job.error) ||
+            !readUpTo(fd.get(), job.size, read, more, job.error)) {
+            return;
+        }
+        if (more || read.size() != job.size) {
+            job.error = "\"" + job.item->path + "\" changed while the book was being made";
+            return;
+        }
+        bytes = &read;
+    }
+    job.crc = static_cast<unsigned>(libdeflate_crc32(0, bytes->data(), bytes->size()));
+    if (job.compress && !bytes->empty()) {
+        job.out.resize(libdeflate_deflate_compress_bound(compressor, bytes->size()));
+        size_t n = libdeflate_deflate_compress(compressor, bytes->data(), bytes->size(),
+                                               job.out.data(), job.out.size());
+        // Stored when deflating does not pay, as zip does.
+        if (n > 0 && n < bytes->size()) {
+            job.out.resize(n);
+            job.deflated = true;
+            return;
+        }
+    }
+    job.out = bytes == &read ? std::move(read) : *bytes;
+}
+
+// Copies a large item into the book piece by piece, deflating on the way when
+// asked to; only a piece of it is in memory at any time.
+std::string streamJob(const Package& pkg, const BookWriter::Job& job, ZipOut& zip) {
+    std::string why;
+    UniqueFd fd;
+    if (!reopen(pkg, *job.item, fd, why)) {
+        return why;
+    }
+    z_stream z{};
+    if (job.compress && deflateInit2(&z, kLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+        return "cannot start compressing \"" + job.item->path + "\"";
+    }
+    std::unique_ptr<z_stream, int (*)(z_stream*)> closer(job.compress ? &z : nullptr, deflateEnd);
+    zip.begin(job.name, job.compress ? ZipOut::Deflated : ZipOut::Stored);
+    std::string piece, out(kPiece + 1024, '\0');
+    unsigned long crc = 0;
+    unsigned long long total = 0;
+    bool more = true;
+    while (more) {
+        piece.clear();
+        if (!readUpTo(fd.get(), kPiece, piece, more, why)) {
+            return "\"" + job.item->path + "\" cannot be read: " + why;
+        }
+        if (more && ::lseek(fd.get(), static_cast<off_t>(total + piece.size()), SEEK_SET) < 0) {
+            return "\"" + job.item->path + "\" cannot be read: " + std::strerror(errno);
+        }
+        crc = libdeflate_crc32(static_cast<uint32_t>(crc), piece.data(), piece.size());
+        total += piece.size();
+        if (!job.compress) {
+            zip.append(piece.data(), piece.size());
+            continue;
+        }
+        z.next_in = reinterpret_cast<Bytef*>(piece.data());
+        z.avail_in = static_cast<uInt>(piece.size());
+        int flush = more ? Z_NO_FLUSH : Z_FINISH;
+        int rc = Z_OK;
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(out.data());
+            z.avail_out = static_cast<uInt>(out.size());
+            rc = deflate(&z, flush);
+            zip.append(out.data(), out.size() - z.avail_out);
+        } while (z.avail_out == 0 || (flush == Z_FINISH && rc == Z_OK));
+    }
+    if (total != job.size) {
+        return "\"" + job.item->path + "\" changed while the book was being made";
+    }
+    zip.end(static_cast<uint32_t>(crc), total);
+    return {};
+}
+
 } // namespace
 
 std::string packageEntryName(const Package& pkg) {
@@ -200,10 +167,11 @@ std::string packageEntryName(const Package& pkg) {
 
 BookWriter::BookWriter(const Package& pkg, std::string outPath)
     : pkg_(pkg), outPath_(std::move(outPath)) {
-    UniqueFd made(createTemporaryNear(outPath_, tmpPath_));
-    if (!made.valid()) {
+    tmpFd_ = UniqueFd(createTemporaryNear(outPath_, tmpPath_));
+    if (!tmpFd_.valid()) {
         errors_.push_back(std::string("cannot create the book: ") + std::strerror(errno));
         tmpPath_.clear();
+        return;
     }
     thread_ = std::thread([this] { run(); });
 }
@@ -231,53 +199,146 @@ void BookWriter::run() {
         ok_ = false;
         errors_.push_back(std::string("cannot pack the book: ") + e.what());
     }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& w : workers_) {
+        w.join();
+    }
 }
 
-void BookWriter::pack() {
-    const std::string mimetype = "application/epub+zip";
-    const std::string packageEntry = packageEntryName(pkg_);
-    const std::string container =
+void BookWriter::makeJobs() {
+    // Readers sniff the type from the first bytes, so mimetype comes first
+    // and uncompressed.
+    jobs_.push_back(jobFor("mimetype", &mimetype_, nullptr, mimetype_.size(), false));
+    container_ =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<container version=\"1.0\" xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">\n"
         "  <rootfiles>\n"
         "    <rootfile full-path=\"" +
-        xmlEscape(packageEntry) +
+        xmlEscape(packageEntryName(pkg_)) +
         "\" media-type=\"application/oebps-package+xml\"/>\n"
         "  </rootfiles>\n"
         "</container>\n";
-
-    Zip zip(tmpPath_, errors_, cancel_);
-    // Readers sniff the type from the first bytes, so mimetype comes first
-    // and uncompressed.
-    zip.add("mimetype", mimetype, false);
-    zip.add("META-INF/container.xml", container, true);
-    zip.add(packageEntry, pkg_.data, true);
-    stats_.entries = 3;
-    stats_.bytesIn = mimetype.size() + container.size() + pkg_.data.size();
+    jobs_.push_back(
+        jobFor("META-INF/container.xml", &container_, nullptr, container_.size(), true));
+    jobs_.push_back(jobFor(packageEntryName(pkg_), &pkg_.data, nullptr, pkg_.data.size(), true));
     for (const Item& item : pkg_.items) {
         if (!item.usable) {
             continue;
         }
-        bool compress = !alreadyCompressed(item.mediaType);
-        if (item.whole) {
-            zip.add(kContentFolder + item.path, item.data, compress);
+        Job job = jobFor(kContentFolder + item.path, item.whole ? &item.data : nullptr, &item,
+                         item.size, !alreadyCompressed(item.mediaType));
+        job.streamed = !item.whole && item.size > kWholeEntry;
+        jobs_.push_back(std::move(job));
+    }
+}
+
+void BookWriter::work() {
+    Compressor compressor(libdeflate_alloc_compressor(kLevel), libdeflate_free_compressor);
+    while (true) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return stopping_ || nextJob_ < allowed_; });
+        if (stopping_) {
+            return;
+        }
+        Job& job = jobs_[nextJob_++];
+        lock.unlock();
+        try {
+            if (!compressor) {
+                job.error = "out of memory";
+            } else if (!job.streamed && !cancel_) {
+                compressJob(pkg_, job, compressor.get());
+            }
+        } catch (const std::exception& e) {
+            job.error = std::string("cannot pack \"") + job.name + "\": " + e.what();
+        }
+        lock.lock();
+        job.done = true;
+        changed_.notify_all();
+    }
+}
+
+// Lets the workers take further jobs while the written ones free their room.
+void BookWriter::release(size_t written) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    while (allowed_ < jobs_.size()) {
+        const Job& job = jobs_[allowed_];
+        unsigned long long bytes = job.streamed ? 0 : job.size;
+        if (allowed_ > written &&
+            (allowed_ - written >= kWindowJobs || windowBytes_ + bytes > kWindowBytes)) {
+            break;
+        }
+        windowBytes_ += bytes;
+        ++allowed_;
+    }
+    changed_.notify_all();
+}
+
+bool BookWriter::waitFor(size_t index) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return jobs_[index].done; });
+    return jobs_[index].error.empty();
+}
+
+void BookWriter::pack() {
+    makeJobs();
+    ZipOut zip(tmpFd_.get());
+    release(0);
+    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < cores; ++i) {
+        workers_.emplace_back([this] { work(); });
+    }
+    for (size_t i = 0; i < jobs_.size() && !cancel_; ++i) {
+        Job& job = jobs_[i];
+        if (!waitFor(i)) {
+            errors_.push_back("cannot pack the book: " + job.error);
+            return;
+        }
+        if (job.streamed) {
+            std::string why = streamJob(pkg_, job, zip);
+            if (!why.empty()) {
+                errors_.push_back("cannot pack the book: " + why);
+                return;
+            }
         } else {
-            zip.add(pkg_, item, compress);
+            zip.add(job.name, job.deflated ? ZipOut::Deflated : ZipOut::Stored, job.crc, job.size,
+                    job.out.data(), job.out.size());
+            std::string().swap(job.out);
+            std::lock_guard<std::mutex> lock(mutex_);
+            windowBytes_ -= job.size;
         }
         ++stats_.entries;
-        stats_.bytesIn += item.size;
+        stats_.bytesIn += job.size;
+        release(i + 1);
     }
-    ok_ = zip.close();
+    if (cancel_) {
+        return;
+    }
+    if (!zip.finish() || !zip.error().empty()) {
+        errors_.push_back(zip.error());
+        return;
+    }
+    stats_.bytesOut = zip.bytesWritten();
+    ok_ = true;
 }
 
 bool BookWriter::finish(bool keep, Report& report, WriteStats& stats) {
     if (!keep) {
         cancel_ = true;
     }
-    thread_.join();
-    if (!keep || !ok_) {
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+    bool closed = tmpFd_.valid() && ::close(tmpFd_.release()) == 0;
+    if (!keep || !ok_ || !closed) {
         removeTemporary();
         if (keep) {
+            if (errors_.empty()) {
+                errors_.push_back(std::string("cannot finish the book: ") + std::strerror(errno));
+            }
             for (const std::string& e : errors_) {
                 report.error(Status::Write, outPath_, 0, e);
             }
@@ -292,11 +353,6 @@ bool BookWriter::finish(bool keep, Report& report, WriteStats& stats) {
         return false;
     }
     stats = stats_;
-    if (FILE* f = std::fopen(outPath_.c_str(), "rb")) {
-        std::fseek(f, 0, SEEK_END);
-        stats.bytesOut = static_cast<size_t>(std::ftell(f));
-        std::fclose(f);
-    }
     return true;
 }
 

@@ -4,6 +4,8 @@
 #include "package.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,9 +27,10 @@ inline constexpr const char* kContentFolder = "OEBPS/";
 std::string packageEntryName(const Package& pkg);
 
 // Compressing takes longer than checking the content, so the book is packed
-// into a temporary file while the checks run on the other core; finish()
-// then either moves it into place or throws it away. `pkg` must stay
-// unchanged until finish() returns.
+// into a temporary file while the checks run; entries are compressed on
+// every core and written in order by one thread. finish() then either moves
+// the book into place or throws it away. `pkg` must stay unchanged until
+// finish() returns.
 class BookWriter {
 public:
     BookWriter(const Package& pkg, std::string outPath);
@@ -38,18 +41,49 @@ public:
     // keep=false discards the book (an error was found meanwhile).
     bool finish(bool keep, Report& report, WriteStats& stats);
 
+    // One entry of the book, and what it becomes once compressed.
+    struct Job {
+        std::string name;
+        const std::string* memory = nullptr; // the bytes, when at hand
+        const Item* item = nullptr;          // otherwise the file to read
+        unsigned long long size = 0;
+        bool compress = false;
+        bool streamed = false; // too large to hold: the writing thread copies it in pieces
+        bool done = false;
+        std::string out; // stored or deflated bytes
+        bool deflated = false;
+        unsigned crc = 0;
+        std::string error;
+    };
+
 private:
     void run();
     void pack();
+    void makeJobs();
+    void work();
+    bool waitFor(size_t index);
+    void release(size_t written);
     void removeTemporary();
 
     const Package& pkg_;
     std::string outPath_;
     std::string tmpPath_;
+    UniqueFd tmpFd_;
     std::atomic<bool> cancel_{false};
     bool ok_ = false;
     std::vector<std::string> errors_;
     WriteStats stats_;
+
+    const std::string mimetype_ = "application/epub+zip";
+    std::string container_;
+    std::vector<Job> jobs_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    size_t nextJob_ = 0;                 // the next one a worker takes
+    size_t allowed_ = 0;                 // workers may take jobs below this index
+    unsigned long long windowBytes_ = 0; // of the jobs allowed and not yet written
+    bool stopping_ = false;
+    std::vector<std::thread> workers_;
     std::thread thread_;
 };
 
