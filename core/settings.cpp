@@ -9,6 +9,20 @@
 namespace {
 const char* const kGeometryNames[] = {"Height", "Left", "Top", "Width"};
 
+// A folder setting falls back to the program's folder; a switch is off only when the file
+// says exactly "False".
+struct SettingKey {
+    const char* name;
+    std::string AppSettings::*folder;
+    bool AppSettings::*flag;
+};
+
+const SettingKey kSettingKeys[] = {
+    {"Path", &AppSettings::packageFolder, nullptr},
+    {"PagrinPath", &AppSettings::toolFolder, nullptr},
+    {"IncludeSubfolders", nullptr, &AppSettings::includeSubfolders},
+};
+
 bool NameOf(const std::string& line, std::string_view& name) {
     const auto eq = line.find('=');
     if (eq == std::string::npos)
@@ -58,17 +72,22 @@ bool ParseInteger(const std::string& text, int& value) {
 
 void ReadSettings(const std::string& file, const std::string& appFolder, AppSettings& settings) {
     const TextLines lines = LoadLines(file);
-    settings.packageFolder = FolderOrFallback(LookupValue(lines, "Path"), appFolder);
-    settings.toolFolder = FolderOrFallback(LookupValue(lines, "PagrinPath"), appFolder);
-    settings.includeSubfolders = LookupValue(lines, "IncludeSubfolders") != "False";
+    for (const SettingKey& key : kSettingKeys) {
+        const std::string value = LookupValue(lines, key.name);
+        if (key.folder)
+            settings.*key.folder = FolderOrFallback(value, appFolder);
+        else
+            settings.*key.flag = value != "False";
+    }
 }
 
 void WriteSettings(const std::string& file, const AppSettings& settings) {
-    TextLines lines = {
-        "Path=" + settings.packageFolder,
-        "PagrinPath=" + settings.toolFolder,
-        std::string("IncludeSubfolders=") + (settings.includeSubfolders ? "True" : "False"),
-    };
+    TextLines lines;
+    for (const SettingKey& key : kSettingKeys) {
+        const std::string value =
+            key.folder ? settings.*key.folder : (settings.*key.flag ? "True" : "False");
+        lines.push_back(std::string(key.name) + "=" + value);
+    }
     SortSettingLines(lines);
     SaveLines(file, lines);
 }

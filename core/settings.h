@@ -4,10 +4,12 @@
 
 #include "core/text_lines.h"
 
-// The three settings kept in the settings file besides the window's geometry.
+// The settings kept in the settings file besides the window's geometry: one record, held
+// by the main window and handed to the Options dialog. A new setting is a field here and a
+// row in the key table of settings.cpp, which alone spells the names in the file.
 struct AppSettings {
-    std::string packageFolder; // "Path"
-    std::string toolFolder;    // "PagrinPath"
+    std::string packageFolder;
+    std::string toolFolder;
     bool includeSubfolders = true;
 };
 
@@ -20,6 +22,8 @@ struct FormGeometry {
 };
 
 inline constexpr const char* kSettingsFileName = "Folvane.ini";
+// The prefix of the main window's geometry lines ("FormLeft" and so on).
+inline constexpr const char* kMainFormPrefix = "Form";
 
 // The value of the first line whose name equals `name` (case ignored, nothing trimmed);
 // empty when no line matches. A line without "=" has no name.
@@ -29,10 +33,10 @@ void SortSettingLines(TextLines& lines);
 // A decimal integer with an optional sign that fits in 32 bits.
 bool ParseInteger(const std::string& text, int& value);
 
-// Reads the three settings; a folder that does not exist falls back to appFolder (in
+// Reads every setting; a folder that does not exist falls back to appFolder (in
 // memory only). Throws EFileError and leaves `settings` untouched when the file is unreadable.
 void ReadSettings(const std::string& file, const std::string& appFolder, AppSettings& settings);
-// Replaces the whole file with the three settings lines, sorted.
+// Replaces the whole file with one line per setting, sorted.
 void WriteSettings(const std::string& file, const AppSettings& settings);
 
 // Replaces the four geometry lines under `prefix` and sorts the file; nothing happens

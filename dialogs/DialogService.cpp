@@ -39,9 +39,8 @@ void TDialogService::ShowError(QWidget* parent, const std::string& text) {
     ShowErrorReport(parent, text);
 }
 
-void TDialogService::ShowOptions(QWidget* parent, std::string& toolFolder,
-                                 bool& includeSubfolders) {
-    ::ShowOptions(parent, toolFolder, includeSubfolders, *this);
+void TDialogService::ShowOptions(QWidget* parent, AppSettings& settings) {
+    ::ShowOptions(parent, settings, *this);
 }
 
 void TDialogService::ShowAbout(QWidget* owner, const std::string& product,

@@ -4,6 +4,7 @@
 #include <vector>
 
 class QWidget;
+struct AppSettings;
 
 // Everything modal that the main window opens goes through this seam, so a test can answer
 // dialogs without a person. The base class opens the real dialogs.
@@ -21,8 +22,8 @@ public:
     virtual void ShowInformation(QWidget* parent, const std::string& text);
     // The general error report: caption "Folvane 2.0", error icon, text plus a full stop.
     virtual void ShowError(QWidget* parent, const std::string& text);
-    // The Options dialog; changes take effect in the two values as they are made.
-    virtual void ShowOptions(QWidget* parent, std::string& toolFolder, bool& includeSubfolders);
+    // The Options dialog; changes take effect in the settings as they are made.
+    virtual void ShowOptions(QWidget* parent, AppSettings& settings);
     virtual void ShowAbout(QWidget* owner, const std::string& product,
                            const std::string& description, const std::string& credits,
                            const std::string& url);

@@ -51,10 +51,9 @@ QPushButton* MakeButton(const QString& text, const QString& name, QWidget* paren
 }
 } // namespace
 
-TOptionsDialog::TOptionsDialog(std::string& toolFolder, bool& includeSubfolders,
-                               TDialogService& dialogs, QWidget* parent)
+TOptionsDialog::TOptionsDialog(AppSettings& settings, TDialogService& dialogs, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      toolFolder_(toolFolder), includeSubfolders_(includeSubfolders), dialogs_(dialogs) {
+      settings_(settings), dialogs_(dialogs) {
     setObjectName(QStringLiteral("OptionsDialog"));
     setWindowTitle(QStringLiteral("Options"));
     setFont(FormFont(kPx8pt));
@@ -98,18 +97,18 @@ TOptionsDialog::TOptionsDialog(std::string& toolFolder, bool& includeSubfolders,
 
     // Filling in: the box's handler runs when this changes its designed state, writing the
     // same value back, as a click would.
-    hbPath->SetCaption(ShownPath(toolFolder_));
-    cbIncludeSubfolders->setChecked(includeSubfolders_);
+    hbPath->SetCaption(ShownPath(settings_.toolFolder));
+    cbIncludeSubfolders->setChecked(settings_.includeSubfolders);
     cbIncludeSubfolders->setFocus();
 }
 
 void TOptionsDialog::hbPathClick() {
-    const std::string folder = dialogs_.PickFolder(this, "Pagrin Folder", toolFolder_);
+    const std::string folder = dialogs_.PickFolder(this, "Pagrin Folder", settings_.toolFolder);
     if (folder.empty())
         return;
     if (IsCompilerPresent(folder)) {
-        toolFolder_ = folder;
-        hbPath->SetCaption(ShownPath(toolFolder_));
+        settings_.toolFolder = folder;
+        hbPath->SetCaption(ShownPath(settings_.toolFolder));
     } else {
         dialogs_.ShowInformation(
             this,
@@ -118,7 +117,7 @@ void TOptionsDialog::hbPathClick() {
 }
 
 void TOptionsDialog::cbIncludeSubfoldersClick() {
-    includeSubfolders_ = cbIncludeSubfolders->isChecked();
+    settings_.includeSubfolders = cbIncludeSubfolders->isChecked();
 }
 
 void TOptionsDialog::hbOKClick() {
@@ -153,9 +152,8 @@ void TOptionsDialog::closeEvent(QCloseEvent* event) {
     event->ignore();
 }
 
-void ShowOptions(QWidget* parent, std::string& toolFolder, bool& includeSubfolders,
-                 TDialogService& dialogs) {
-    TOptionsDialog dialog(toolFolder, includeSubfolders, dialogs, parent);
+void ShowOptions(QWidget* parent, AppSettings& settings, TDialogService& dialogs) {
+    TOptionsDialog dialog(settings, dialogs, parent);
     dialog.winId(); // the frame is known once the window exists, so centring counts it
     CenterOnScreen(&dialog);
     dialog.exec();

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include "core/settings.h"
+
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -11,12 +13,11 @@ class THotLabel;
 class TDialogService;
 
 // The Options dialog: the compiler's folder and the subfolder switch. Every change is
-// written to the two values the moment it is made; OK and Cancel only end the dialog.
+// written to the settings record the moment it is made; OK and Cancel only end the dialog.
 class TOptionsDialog : public QDialog {
     Q_OBJECT
 public:
-    TOptionsDialog(std::string& toolFolder, bool& includeSubfolders, TDialogService& dialogs,
-                   QWidget* parent = nullptr);
+    TOptionsDialog(AppSettings& settings, TDialogService& dialogs, QWidget* parent = nullptr);
 
     QLabel* Label1;
     THotLabel* hbPath;
@@ -35,11 +36,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    std::string& toolFolder_;
-    bool& includeSubfolders_;
+    AppSettings& settings_;
     TDialogService& dialogs_;
 };
 
-// Creates the dialog over `parent`, fills it from the two values and shows it modally.
-void ShowOptions(QWidget* parent, std::string& toolFolder, bool& includeSubfolders,
-                 TDialogService& dialogs);
+// Creates the dialog over `parent`, fills it from the settings and shows it modally.
+void ShowOptions(QWidget* parent, AppSettings& settings, TDialogService& dialogs);

@@ -20,7 +20,7 @@ class OptionsDialog : public ::testing::Test {
 protected:
     void Open(bool include) {
         includeSubfolders = include;
-        dialog = std::make_unique<TOptionsDialog>(toolFolder, includeSubfolders, fakes);
+        dialog = std::make_unique<TOptionsDialog>(settings, fakes);
         dialog->show();
         dialog->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
@@ -28,8 +28,9 @@ protected:
     void Browse() { QTest::mouseClick(dialog->hbPath, Qt::LeftButton, {}, QPoint(4, 4)); }
 
     TempDir tools;
-    std::string toolFolder = tools.MakeDir("old tools");
-    bool includeSubfolders = true;
+    AppSettings settings{"", tools.MakeDir("old tools"), true};
+    std::string& toolFolder = settings.toolFolder;
+    bool& includeSubfolders = settings.includeSubfolders;
     FakeDialogs fakes;
     std::unique_ptr<TOptionsDialog> dialog;
 };
@@ -72,7 +73,7 @@ TEST_F(OptionsDialog, ShowOptionsRunsModallyAndKeepsAToggleAfterCancel) {
         options->cbIncludeSubfolders->click();
         options->hbCancel->click();
     });
-    ShowOptions(nullptr, toolFolder, includeSubfolders, fakes);
+    ShowOptions(nullptr, settings, fakes);
     EXPECT_FALSE(includeSubfolders);
 }
 
