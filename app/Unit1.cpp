@@ -20,14 +20,6 @@
 #include "core/file_error.h"
 #include "core/platform.h"
 
-namespace {
-THotLabel* MakeCommand(const char* name, const char* caption, QWidget* parent) {
-    auto* label = new THotLabel(QString::fromLatin1(caption), parent);
-    label->setObjectName(QString::fromLatin1(name));
-    return label;
-}
-} // namespace
-
 TForm1::TForm1(TDialogService& dialogs, const std::string& appFolder, QWidget* parent)
     : QMainWindow(parent), AppFolder(IncludeTrailingSeparator(appFolder)), Now(NowAsDateTime),
       dialogs_(dialogs) {
@@ -69,11 +61,7 @@ void TForm1::BuildControls() {
     Shape2 = new TShape(client_);
     Shape2->setObjectName(QStringLiteral("Shape2"));
 
-    hbAddPackages = MakeCommand("hbAddPackages", "Add package(s)", client_);
-    hbAddFolder = MakeCommand("hbAddFolder", "Add folder", client_);
-    hbDeletePackages = MakeCommand("hbDeletePackages", "Delete package(s)", client_);
-    hbPublish = MakeCommand("hbPublish", "Publish ebooks", client_);
-    hbCancelPrintRun = MakeCommand("hbCancelPrintRun", "Cancel print run", client_);
+    BuildCommandLabels();
 
     lblTime = new QLabel(QStringLiteral("Elapsed:  00:00:00"), client_);
     lblTime->setObjectName(QStringLiteral("lblTime"));
@@ -96,9 +84,6 @@ void TForm1::BuildControls() {
     Label2->setWordWrap(true);
     Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    hbViewErrorLog = MakeCommand("hbViewErrorLog", "View error log", client_);
-    hbDeleteErrorLogs = MakeCommand("hbDeleteErrorLogs", "Delete error log(s)", client_);
-
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1000);
@@ -108,67 +93,25 @@ void TForm1::BuildControls() {
     Place(lbPackages, 20, 36, 417, 189, kPx8pt);
     Place(lbLogs, 20, 284, 417, 105, kPx8pt);
     Place(Shape1, 456, 36, 125, 153, kPx8pt);
-    Place(hbAddPackages, 468, 44, 78, 14, kPx8pt);
-    Place(hbAddFolder, 468, 68, 51, 14, kPx8pt);
-    Place(hbDeletePackages, 468, 92, 88, 14, kPx8pt);
-    Place(hbPublish, 468, 140, 72, 14, kPx8pt);
-    Place(hbCancelPrintRun, 468, 164, 76, 14, kPx8pt);
     Place(lblTime, 460, 194, 117, 13, kPx8pt);
     Place(ProgressBar1, 460, 212, 117, 13, kPx8pt);
     Place(Shape2, 456, 284, 125, 105, kPx8pt);
     Place(Label2, 460, 288, 117, 41, kPx8pt);
-    Place(hbViewErrorLog, 468, 340, 70, 14, kPx8pt);
-    Place(hbDeleteErrorLogs, 468, 368, 88, 14, kPx8pt);
 
-    connect(hbAddPackages, &THotLabel::clicked, this, &TForm1::hbAddPackagesClick);
-    connect(hbAddFolder, &THotLabel::clicked, this, &TForm1::hbAddFolderClick);
-    connect(hbDeletePackages, &THotLabel::clicked, this, &TForm1::hbDeletePackagesClick);
-    connect(hbPublish, &THotLabel::clicked, this, &TForm1::hbPublishClick);
-    connect(hbCancelPrintRun, &THotLabel::clicked, this, &TForm1::hbCancelPrintRunClick);
-    connect(hbViewErrorLog, &THotLabel::clicked, this, &TForm1::hbViewErrorLogClick);
-    connect(hbDeleteErrorLogs, &THotLabel::clicked, this, &TForm1::hbDeleteErrorLogsClick);
-    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    connect(Timer1, &QTimer::timeout, this, [this] { Guard([this] { Timer1Timer(); }); });
 }
 
 void TForm1::BuildMenu() {
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
     bar->setNativeMenuBar(false);
-    auto item = [this](QMenu* menu, const char* name, const char* caption, void (TForm1::*slot)()) {
-        QAction* a = menu->addAction(QString::fromLatin1(caption));
-        a->setObjectName(QString::fromLatin1(name));
-        connect(a, &QAction::triggered, this, slot);
-        return a;
-    };
     Application1 = bar->addMenu(QStringLiteral("Application"));
     Application1->setObjectName(QStringLiteral("Application1"));
-    Options1 = item(Application1, "Options1", "&Options", &TForm1::Options1Click);
-    Application1->addSeparator()->setObjectName(QStringLiteral("N3"));
-    About1 = item(Application1, "About1", "About", &TForm1::About1Click);
-    Application1->addSeparator()->setObjectName(QStringLiteral("N2"));
-    Exit1 = item(Application1, "Exit1", "E&xit", &TForm1::Exit1Click);
-
     Packages1 = bar->addMenu(QStringLiteral("Packages"));
     Packages1->setObjectName(QStringLiteral("Packages1"));
-    AddPackages1 = item(Packages1, "AddPackages1", "Add", &TForm1::hbAddPackagesClick);
-    AddFolder1 = item(Packages1, "AddFolder1", "Add Folder", &TForm1::hbAddFolderClick);
-    DeletePackages1 = item(Packages1, "DeletePackages1", "Delete", &TForm1::hbDeletePackagesClick);
-    Packages1->addSeparator()->setObjectName(QStringLiteral("N1"));
-    Publish1 = item(Packages1, "Publish1", "Publish Ebooks", &TForm1::hbPublishClick);
-    CancelPrintRun1 =
-        item(Packages1, "CancelPrintRun1", "Cancel Print Run", &TForm1::hbCancelPrintRunClick);
-
     Logs1 = bar->addMenu(QStringLiteral("Logs"));
     Logs1->setObjectName(QStringLiteral("Logs1"));
-    View1 = item(Logs1, "View1", "View", &TForm1::hbViewErrorLogClick);
-    Delete1 = item(Logs1, "Delete1", "Delete", &TForm1::hbDeleteErrorLogsClick);
-
-    // The design's initial states; the log commands follow their rule at start-up.
-    SetEnabled(hbDeletePackages, DeletePackages1, false);
-    SetEnabled(hbPublish, Publish1, false);
-    SetEnabled(hbCancelPrintRun, CancelPrintRun1, false);
-    SetEnabled(hbViewErrorLog, View1, false);
-    SetEnabled(hbDeleteErrorLogs, Delete1, false);
+    BuildCommandItems();
 }
 
 void TForm1::Place(QWidget* w, int left, int top, int width, int height, int fontPx) {
@@ -222,11 +165,6 @@ void TForm1::ApplyGeometry(const FormGeometry& g) {
     setFixedSize(w, h);
 }
 
-void TForm1::SetEnabled(THotLabel* label, QAction* item, bool on) {
-    label->setEnabled(on);
-    item->setEnabled(on);
-}
-
 void TForm1::Guard(const std::function<void()>& handler) {
     try {
         handler();
@@ -264,7 +202,7 @@ void TForm1::showEvent(QShowEvent* event) {
 void TForm1::FormShow() {
     Guard([this] {
         FormGeometry g = CurrentGeometry();
-        if (!::LoadFormGeometry(AppFolder + kSettingsFileName, "Form", g))
+        if (!::LoadFormGeometry(AppFolder + kSettingsFileName, kMainFormPrefix, g))
             return;
         const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
         const int screenWidth = screen ? screen->geometry().width() : 800;
@@ -285,50 +223,28 @@ void TForm1::LoadSettings() {
     const std::string file = AppFolder + kSettingsFileName;
     if (!FileExists(file))
         SaveSettings();
-    AppSettings s{PackageFolder, ToolFolder, IncludeSubfolders};
-    ReadSettings(file, AppFolder, s);
-    PackageFolder = s.packageFolder;
-    ToolFolder = s.toolFolder;
-    IncludeSubfolders = s.includeSubfolders;
+    ReadSettings(file, AppFolder, Settings);
 }
 
 void TForm1::SaveSettings() {
     const std::string file = AppFolder + kSettingsFileName;
-    WriteSettings(file, {PackageFolder, ToolFolder, IncludeSubfolders});
-    ::SaveFormGeometry(file, "Form", CurrentGeometry());
+    WriteSettings(file, Settings);
+    ::SaveFormGeometry(file, kMainFormPrefix, CurrentGeometry());
     if (OnSettingsSaved)
         OnSettingsSaved();
 }
 
-void TForm1::UpdatePackageCommands() {
-    // A run keeps Publish and Delete off until it ends, even when an Add at its pause
-    // fills the queue.
-    const bool on = lbPackages->Count() > 0 && !running_;
-    SetEnabled(hbDeletePackages, DeletePackages1, on);
-    SetEnabled(hbPublish, Publish1, on);
-}
-
-void TForm1::UpdateLogCommands() {
-    const bool on = lbLogs->Count() > 0;
-    SetEnabled(hbDeleteErrorLogs, Delete1, on);
-    SetEnabled(hbViewErrorLog, View1, on);
-}
-
 void TForm1::Options1Click() {
-    Guard([this] {
-        dialogs_.ShowOptions(this, ToolFolder, IncludeSubfolders);
-        SaveSettings();
-    });
+    dialogs_.ShowOptions(this, Settings);
+    SaveSettings();
 }
 
 void TForm1::About1Click() {
-    Guard([this] {
-        dialogs_.ShowAbout(this, "Folvane 1.0", "A bulk compiler of Reader ebooks.",
-                           "Written by the Folvane team.\r\n"
-                           "Our thanks to everyone who tested the early builds.\r\n"
-                           "Set in Liberation Sans.",
-                           "https://folvane.example.org/view.php?software=Folvane");
-    });
+    dialogs_.ShowAbout(this, "Folvane 1.0", "A bulk compiler of Reader ebooks.",
+                       "Written by the Folvane team.\r\n"
+                       "Our thanks to everyone who tested the early builds.\r\n"
+                       "Set in Liberation Sans.",
+                       "https://folvane.example.org/view.php?software=Folvane");
 }
 
 void TForm1::Exit1Click() {

@@ -31,11 +31,13 @@ public:
     TForm1(TDialogService& dialogs, const std::string& appFolder, QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // Program-wide state.
+    // Program-wide state. The settings live in one record, which the Options dialog edits;
+    // their usual names refer into it.
     std::string AppFolder;
-    std::string PackageFolder;
-    std::string ToolFolder;
-    bool IncludeSubfolders = true;
+    AppSettings Settings;
+    std::string& PackageFolder = Settings.packageFolder;
+    std::string& ToolFolder = Settings.toolFolder;
+    bool& IncludeSubfolders = Settings.includeSubfolders;
     bool CancelRequested = false;
     double RunStartTime = 0;
 
@@ -76,6 +78,31 @@ public:
     QAction* CancelPrintRun1;
     QAction* View1;
     QAction* Delete1;
+
+    // When a command is enabled. A rule is applied to every command that follows it.
+    enum class TEnableRule {
+        Always,        // Options, About, Exit, the Add commands
+        QueuedAndIdle, // Delete package(s), Publish: something queued and no run
+        Running,       // Cancel print run
+        LogsListed,    // View error log, Delete error log(s)
+    };
+
+    // One command of the main window. Every command is one row of the table in
+    // Unit1Commands.cpp; the label, the menu item, their wiring through the error guard and
+    // the enabled states all come from it.
+    struct TCommand {
+        THotLabel* TForm1::*label; // nullptr: the command has no label
+        const char* labelName;
+        const char* labelCaption;
+        int left, top, width, height; // the label's place
+        QMenu* TForm1::*menu;
+        const char* separatorBefore; // name of a separator above the item, or nullptr
+        QAction* TForm1::*item;
+        const char* itemName;
+        const char* itemCaption;
+        void (TForm1::*handler)();
+        TEnableRule rule;
+    };
 
     // Command-state rules.
     void UpdatePackageCommands();
@@ -119,14 +146,20 @@ private:
 
     void BuildControls();
     void BuildMenu();
+    void BuildCommandLabels();
+    void BuildCommandItems();
+    // Runs the command's handler through the error guard.
+    void Perform(const TCommand& command);
+    bool RuleHolds(TEnableRule rule) const;
+    void ApplyRule(TEnableRule rule);
     void Place(QWidget* w, int left, int top, int width, int height, int fontPx);
     void ApplyScale(double scale);
     FormGeometry CurrentGeometry() const;
     void ApplyGeometry(const FormGeometry& g);
-    void SetEnabled(THotLabel* label, QAction* item, bool on);
 
     // Runs a handler so that no error escapes into the event loop: a failed file operation
-    // ends the handler and is shown in the general error report.
+    // ends the handler and is shown in the general error report. Every command and the
+    // timer tick come through here by their wiring; a handler needs no guard of its own.
     void Guard(const std::function<void()>& handler);
     void ShowInformation(const std::string& text);
     void ShowError(const std::string& text);

@@ -14,14 +14,12 @@ void TForm1::ListErrorLogs() {
 }
 
 void TForm1::hbViewErrorLogClick() {
-    Guard([this] {
-        const int current = lbLogs->CurrentIndex();
-        if (current < 0)
-            return;
-        const std::string name = lbLogs->Item(current);
-        const TextLines lines = LoadLines(AppFolder + lbLogs->ItemData(current));
-        dialogs_.ShowLog(this, name, JoinLines(lines));
-    });
+    const int current = lbLogs->CurrentIndex();
+    if (current < 0)
+        return;
+    const std::string name = lbLogs->Item(current);
+    const TextLines lines = LoadLines(AppFolder + lbLogs->ItemData(current));
+    dialogs_.ShowLog(this, name, JoinLines(lines));
 }
 
 void TForm1::hbDeleteErrorLogsClick() {

@@ -47,10 +47,10 @@ void TForm1::hbPublishClick() {
     running_ = true;
     ++busy_;
     lbPackages->setEnabled(false);
-    SetEnabled(hbPublish, Publish1, false);
+    // With the run under way the rules turn Publish and Delete package(s) off and Cancel on.
+    UpdatePackageCommands();
     hbPublish->repaint();
-    SetEnabled(hbDeletePackages, DeletePackages1, false);
-    SetEnabled(hbCancelPrintRun, CancelPrintRun1, true);
+    ApplyRule(TEnableRule::Running);
     hbCancelPrintRun->repaint();
 
     while (lbPackages->Count() > 0) {
@@ -97,26 +97,25 @@ void TForm1::WaitForCompiler(int pidfd) {
 void TForm1::ListFailedPackage(const std::string& logName, const std::string& fileName) {
     if (lbLogs->IndexOf(logName) < 0)
         lbLogs->Add(logName, fileName);
-    SetEnabled(hbDeleteErrorLogs, Delete1, true);
-    SetEnabled(hbViewErrorLog, View1, true);
+    UpdateLogCommands();
 }
 
 void TForm1::NormalEnd() {
     Timer1->stop();
     Timer1->setInterval(750);
     Timer1->start();
-    SetEnabled(hbCancelPrintRun, CancelPrintRun1, false);
-    lbPackages->setEnabled(true);
     running_ = false;
+    ApplyRule(TEnableRule::Running);
+    lbPackages->setEnabled(true);
     UpdatePackageCommands();
     LeaveBusy();
 }
 
 void TForm1::CancelEnd() {
     CancelRequested = false;
-    SetEnabled(hbCancelPrintRun, CancelPrintRun1, false);
-    lbPackages->setEnabled(true);
     running_ = false;
+    ApplyRule(TEnableRule::Running);
+    lbPackages->setEnabled(true);
     UpdatePackageCommands();
     Timer1->stop();
     Timer1->setInterval(750);

@@ -18,14 +18,12 @@ private:
 } // namespace
 
 void TForm1::hbAddPackagesClick() {
-    Guard([this] {
-        const std::vector<std::string> files = dialogs_.OpenPackageFiles(this, PackageFolder);
-        if (files.empty())
-            return;
-        lbPackages->AddUnique(files);
-        PackageFolder = ExtractFilePath(files.front());
-        UpdatePackageCommands();
-    });
+    const std::vector<std::string> files = dialogs_.OpenPackageFiles(this, PackageFolder);
+    if (files.empty())
+        return;
+    lbPackages->AddUnique(files);
+    PackageFolder = ExtractFilePath(files.front());
+    UpdatePackageCommands();
 }
 
 void TForm1::hbAddFolderClick() {
@@ -33,34 +31,32 @@ void TForm1::hbAddFolderClick() {
     // folder clicked while a deep scan handles events is turned away here.
     if (scanning_ || ScanInProgress())
         return;
-    Guard([this] {
-        const std::string folder = dialogs_.PickFolder(this, "Add Folder", PackageFolder);
-        if (folder.empty())
-            return;
-        PackageFolder = folder;
-        TDupFileList found;
-        THiddenStatus status;
-        TWindowScanHost host(dialogs_, this);
-        scanning_ = true;
-        ++busy_;
-        struct Done {
-            TForm1* form;
-            ~Done() {
-                form->scanning_ = false;
-                form->LeaveBusy();
-            }
-        } done{this};
-        if (IncludeSubfolders)
-            FindFilesDeep(folder, "*.opf", found, host, &status);
-        else
-            FindFiles(folder, "*.opf", found, host);
-        std::vector<std::string> paths;
-        paths.reserve(found.size());
-        for (const TDupFile& f : found)
-            paths.push_back(f.Folder + f.Name);
-        lbPackages->AddUnique(paths);
-        UpdatePackageCommands();
-    });
+    const std::string folder = dialogs_.PickFolder(this, "Add Folder", PackageFolder);
+    if (folder.empty())
+        return;
+    PackageFolder = folder;
+    TDupFileList found;
+    THiddenStatus status;
+    TWindowScanHost host(dialogs_, this);
+    scanning_ = true;
+    ++busy_;
+    struct Done {
+        TForm1* form;
+        ~Done() {
+            form->scanning_ = false;
+            form->LeaveBusy();
+        }
+    } done{this};
+    if (IncludeSubfolders)
+        FindFilesDeep(folder, "*.opf", found, host, &status);
+    else
+        FindFiles(folder, "*.opf", found, host);
+    std::vector<std::string> paths;
+    paths.reserve(found.size());
+    for (const TDupFile& f : found)
+        paths.push_back(f.Folder + f.Name);
+    lbPackages->AddUnique(paths);
+    UpdatePackageCommands();
 }
 
 void TForm1::hbDeletePackagesClick() {

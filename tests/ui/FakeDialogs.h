@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/settings.h"
 #include "dialogs/DialogService.h"
 
 // Answers the main window's dialogs from queues set up by the test and records what was
@@ -28,8 +29,11 @@ public:
     std::function<void(std::string&, bool&)> onOptions;
     // Runs when an information box would be shown (e.g. to click something meanwhile).
     std::function<void()> onInfo;
+    // Runs first whenever a dialog (not a message box) would open, e.g. to throw.
+    std::function<void()> onDialog;
 
     std::vector<std::string> OpenPackageFiles(QWidget*, const std::string& start) override {
+        Opening();
         openStarts.push_back(start);
         if (fileAnswers.empty())
             return {};
@@ -39,6 +43,7 @@ public:
     }
     std::string PickFolder(QWidget*, const std::string& caption,
                            const std::string& start) override {
+        Opening();
         picks.push_back({caption, start});
         if (folderAnswers.empty())
             return {};
@@ -52,16 +57,25 @@ public:
             onInfo();
     }
     void ShowError(QWidget*, const std::string& text) override { errors.push_back(text); }
-    void ShowOptions(QWidget*, std::string& toolFolder, bool& includeSubfolders) override {
+    void ShowOptions(QWidget*, AppSettings& settings) override {
+        Opening();
         ++optionsShown;
         if (onOptions)
-            onOptions(toolFolder, includeSubfolders);
+            onOptions(settings.toolFolder, settings.includeSubfolders);
     }
     void ShowAbout(QWidget*, const std::string&, const std::string&, const std::string&,
                    const std::string&) override {
+        Opening();
         ++aboutShown;
     }
     void ShowLog(QWidget*, const std::string& name, const std::string& text) override {
+        Opening();
         logsShown.emplace_back(name, text);
+    }
+
+private:
+    void Opening() {
+        if (onDialog)
+            onDialog();
     }
 };

@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
@@ -274,7 +275,7 @@ TEST_F(Logs, ViewOfAVanishedLogReportsItAndChangesNothing) {
     TForm1 f(dialogs, app.Path());
     std::filesystem::remove(app / "gone.err");
     f.lbLogs->SetCurrentIndex(0);
-    f.hbViewErrorLogClick();
+    f.View1->trigger();
     EXPECT_EQ(dialogs.errors,
               (std::vector<std::string>{"Cannot open file " + app.Path() + "gone.err"}));
     EXPECT_TRUE(dialogs.logsShown.empty());
