@@ -20,6 +20,13 @@ fail() {
   exit 1
 }
 
+# ctest counts this exit code as a skipped test (SKIP_RETURN_CODE in CMakeLists.txt), not a pass.
+E2E_SKIP=77
+skip() {
+  echo "SKIPPED: $*"
+  exit "$E2E_SKIP"
+}
+
 start_x() {
   # -displayfd picks a free display number and tells it once the server is ready.
   Xvfb -displayfd 5 -screen 0 "${1:-800x600}x24" -nolisten tcp 5>"$E2E_TMP/display" 2>/dev/null &

@@ -5,7 +5,7 @@
 source "$(dirname "$0")/e2e_lib.sh"
 pagrin=$2
 corpus=${FOLVANE_CORPUS:-$(cd "$(dirname "$0")/../../.." && pwd)/shared/corpus}
-[ -d "$corpus/epubcheck-epub2" ] || { echo "corpus not found at $corpus: skipped"; exit 0; }
+[ -d "$corpus/epubcheck-epub2" ] || skip "corpus not found at $corpus"
 
 books="$E2E_TMP/books"
 mkdir -p "$books"
