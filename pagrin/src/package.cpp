@@ -426,7 +426,7 @@ void Loader::openItem(Item& item, const std::string& label) {
         item.whole = true;
         item.size = item.data.size();
     } else {
-        item.data.clear();
+        std::string().swap(item.data);
     }
     item.usable = true;
 }

@@ -305,8 +305,16 @@ bool readUpTo(int fd, size_t maxBytes, std::string& data, bool& more, std::strin
     more = false;
     size_t base = data.size();
     size_t got = 0;
-    // One byte past the bound tells whether the file holds more.
-    data.resize(base + std::min<size_t>(maxBytes + 1, 1 << 16));
+    // One byte past the bound tells whether the file holds more. A buffer the
+    // size of the file (when it says) keeps thousands of small files kept
+    // whole from each holding a large, mostly empty one.
+    size_t expected = 1 << 16;
+    struct stat st;
+    off_t at = ::lseek(fd, 0, SEEK_CUR);
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && at >= 0 && st.st_size >= at) {
+        expected = static_cast<size_t>(st.st_size - at) + 1;
+    }
+    data.resize(base + std::min(maxBytes + 1, expected));
     while (true) {
         if (base + got == data.size()) {
             if (got > maxBytes) {
