@@ -59,18 +59,34 @@ std::string unusedName(const Package& pkg, const std::string& stem, const std::s
     }
 }
 
-} // namespace
+// One Dublin Core element in the new form: lower-case name; the old role,
+// file-as, scheme and event attributes move to the package namespace.
+std::string dcElement(xmlNodePtr n, std::string& title) {
+    std::string name = "dc:" + lower(localName(n));
+    std::string text = trimmed(textOf(n));
+    if (name == "dc:title" && title.empty()) {
+        title = text;
+    }
+    std::string out = "    <" + name;
+    for (xmlAttrPtr a = n->properties; a; a = a->next) {
+        std::string an = reinterpret_cast<const char*>(a->name);
+        auto value = a->ns ? attrNs(n, reinterpret_cast<const char*>(a->ns->href), an.c_str())
+                           : attr(n, an.c_str());
+        if (!value) {
+            continue;
+        }
+        if (an == "id" && !a->ns) {
+            out += attrText("id", trimmed(*value));
+        } else if (an == "role" || an == "file-as" || an == "scheme" || an == "event") {
+            out += " opf:" + an + "=\"" + xmlEscape(*value) + "\"";
+        }
+    }
+    return out + ">" + xmlEscape(text) + "</" + name + ">\n";
+}
 
-void convertLegacy(Package& pkg, xmlNodePtr root, Report& report) {
-    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<package xmlns=\"";
-    out += kOpfNs;
-    out += "\" version=\"2.0\"" +
-           attrText("unique-identifier", trimmed(attr(root, "unique-identifier").value_or(""))) +
-           ">\n";
-    out += "  <metadata xmlns:dc=\"" + std::string(kDcNs) + "\" xmlns:opf=\"" + kOpfNs + "\">\n";
-
-    std::string title;
-    const std::string ns = nsOf(root);
+std::string metadataSection(xmlNodePtr root, std::string& title) {
+    std::string out =
+        "  <metadata xmlns:dc=\"" + std::string(kDcNs) + "\" xmlns:opf=\"" + kOpfNs + "\">\n";
     for (xmlNodePtr section : childElements(root)) {
         if (localName(section) != "metadata") {
             continue;
@@ -78,44 +94,18 @@ void convertLegacy(Package& pkg, xmlNodePtr root, Report& report) {
         forEachElement(section, [&](xmlNodePtr n) {
             std::string elementNs = nsOf(n);
             if (elementNs == kDcNs || elementNs == kDcOldNs) {
-                std::string name = "dc:" + lower(localName(n));
-                std::string text = trimmed(textOf(n));
-                if (name == "dc:title" && title.empty()) {
-                    title = text;
-                }
-                out += "    <" + name;
-                for (xmlAttrPtr a = n->properties; a; a = a->next) {
-                    std::string an = reinterpret_cast<const char*>(a->name);
-                    auto value =
-                        a->ns ? attrNs(n, reinterpret_cast<const char*>(a->ns->href), an.c_str())
-                              : attr(n, an.c_str());
-                    if (!value) {
-                        continue;
-                    }
-                    // Old-form role, file-as, scheme and event belong to the
-                    // package namespace in the new form.
-                    if (an == "id" && !a->ns) {
-                        out += attrText("id", trimmed(*value));
-                    } else if (an == "role" || an == "file-as" || an == "scheme" || an == "event") {
-                        out += " opf:" + an + "=\"" + xmlEscape(*value) + "\"";
-                    }
-                }
-                out += ">" + xmlEscape(text) + "</" + name + ">\n";
+                out += dcElement(n, title);
             } else if (localName(n) == "meta" && attr(n, "name") && attr(n, "content")) {
                 out += "    <meta" + attrText("name", *attr(n, "name")) +
                        attrText("content", *attr(n, "content")) + "/>\n";
             }
         });
     }
-    out += "  </metadata>\n  <manifest>\n";
+    return out + "  </metadata>\n";
+}
 
-    Item ncx;
-    ncx.id = unusedName(pkg, "ncx", "", false);
-    ncx.path = unusedName(pkg, "toc", ".ncx", true);
-    ncx.href = ncx.path;
-    ncx.mediaType = "application/x-dtbncx+xml";
-    ncx.usable = true;
-
+std::string manifestSection(const Package& pkg, const Item& ncx) {
+    std::string out = "  <manifest>\n";
     for (const Item& item : pkg.items) {
         out += "    <item" + attrText("id", item.id) + attrText("href", item.href) +
                attrText("media-type", item.mediaType);
@@ -129,12 +119,16 @@ void convertLegacy(Package& pkg, xmlNodePtr root, Report& report) {
     }
     out += "    <item" + attrText("id", ncx.id) + attrText("href", ncx.href) +
            attrText("media-type", ncx.mediaType) + "/>\n";
-    out += "  </manifest>\n  <spine" + attrText("toc", ncx.id) + ">\n";
+    return out + "  </manifest>\n";
+}
 
-    std::string navPoints;
+// The spine as it was, and one navPoint per page for the generated NCX.
+std::string spineSection(const Package& pkg, xmlNodePtr root, const Item& ncx,
+                         std::string& navPoints) {
+    std::string out = "  <spine" + attrText("toc", ncx.id) + ">\n";
     int order = 0;
     for (xmlNodePtr spine : childElements(root)) {
-        if (localName(spine) != "spine" || nsOf(spine) != ns) {
+        if (localName(spine) != "spine" || nsOf(spine) != nsOf(root)) {
             continue;
         }
         for (xmlNodePtr ref : childElements(spine)) {
@@ -157,9 +151,13 @@ void convertLegacy(Package& pkg, xmlNodePtr root, Report& report) {
                          "\"/></navPoint>\n";
         }
     }
-    out += "  </spine>\n";
+    return out + "  </spine>\n";
+}
+
+std::string guideSection(xmlNodePtr root) {
+    std::string out;
     for (xmlNodePtr guide : childElements(root)) {
-        if (localName(guide) != "guide" || nsOf(guide) != ns) {
+        if (localName(guide) != "guide" || nsOf(guide) != nsOf(root)) {
             continue;
         }
         out += "  <guide>\n";
@@ -173,29 +171,56 @@ void convertLegacy(Package& pkg, xmlNodePtr root, Report& report) {
         }
         out += "  </guide>\n";
     }
+    return out;
+}
+
+std::string ncxDocument(const Package& pkg, const std::string& title,
+                        const std::string& navPoints) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<ncx xmlns=\"" +
+           std::string(kNcxNs) +
+           "\" version=\"2005-1\">\n"
+           "  <head>\n"
+           "    <meta name=\"dtb:uid\"" +
+           attrText("content", pkg.uniqueIdentifier) +
+           "/>\n"
+           "    <meta name=\"dtb:depth\" content=\"1\"/>\n"
+           "    <meta name=\"dtb:totalPageCount\" content=\"0\"/>\n"
+           "    <meta name=\"dtb:maxPageNumber\" content=\"0\"/>\n"
+           "  </head>\n"
+           "  <docTitle><text>" +
+           xmlEscape(title) +
+           "</text></docTitle>\n"
+           "  <navMap>\n" +
+           navPoints +
+           "  </navMap>\n"
+           "</ncx>\n";
+}
+
+} // namespace
+
+void convertLegacy(Package& pkg, xmlNodePtr root, Report& report) {
+    Item ncx;
+    ncx.id = unusedName(pkg, "ncx", "", false);
+    ncx.path = unusedName(pkg, "toc", ".ncx", true);
+    ncx.href = ncx.path;
+    ncx.mediaType = "application/x-dtbncx+xml";
+    ncx.usable = true;
+
+    std::string title, navPoints;
+    std::string out =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<package xmlns=\"" + std::string(kOpfNs) +
+        "\" version=\"2.0\"" +
+        attrText("unique-identifier", trimmed(attr(root, "unique-identifier").value_or(""))) +
+        ">\n";
+    out += metadataSection(root, title);
+    out += manifestSection(pkg, ncx);
+    out += spineSection(pkg, root, ncx, navPoints);
+    out += guideSection(root);
     out += "</package>\n";
 
-    ncx.data = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-               "<ncx xmlns=\"" +
-               std::string(kNcxNs) +
-               "\" version=\"2005-1\">\n"
-               "  <head>\n"
-               "    <meta name=\"dtb:uid\"" +
-               attrText("content", pkg.uniqueIdentifier) +
-               "/>\n"
-               "    <meta name=\"dtb:depth\" content=\"1\"/>\n"
-               "    <meta name=\"dtb:totalPageCount\" content=\"0\"/>\n"
-               "    <meta name=\"dtb:maxPageNumber\" content=\"0\"/>\n"
-               "  </head>\n"
-               "  <docTitle><text>" +
-               xmlEscape(title) +
-               "</text></docTitle>\n"
-               "  <navMap>\n" +
-               navPoints +
-               "  </navMap>\n"
-               "</ncx>\n";
-
     pkg.data = out;
+    ncx.data = ncxDocument(pkg, title, navPoints);
     ncx.whole = true; // exists nowhere but here
     ncx.size = ncx.data.size();
     ncx.head = ncx.data.substr(0, kHeadBytes);

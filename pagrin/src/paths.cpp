@@ -105,6 +105,32 @@ static std::string schemeOf(const std::string& href) {
     return {};
 }
 
+// Adds the '/'-separated segments of `path` to `parts`, resolving "." and
+// ".."; false when ".." would climb above the start.
+static bool appendSegments(std::vector<std::string>& parts, const std::string& path) {
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) {
+            end = path.size();
+        }
+        std::string seg = path.substr(start, end - start);
+        start = end + 1;
+        if (seg.empty() || seg == ".") {
+            continue;
+        }
+        if (seg == "..") {
+            if (parts.empty()) {
+                return false;
+            }
+            parts.pop_back();
+            continue;
+        }
+        parts.push_back(seg);
+    }
+    return true;
+}
+
 Ref resolveRef(const std::string& baseFolder, const std::string& rawHref) {
     Ref ref;
     std::string href = trimmed(rawHref);
@@ -148,30 +174,7 @@ Ref resolveRef(const std::string& baseFolder, const std::string& rawHref) {
     // Decoding may reveal separators and dot segments; normalize afterwards so
     // "%2e%2e/" cannot sneak past the climb check.
     std::vector<std::string> parts;
-    auto push = [&](const std::string& whole) {
-        size_t start = 0;
-        while (start <= whole.size()) {
-            size_t end = whole.find('/', start);
-            if (end == std::string::npos) {
-                end = whole.size();
-            }
-            std::string seg = whole.substr(start, end - start);
-            start = end + 1;
-            if (seg.empty() || seg == ".") {
-                continue;
-            }
-            if (seg == "..") {
-                if (parts.empty()) {
-                    return false;
-                }
-                parts.pop_back();
-                continue;
-            }
-            parts.push_back(seg);
-        }
-        return true;
-    };
-    if (!push(baseFolder) || !push(decoded)) {
+    if (!appendSegments(parts, baseFolder) || !appendSegments(parts, decoded)) {
         ref.kind = RefKind::Escapes;
         return ref;
     }
