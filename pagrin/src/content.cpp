@@ -1,4 +1,6 @@
 #include "content.h"
+#include "content3.h"
+#include "documents.h"
 
 #include <cctype>
 #include <map>
@@ -8,15 +10,7 @@ namespace pagrin {
 
 namespace {
 
-struct Parsed {
-    XmlDoc doc;
-    std::set<std::string> ids;
-};
-
-// Fragments that address media or positions rather than elements.
-bool isElementFragment(const std::string& fragment) {
-    return fragment.find('(') == std::string::npos && fragment.find('=') == std::string::npos;
-}
+using Parsed = ParsedDoc;
 
 class Checker {
 public:
@@ -41,7 +35,7 @@ private:
     const Package& pkg_;
     Report& report_;
     std::string shownPrefix_;
-    std::map<size_t, Parsed> parsed_;
+    ParsedDocs parsed_;
     std::set<size_t> inSpine_;
     // Valid constructs that older validators reject: said once per book.
     bool scriptWarned_ = false;
@@ -60,6 +54,9 @@ void Checker::run() {
         }
     }
     reportCompatibility();
+    if (pkg_.major == 3 && !pkg_.legacy) {
+        checkContent3(pkg_, parsed_, report_);
+    }
     if (!pkg_.tocId.empty()) {
         size_t index = pkg_.byId.at(pkg_.tocId);
         auto it = parsed_.find(index);
@@ -246,6 +243,9 @@ void Checker::checkRef(const Item& item, const Parsed& parsed, xmlNodePtr node,
         return;
     case RefKind::Local:
         break;
+    }
+    if (ref.path == pkg_.name && ref.fragment.rfind("epubcfi(", 0) == 0) {
+        return; // a position in the book, counted from its package document
     }
     auto target = pkg_.byPath.find(ref.path);
     if (target == pkg_.byPath.end()) {

@@ -1,5 +1,6 @@
 #include "package.h"
 #include "legacy.h"
+#include "package3.h"
 
 #include <algorithm>
 #include <cctype>
@@ -177,6 +178,9 @@ bool Loader::run() {
     checkSpine(spine);
     checkNavigation(spine);
     checkGuide(firstChild(root, ns_, "guide"));
+    if (pkg_.major == 3 && !pkg_.legacy) {
+        checkPackage3(pkg_, root, report_);
+    }
     if (pkg_.legacy && !report_.failed()) {
         convertLegacy(pkg_, root, report_);
     }

@@ -7,6 +7,7 @@
 #include "xml.h"
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,12 @@ struct Package {
     long spineLine = 0;
     std::string tocId; // NCX item named by spine@toc, "" if none
     long navItem = -1; // index of the properties="nav" item
+
+    // Read for the 3.0 checks of reading order, layout and media overlays.
+    std::map<size_t, long> nonLinear;              // spine items with linear="no" -> line
+    std::set<size_t> fixedLayout;                  // spine items laid out pre-paginated
+    std::map<size_t, std::string> mediaOverlay;    // item -> id its media-overlay names
+    std::map<std::string, std::string> globalMeta; // meta property without refines -> value
 };
 
 // Reads up to `maxBytes` of a usable item: from `data` when whole, otherwise

@@ -32,6 +32,14 @@ const char* statusCode(Status status) {
         return "[ERROR_WRITE]";
     case Status::Internal:
         return "[ERROR_INTERNAL]";
+    case Status::ReadingOrder:
+        return "[ERROR_READING_ORDER]";
+    case Status::Markup:
+        return "[ERROR_CONTENT_MARKUP]";
+    case Status::Layout:
+        return "[ERROR_LAYOUT]";
+    case Status::MediaOverlay:
+        return "[ERROR_MEDIA_OVERLAY]";
     case Status::Limit:
         return "[ERROR_LIMIT]";
     }

@@ -23,7 +23,12 @@ enum class Status {
     Reference = 10,
     Write = 11,
     Internal = 12,
-    // 13-29 belong to the content check families.
+    // EPUB 3 rules of reading order, content markup, layout and overlays.
+    ReadingOrder = 20,
+    Markup = 21,
+    Layout = 22,
+    MediaOverlay = 23,
+    // 13-19 and 24-29 belong to the other content check families.
     Limit = 30, // a bound on what is read or parsed was reached
 };
 

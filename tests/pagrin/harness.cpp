@@ -182,9 +182,14 @@ Files minimalBook2() {
 }
 
 Files minimalBook3() {
+    // EPUB 3 allows no external DTD for XHTML: the HTML doctype, on the same line.
+    std::string chapter = replaceOnce(kXhtml,
+                                      "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.1//EN\" "
+                                      "\"http://www.w3.org/TR/xhtml11/DTD/xhtml11.dtd\">",
+                                      "<!DOCTYPE html>");
     return {{"package.opf", kOpf3},
             {"nav.xhtml", kNav},
-            {"text/chapter1.xhtml", kXhtml},
+            {"text/chapter1.xhtml", chapter},
             {"css/style.css", "body { margin: 0 5%; }\n"},
             {"images/dot.png", pngBytes()}};
 }

@@ -1,0 +1,7 @@
+#include "markup.h"
+
+namespace pagrin {
+
+void checkMarkup(const Package&, const ParsedDocs&, Report&) {}
+
+} // namespace pagrin

@@ -1,0 +1,7 @@
+#include "overlays.h"
+
+namespace pagrin {
+
+void checkOverlays(const Package&, const ParsedDocs&, Report&) {}
+
+} // namespace pagrin

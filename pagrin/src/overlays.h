@@ -1,0 +1,9 @@
+#pragma once
+
+#include "documents.h"
+
+namespace pagrin {
+
+void checkOverlays(const Package& pkg, const ParsedDocs& docs, Report& report);
+
+} // namespace pagrin

@@ -1,0 +1,445 @@
+#include "package3.h"
+#include "clock.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <set>
+
+namespace pagrin {
+
+namespace {
+
+constexpr const char* kSmilType = "application/smil+xml";
+
+// Unprefixed meta properties of the package's default vocabulary, and
+// whether each one only makes sense refining another element.
+const std::map<std::string, bool> kMetaProperties = {
+    {"alternate-script", true},
+    {"authority", true},
+    {"belongs-to-collection", false},
+    {"collection-type", true},
+    {"display-seq", true},
+    {"file-as", true},
+    {"group-position", true},
+    {"identifier-type", true},
+    {"meta-auth", false},
+    {"role", true},
+    {"source-of", true},
+    {"term", true},
+    {"title-type", true},
+};
+
+const std::set<std::string> kLinkRels = {
+    "alternate", "marc21xml-record", "mods-record",   "onix-record",
+    "record",    "voicing",          "xml-signature", "xmp-record",
+};
+
+// Values each global rendition property may take.
+const std::map<std::string, std::set<std::string>> kRendition = {
+    {"rendition:layout", {"pre-paginated", "reflowable"}},
+    {"rendition:orientation", {"auto", "landscape", "portrait"}},
+    {"rendition:spread", {"none", "landscape", "portrait", "both", "auto"}},
+    {"rendition:flow", {"paginated", "scrolled-continuous", "scrolled-doc", "auto"}},
+    {"rendition:viewport", {}},
+};
+
+// Spine itemref properties, by group: one of each group at most.
+const std::map<std::string, std::string> kItemrefProperties = {
+    {"page-spread-left", "spread side"},
+    {"page-spread-right", "spread side"},
+    {"rendition:page-spread-left", "spread side"},
+    {"rendition:page-spread-right", "spread side"},
+    {"rendition:page-spread-center", "spread side"},
+    {"rendition:layout-pre-paginated", "layout"},
+    {"rendition:layout-reflowable", "layout"},
+    {"rendition:orientation-auto", "orientation"},
+    {"rendition:orientation-landscape", "orientation"},
+    {"rendition:orientation-portrait", "orientation"},
+    {"rendition:spread-auto", "spread"},
+    {"rendition:spread-both", "spread"},
+    {"rendition:spread-landscape", "spread"},
+    {"rendition:spread-none", "spread"},
+    {"rendition:spread-portrait", "spread"},
+    {"rendition:flow-auto", "flow"},
+    {"rendition:flow-paginated", "flow"},
+    {"rendition:flow-scrolled-continuous", "flow"},
+    {"rendition:flow-scrolled-doc", "flow"},
+    {"rendition:align-x-center", "align"},
+};
+
+std::vector<std::string> tokens(const std::string& list) {
+    std::vector<std::string> out;
+    std::string cur;
+    for (char c : list + " ") {
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            if (!cur.empty()) {
+                out.push_back(cur);
+            }
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    return out;
+}
+
+bool isModifiedDate(const std::string& v) {
+    // CCYY-MM-DDThh:mm:ssZ, exactly.
+    const std::string shape = "dddd-dd-ddTdd:dd:ddZ";
+    if (v.size() != shape.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < v.size(); ++i) {
+        bool ok = shape[i] == 'd' ? std::isdigit(static_cast<unsigned char>(v[i])) != 0
+                                  : v[i] == shape[i];
+        if (!ok) {
+            return false;
+        }
+    }
+    return true;
+}
+
+class Package3 {
+public:
+    Package3(Package& pkg, Report& report) : pkg_(pkg), report_(report) {}
+    void run(xmlNodePtr root);
+
+private:
+    void error(Status s, long line, std::string msg) {
+        report_.error(s, pkg_.argPath, line, std::move(msg));
+    }
+    void warning(long line, std::string msg) {
+        report_.warning(pkg_.argPath, line, std::move(msg));
+    }
+    void readPrefixes(xmlNodePtr root);
+    bool checkPrefixed(xmlNodePtr n, const std::string& name, const char* what);
+    void checkRefines(xmlNodePtr n);
+    void checkMeta(xmlNodePtr n);
+    void checkMetaValue(xmlNodePtr n, const std::string& property, const std::string& value,
+                        bool refines);
+    void checkRenditionMeta(xmlNodePtr n, const std::string& property, const std::string& value,
+                            bool refines);
+    void checkLink(xmlNodePtr n);
+    void checkSpine(xmlNodePtr spine);
+    void checkItemref(xmlNodePtr n, size_t index);
+    void checkOverlayAttributes(xmlNodePtr manifest);
+
+    Package& pkg_;
+    Report& report_;
+    std::set<std::string> prefixes_;
+    std::set<std::string> ids_;
+    std::set<std::string> globalSeen_;
+};
+
+void Package3::run(xmlNodePtr root) {
+    readPrefixes(root);
+    forEachElement(root, [&](xmlNodePtr n) {
+        if (auto id = attr(n, "id")) {
+            ids_.insert(trimmed(*id));
+        }
+    });
+    xmlNodePtr metadata = nullptr, manifest = nullptr, spine = nullptr;
+    for (xmlNodePtr n : childElements(root)) {
+        std::string name = nsOf(n) == kOpfNs ? localName(n) : "";
+        if (name == "metadata") {
+            metadata = n;
+        } else if (name == "manifest") {
+            manifest = n;
+        } else if (name == "spine") {
+            spine = n;
+        }
+    }
+    for (xmlNodePtr n : childElements(metadata)) {
+        if (nsOf(n) == kOpfNs && localName(n) == "meta") {
+            checkMeta(n);
+        } else if (nsOf(n) == kOpfNs && localName(n) == "link") {
+            checkLink(n);
+        }
+    }
+    checkOverlayAttributes(manifest);
+    checkSpine(spine);
+}
+
+void Package3::readPrefixes(xmlNodePtr root) {
+    // "p1: uri1 p2: uri2"
+    std::vector<std::string> t = tokens(attr(root, "prefix").value_or(""));
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (t[i].size() > 1 && t[i].back() == ':' && i + 1 < t.size()) {
+            std::string prefix = t[i].substr(0, t[i].size() - 1);
+            if (prefix == "_") {
+                error(Status::Metadata, lineOf(root), "the prefix \"_\" may not be declared");
+            }
+            prefixes_.insert(prefix);
+            ++i;
+        } else {
+            error(Status::Metadata, lineOf(root),
+                  "the prefix attribute is malformed near \"" + t[i] +
+                      "\"; write \"name: URI\" pairs");
+            return;
+        }
+    }
+}
+
+// True when `name` has a prefix (known or not); says so when it is undeclared.
+bool Package3::checkPrefixed(xmlNodePtr n, const std::string& name, const char* what) {
+    size_t colon = name.find(':');
+    if (colon == std::string::npos) {
+        return false;
+    }
+    std::string prefix = name.substr(0, colon);
+    if (!isReservedPrefix(prefix) && !prefixes_.count(prefix)) {
+        warning(lineOf(n), std::string(what) + " \"" + name + "\" uses the prefix \"" + prefix +
+                               "\", which the package's prefix attribute does not declare");
+    }
+    return true;
+}
+
+void Package3::checkRefines(xmlNodePtr n) {
+    auto refines = attr(n, "refines");
+    if (!refines) {
+        return;
+    }
+    std::string v = trimmed(*refines);
+    if (v.size() < 2 || v[0] != '#') {
+        error(Status::Metadata, lineOf(n),
+              "refines=\"" + v + "\" must be '#' and the id of the element it refines");
+    } else if (!ids_.count(v.substr(1))) {
+        error(Status::Metadata, lineOf(n),
+              "refines=\"" + v + "\" names no element of the package; no id \"" + v.substr(1) +
+                  "\"");
+    }
+}
+
+void Package3::checkMeta(xmlNodePtr n) {
+    auto property = attr(n, "property");
+    if (!property) {
+        // The 2.0 form (name/content) is still allowed for older readers.
+        if (!attr(n, "name")) {
+            error(Status::Metadata, lineOf(n), "<meta> has no property attribute");
+        }
+        return;
+    }
+    std::string prop = trimmed(*property);
+    std::string value = trimmed(textOf(n));
+    bool refines = attr(n, "refines").has_value();
+    checkRefines(n);
+    if (value.empty()) {
+        error(Status::Metadata, lineOf(n), "<meta property=\"" + prop + "\"> has no value");
+        return;
+    }
+    if (prop.empty()) {
+        error(Status::Metadata, lineOf(n), "<meta> has an empty property attribute");
+        return;
+    }
+    if (!checkPrefixed(n, prop, "meta property")) {
+        auto known = kMetaProperties.find(prop);
+        if (known == kMetaProperties.end()) {
+            error(Status::Metadata, lineOf(n),
+                  "meta property \"" + prop +
+                      "\" is not in the package's vocabulary; use a prefix for other "
+                      "vocabularies");
+        } else if (known->second && !refines) {
+            error(Status::Metadata, lineOf(n),
+                  "meta property \"" + prop + "\" must refine another element (refines=\"#id\")");
+        }
+        return;
+    }
+    if (!refines) {
+        pkg_.globalMeta.emplace(prop, value);
+    }
+    checkMetaValue(n, prop, value, refines);
+}
+
+void Package3::checkMetaValue(xmlNodePtr n, const std::string& prop, const std::string& value,
+                              bool refines) {
+    if (prop == "dcterms:modified") {
+        if (refines) {
+            error(Status::Metadata, lineOf(n), "dcterms:modified must not refine anything");
+        } else if (!isModifiedDate(value)) {
+            error(Status::Metadata, lineOf(n),
+                  "dcterms:modified \"" + value + "\" must be written CCYY-MM-DDThh:mm:ssZ");
+        }
+    } else if (prop.rfind("rendition:", 0) == 0) {
+        checkRenditionMeta(n, prop, value, refines);
+    } else if (prop == "media:duration") {
+        if (!parseClockValue(value)) {
+            error(Status::MediaOverlay, lineOf(n),
+                  "media:duration \"" + value + "\" is not a clock value (e.g. 0:01:30.5)");
+        }
+    } else if (prop == "media:active-class" || prop == "media:playback-active-class") {
+        if (refines) {
+            error(Status::MediaOverlay, lineOf(n), prop + " must not refine anything");
+        } else if (!globalSeen_.insert(prop).second) {
+            error(Status::MediaOverlay, lineOf(n), prop + " is declared more than once");
+        } else if (value.find_first_of(" \t\r\n") != std::string::npos) {
+            error(Status::MediaOverlay, lineOf(n), prop + " must be one class name");
+        }
+    }
+}
+
+void Package3::checkRenditionMeta(xmlNodePtr n, const std::string& prop, const std::string& value,
+                                  bool refines) {
+    auto known = kRendition.find(prop);
+    if (known == kRendition.end()) {
+        error(Status::Layout, lineOf(n),
+              "\"" + prop + "\" is not a rendition property of the package metadata");
+        return;
+    }
+    if (prop == "rendition:viewport") {
+        warning(lineOf(n), "rendition:viewport is deprecated; give each fixed-layout page a "
+                           "viewport of its own");
+        return;
+    }
+    if (refines) {
+        error(Status::Layout, lineOf(n),
+              prop + " applies to the whole book and must not refine an element; use spine "
+                     "itemref properties for single pages");
+        return;
+    }
+    if (!globalSeen_.insert(prop).second) {
+        error(Status::Layout, lineOf(n), prop + " is declared more than once");
+        return;
+    }
+    if (!known->second.count(value)) {
+        error(Status::Layout, lineOf(n), prop + " value \"" + value + "\" is not one it takes");
+    } else if (prop == "rendition:spread" && value == "portrait") {
+        warning(lineOf(n), "rendition:spread \"portrait\" is deprecated; use \"both\"");
+    }
+}
+
+void Package3::checkLink(xmlNodePtr n) {
+    checkRefines(n);
+    std::string href = trimmed(attr(n, "href").value_or(""));
+    std::string rel = trimmed(attr(n, "rel").value_or(""));
+    if (href.empty() || rel.empty()) {
+        error(Status::Metadata, lineOf(n), "<link> needs both href and rel");
+        return;
+    }
+    for (const std::string& r : tokens(rel)) {
+        if (!checkPrefixed(n, r, "link rel") && !kLinkRels.count(r)) {
+            error(Status::Metadata, lineOf(n),
+                  "link rel \"" + r + "\" is not in the package's vocabulary");
+        }
+    }
+    Ref ref = resolveRef("", href);
+    if (ref.kind == RefKind::Remote || ref.kind == RefKind::OtherUri) {
+        return;
+    }
+    if (ref.kind != RefKind::Local) {
+        error(Status::Metadata, lineOf(n),
+              "<link href=\"" + href +
+                  "\"> must name a file of the "
+                  "book or a remote resource");
+        return;
+    }
+    if (!attr(n, "media-type")) {
+        error(Status::Metadata, lineOf(n),
+              "<link href=\"" + href + "\"> names a file of the book, so it needs a media-type");
+    }
+    if (pkg_.byPath.count(ref.path)) {
+        return;
+    }
+    std::string data, why;
+    if (readInside(pkg_.rootReal, ref.path, data, why) != ReadResult::Ok) {
+        error(Status::MissingFile, lineOf(n),
+              "<link href=\"" + href + "\">: the file \"" + ref.path + "\" does not exist");
+    }
+}
+
+void Package3::checkOverlayAttributes(xmlNodePtr manifest) {
+    for (xmlNodePtr n : childElements(manifest)) {
+        auto overlay = attr(n, "media-overlay");
+        auto id = attr(n, "id");
+        if (!overlay || !id || !pkg_.byId.count(trimmed(*id))) {
+            continue;
+        }
+        std::string target = trimmed(*overlay);
+        size_t index = pkg_.byId.at(trimmed(*id));
+        auto it = pkg_.byId.find(target);
+        if (it == pkg_.byId.end()) {
+            error(Status::MediaOverlay, lineOf(n),
+                  "media-overlay=\"" + target + "\" names no manifest item");
+        } else if (pkg_.items[it->second].mediaType != kSmilType) {
+            error(Status::MediaOverlay, lineOf(n),
+                  "media-overlay=\"" + target + "\" must name a media overlay (" + kSmilType +
+                      "), not a " + pkg_.items[it->second].mediaType + " item");
+        } else if (!isContentDocument(pkg_.items[index].mediaType)) {
+            error(Status::MediaOverlay, lineOf(n),
+                  "only XHTML and SVG content documents may have a media overlay");
+        } else {
+            pkg_.mediaOverlay[index] = target;
+        }
+    }
+}
+
+void Package3::checkSpine(xmlNodePtr spine) {
+    if (!spine) {
+        return;
+    }
+    if (auto dir = attr(spine, "page-progression-direction")) {
+        std::string v = trimmed(*dir);
+        if (v != "ltr" && v != "rtl" && v != "default") {
+            error(Status::Spine, lineOf(spine),
+                  "page-progression-direction \"" + v + "\" must be ltr, rtl or default");
+        }
+    }
+    for (xmlNodePtr n : childElements(spine)) {
+        auto idref = attr(n, "idref");
+        auto it = idref ? pkg_.byId.find(trimmed(*idref)) : pkg_.byId.end();
+        if (localName(n) == "itemref" && it != pkg_.byId.end()) {
+            checkItemref(n, it->second);
+        }
+    }
+}
+
+void Package3::checkItemref(xmlNodePtr n, size_t index) {
+    if (auto linear = attr(n, "linear")) {
+        std::string v = trimmed(*linear);
+        if (v == "no") {
+            pkg_.nonLinear.emplace(index, lineOf(n));
+        } else if (v != "yes") {
+            error(Status::Spine, lineOf(n), "linear=\"" + v + "\" must be \"yes\" or \"no\"");
+        }
+    }
+    bool fixed = false;
+    auto global = pkg_.globalMeta.find("rendition:layout");
+    fixed = global != pkg_.globalMeta.end() && global->second == "pre-paginated";
+    std::map<std::string, std::string> groups;
+    for (const std::string& p : tokens(attr(n, "properties").value_or(""))) {
+        auto known = kItemrefProperties.find(p);
+        if (known == kItemrefProperties.end()) {
+            if (!checkPrefixed(n, p, "spine property") || p.rfind("rendition:", 0) == 0) {
+                error(Status::Layout, lineOf(n), "\"" + p + "\" is not a spine itemref property");
+            }
+            continue;
+        }
+        auto [g, fresh] = groups.emplace(known->second, p);
+        if (!fresh) {
+            error(Status::Layout, lineOf(n),
+                  "\"" + p + "\" contradicts \"" + g->second + "\" on the same itemref");
+        }
+        if (p == "rendition:layout-pre-paginated") {
+            fixed = true;
+        } else if (p == "rendition:layout-reflowable") {
+            fixed = false;
+        }
+    }
+    if (fixed) {
+        pkg_.fixedLayout.insert(index);
+    }
+}
+
+} // namespace
+
+bool isReservedPrefix(const std::string& prefix) {
+    static const std::set<std::string> kReserved = {
+        "a11y", "dcterms", "marc", "media", "onix", "rendition", "schema", "xsd", "msv", "prism"};
+    return kReserved.count(prefix) > 0;
+}
+
+void checkPackage3(Package& pkg, xmlNodePtr root, Report& report) {
+    Package3(pkg, report).run(root);
+}
+
+} // namespace pagrin

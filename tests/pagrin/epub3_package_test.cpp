@@ -1,0 +1,100 @@
+// Package document details of EPUB 3 books: metadata properties and their
+// vocabularies, refinements, linked records.
+#include "epub3_cases.h"
+
+#include <gtest/gtest.h>
+
+using namespace pagrin_test;
+
+namespace {
+
+void addMetadata(Files& f, const std::string& element) {
+    edit(f, "package.opf", "</metadata>", element + "\n</metadata>");
+}
+
+const Refused kRefused[] = {
+    {"RefinesNamesNoElement",
+     [](Files& f) { addMetadata(f, "<meta property=\"file-as\" refines=\"#author\">X</meta>"); },
+     "[ERROR_METADATA]", "package.opf(8)"},
+    {"RefinesWithoutHash",
+     [](Files& f) {
+         addMetadata(f, "<meta property=\"title-type\" refines=\"bookid\">main</meta>");
+     },
+     "[ERROR_METADATA]", "package.opf(8)"},
+    {"PropertyOutsideVocabulary",
+     [](Files& f) { addMetadata(f, "<meta property=\"colour\">blue</meta>"); }, "[ERROR_METADATA]",
+     "package.opf(8)"},
+    {"PropertyThatMustRefineStandsAlone",
+     [](Files& f) { addMetadata(f, "<meta property=\"file-as\">Book, Test</meta>"); },
+     "[ERROR_METADATA]", "package.opf(8)"},
+    {"MetaWithoutValue",
+     [](Files& f) { addMetadata(f, "<meta property=\"dcterms:publisher\"> </meta>"); },
+     "[ERROR_METADATA]", "package.opf(8)"},
+    {"ModifiedDateMalformed",
+     [](Files& f) { edit(f, "package.opf", "2024-01-01T00:00:00Z", "2024-01-01"); },
+     "[ERROR_METADATA]", "package.opf(7)"},
+    {"LinkedRecordMissing",
+     [](Files& f) {
+         addMetadata(f,
+                     "<link rel=\"record\" href=\"record.xml\" media-type=\"application/xml\"/>");
+     },
+     "[ERROR_MISSING_FILE]", "package.opf(8)"},
+    {"LocalLinkWithoutMediaType",
+     [](Files& f) {
+         f["record.xml"] = "<record/>\n";
+         addMetadata(f, "<link rel=\"record\" href=\"record.xml\"/>");
+     },
+     "[ERROR_METADATA]", "package.opf(8)"},
+    {"LinkRelOutsideVocabulary",
+     [](Files& f) { addMetadata(f, "<link rel=\"homepage\" href=\"https://example.org/\"/>"); },
+     "[ERROR_METADATA]", "package.opf(8)"},
+    {"SpineLinearNeitherYesNorNo",
+     [](Files& f) {
+         edit(f, "package.opf", "<itemref idref=\"chapter1\"/>",
+              "<itemref idref=\"chapter1\" linear=\"maybe\"/>");
+     },
+     "[ERROR_SPINE]", "package.opf(16)"},
+};
+
+class PackageDetailFault : public ::testing::TestWithParam<Refused> {};
+TEST_P(PackageDetailFault, IsRefusedWithItsStatusAndNoBook) {
+    expectRefused(GetParam());
+}
+INSTANTIATE_TEST_SUITE_P(OneFaultEach, PackageDetailFault, ::testing::ValuesIn(kRefused),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+const Accepted kAccepted[] = {
+    {"RefinementsAndDeclaredPrefix",
+     [](Files& f) {
+         edit(f, "package.opf", "unique-identifier=\"bookid\"",
+              "unique-identifier=\"bookid\" prefix=\"se: https://example.org/vocab/\"");
+         edit(f, "package.opf", "<dc:title>", "<dc:title id=\"t\">");
+         addMetadata(f, "<meta property=\"title-type\" refines=\"#t\">main</meta>\n"
+                        "<meta property=\"se:word-count\">12</meta>\n"
+                        "<meta property=\"schema:accessMode\">textual</meta>\n"
+                        "<meta name=\"cover\" content=\"dot\"/>");
+     },
+     ""},
+    {"RemoteLinkWithoutMediaType",
+     [](Files& f) {
+         addMetadata(f, "<link rel=\"alternate\" href=\"https://example.org/book\"/>");
+     },
+     ""},
+    {"LinkIntoManifestItem",
+     [](Files& f) {
+         addMetadata(f, "<link rel=\"record\" href=\"text/chapter1.xhtml#start\" "
+                        "media-type=\"application/xhtml+xml\"/>");
+     },
+     ""},
+    {"UndeclaredPrefixWarns",
+     [](Files& f) { addMetadata(f, "<meta property=\"foo:bar\">baz</meta>"); }, "\"foo\""},
+};
+
+class PackageDetailAccepted : public ::testing::TestWithParam<Accepted> {};
+TEST_P(PackageDetailAccepted, Compiles) {
+    expectAccepted(GetParam());
+}
+INSTANTIATE_TEST_SUITE_P(Valid, PackageDetailAccepted, ::testing::ValuesIn(kAccepted),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
