@@ -340,8 +340,10 @@ void Package3::checkLink(xmlNodePtr n) {
     if (pkg_.byPath.count(ref.path)) {
         return;
     }
-    std::string data, why;
-    if (readInside(pkg_.rootReal, ref.path, data, why) != ReadResult::Ok) {
+    UniqueFd fd;
+    FileIdentity identity;
+    std::string why;
+    if (openInside(pkg_.folder.get(), ref.path, fd, identity, why) != ReadResult::Ok) {
         error(Status::MissingFile, lineOf(n),
               "<link href=\"" + href + "\">: the file \"" + ref.path + "\" does not exist");
     }
