@@ -25,6 +25,7 @@ TForm1::TForm1(TDialogService& dialogs, const std::string& appFolder, QWidget* p
       dialogs_(dialogs) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Folvane 2.0"));
+    busy_.closeNow = [this] { QTimer::singleShot(0, this, &QWidget::close); };
     BuildControls();
     BuildMenu();
     ApplyScale(1.0);
@@ -86,7 +87,7 @@ void TForm1::BuildControls() {
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(1000);
+    Timer1->setInterval(kInProgressInterval);
 
     Place(TitleBox1, 8, 8, 581, 233, kPx8pt);
     Place(TitleBox2, 8, 252, 581, 149, kPx8pt);
@@ -235,11 +236,15 @@ void TForm1::SaveSettings() {
 }
 
 void TForm1::Options1Click() {
-    dialogs_.ShowOptions(this, Settings);
+    {
+        const TBusy::TScope dialog = busy_.Enter(TBusy::TWork::Dialog);
+        dialogs_.ShowOptions(this, Settings);
+    }
     SaveSettings();
 }
 
 void TForm1::About1Click() {
+    const TBusy::TScope dialog = busy_.Enter(TBusy::TWork::Dialog);
     dialogs_.ShowAbout(this, "Folvane 1.0", "A bulk compiler of Reader ebooks.",
                        "Written by the Folvane team.\r\n"
                        "Our thanks to everyone who tested the early builds.\r\n"
@@ -252,19 +257,11 @@ void TForm1::Exit1Click() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    // A run or a scan still works on this window: end once it has finished.
-    if (busy_ > 0) {
-        closeRequested_ = true;
+    // Work under way still uses this window: it closes once that has ended.
+    if (busy_.CloseMustWait()) {
         event->ignore();
         return;
     }
     event->accept();
     QMainWindow::closeEvent(event);
-}
-
-void TForm1::LeaveBusy() {
-    if (--busy_ == 0 && closeRequested_) {
-        closeRequested_ = false;
-        QTimer::singleShot(0, this, &QWidget::close);
-    }
 }

@@ -7,6 +7,7 @@
 
 #include <QMainWindow>
 
+#include "app/Busy.h"
 #include "core/settings.h"
 
 class QAction;
@@ -126,8 +127,15 @@ public:
     void About1Click();
     void Exit1Click();
 
-    bool RunInProgress() const { return running_; }
-    bool ScanRunning() const { return scanning_; }
+    bool RunInProgress() const { return busy_.Runs(TBusy::TWork::PrintRun); }
+    bool ScanRunning() const { return busy_.Runs(TBusy::TWork::Scan); }
+
+    // The print run keeps its phase in Timer1's interval: ticking every second while a run
+    // is in progress, once more after 750 ms when it has ended.
+    enum class TRunPhase { InProgress, Ended };
+    static constexpr int kInProgressInterval = 1000;
+    static constexpr int kEndedInterval = 750;
+    TRunPhase RunPhase() const;
     // Width of the screen divided by 800 when wider, else 1.
     double ScaleFactor() const { return scale_; }
 
@@ -164,10 +172,11 @@ private:
     void ShowInformation(const std::string& text);
     void ShowError(const std::string& text);
 
-    // The print run's ends.
-    void NormalEnd();
-    void CancelEnd();
-    void LeaveBusy();
+    // The print run's steps and its one end routine.
+    enum class TRunEnd { Normal, Cancelled };
+    void StartRun();
+    void EndRun(TRunEnd how, TBusy::TScope& run);
+    void SetRunPhase(TRunPhase phase);
     void WaitForCompiler(int pidfd);
     void ListFailedPackage(const std::string& logName, const std::string& fileName);
 
@@ -182,8 +191,5 @@ private:
     double scale_ = 1.0;
     bool shown_ = false;
     bool destroyed_ = false;
-    bool running_ = false;
-    bool scanning_ = false;
-    int busy_ = 0;
-    bool closeRequested_ = false;
+    TBusy busy_;
 };

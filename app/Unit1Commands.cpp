@@ -89,9 +89,9 @@ bool TForm1::RuleHolds(TEnableRule rule) const {
     case TEnableRule::QueuedAndIdle:
         // A run keeps Publish and Delete off until it ends, even when an Add at its pause
         // fills the queue.
-        return lbPackages->Count() > 0 && !running_;
+        return lbPackages->Count() > 0 && !RunInProgress();
     case TEnableRule::Running:
-        return running_;
+        return RunInProgress();
     case TEnableRule::LogsListed:
         return lbLogs->Count() > 0;
     }

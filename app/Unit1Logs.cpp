@@ -19,6 +19,7 @@ void TForm1::hbViewErrorLogClick() {
         return;
     const std::string name = lbLogs->Item(current);
     const TextLines lines = LoadLines(AppFolder + lbLogs->ItemData(current));
+    const TBusy::TScope dialog = busy_.Enter(TBusy::TWork::Dialog);
     dialogs_.ShowLog(this, name, JoinLines(lines));
 }
 

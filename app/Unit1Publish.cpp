@@ -23,8 +23,7 @@ std::string CompilerMissingText(const std::string& toolFolder) {
 } // namespace
 
 void TForm1::hbPublishClick() {
-    // One run at a time, and none while a scan holds the current directory.
-    if (running_ || scanning_)
+    if (!busy_.MayStart(TBusy::TWork::PrintRun))
         return;
     if (!IsCompilerPresent(ToolFolder)) {
         ShowInformation(CompilerMissingText(ToolFolder));
@@ -35,27 +34,11 @@ void TForm1::hbPublishClick() {
         return;
     }
 
-    ProgressBar1->setMinimum(0);
-    ProgressBar1->setMaximum(lbPackages->Count());
-    ProgressBar1->setValue(0);
-    RunStartTime = Now();
-    lblTime->setText(QStringLiteral("Elapsed:  00:00:00"));
-    lblTime->repaint();
-    Timer1->setInterval(1000);
-    Timer1->start();
-    CancelRequested = false;
-    running_ = true;
-    ++busy_;
-    lbPackages->setEnabled(false);
-    // With the run under way the rules turn Publish and Delete package(s) off and Cancel on.
-    UpdatePackageCommands();
-    hbPublish->repaint();
-    ApplyRule(TEnableRule::Running);
-    hbCancelPrintRun->repaint();
-
+    TBusy::TScope run = busy_.Enter(TBusy::TWork::PrintRun);
+    StartRun();
     while (lbPackages->Count() > 0) {
         if (CancelRequested) {
-            CancelEnd();
+            EndRun(TRunEnd::Cancelled, run);
             return;
         }
         const std::string package = lbPackages->Item(0);
@@ -71,7 +54,7 @@ void TForm1::hbPublishClick() {
         } catch (const std::exception& e) {
             // The package whose log could not be read or kept stays queued with the rest.
             ShowError(e.what());
-            CancelEnd();
+            EndRun(TRunEnd::Cancelled, run);
             return;
         }
         // The one point of a package step where the window handles what is pending:
@@ -82,7 +65,25 @@ void TForm1::hbPublishClick() {
             lbPackages->Delete(done);
         ProgressBar1->setValue(ProgressBar1->value() + 1);
     }
-    NormalEnd();
+    EndRun(TRunEnd::Normal, run);
+}
+
+void TForm1::StartRun() {
+    ProgressBar1->setMinimum(0);
+    ProgressBar1->setMaximum(lbPackages->Count());
+    ProgressBar1->setValue(0);
+    RunStartTime = Now();
+    lblTime->setText(QStringLiteral("Elapsed:  00:00:00"));
+    // The compiler blocks the window's painting; what the run changes shows at once.
+    lblTime->repaint();
+    SetRunPhase(TRunPhase::InProgress);
+    CancelRequested = false;
+    lbPackages->setEnabled(false);
+    // With the run under way the rules turn Publish and Delete package(s) off and Cancel on.
+    UpdatePackageCommands();
+    hbPublish->repaint();
+    ApplyRule(TEnableRule::Running);
+    hbCancelPrintRun->repaint();
 }
 
 void TForm1::WaitForCompiler(int pidfd) {
@@ -100,27 +101,30 @@ void TForm1::ListFailedPackage(const std::string& logName, const std::string& fi
     UpdateLogCommands();
 }
 
-void TForm1::NormalEnd() {
-    Timer1->stop();
-    Timer1->setInterval(750);
-    Timer1->start();
-    running_ = false;
+void TForm1::EndRun(TRunEnd how, TBusy::TScope& run) {
+    // Both ends restore the same controls, in the order the window has always used: the
+    // normal end switches the timer first, the cancel end last, after clearing the request.
+    if (how == TRunEnd::Normal)
+        SetRunPhase(TRunPhase::Ended);
+    else
+        CancelRequested = false;
+    run.End();
     ApplyRule(TEnableRule::Running);
     lbPackages->setEnabled(true);
+    // Adds at the run's pauses may have filled the queue again.
     UpdatePackageCommands();
-    LeaveBusy();
+    if (how == TRunEnd::Cancelled)
+        SetRunPhase(TRunPhase::Ended);
 }
 
-void TForm1::CancelEnd() {
-    CancelRequested = false;
-    running_ = false;
-    ApplyRule(TEnableRule::Running);
-    lbPackages->setEnabled(true);
-    UpdatePackageCommands();
+void TForm1::SetRunPhase(TRunPhase phase) {
     Timer1->stop();
-    Timer1->setInterval(750);
+    Timer1->setInterval(phase == TRunPhase::InProgress ? kInProgressInterval : kEndedInterval);
     Timer1->start();
-    LeaveBusy();
+}
+
+TForm1::TRunPhase TForm1::RunPhase() const {
+    return Timer1->interval() == kInProgressInterval ? TRunPhase::InProgress : TRunPhase::Ended;
 }
 
 void TForm1::hbCancelPrintRunClick() {
@@ -129,7 +133,7 @@ void TForm1::hbCancelPrintRunClick() {
 }
 
 void TForm1::Timer1Timer() {
-    if (Timer1->interval() == 1000) {
+    if (RunPhase() == TRunPhase::InProgress) {
         lblTime->setText(QStringLiteral("Elapsed:  ") +
                          QString::fromStdString(FormatElapsed(RunStartTime, Now())));
         lblTime->repaint();

@@ -18,7 +18,11 @@ private:
 } // namespace
 
 void TForm1::hbAddPackagesClick() {
-    const std::vector<std::string> files = dialogs_.OpenPackageFiles(this, PackageFolder);
+    std::vector<std::string> files;
+    {
+        const TBusy::TScope dialog = busy_.Enter(TBusy::TWork::Dialog);
+        files = dialogs_.OpenPackageFiles(this, PackageFolder);
+    }
     if (files.empty())
         return;
     lbPackages->AddUnique(files);
@@ -27,26 +31,20 @@ void TForm1::hbAddPackagesClick() {
 }
 
 void TForm1::hbAddFolderClick() {
-    // The scanner works through the one process-wide current directory, so a second Add
-    // folder clicked while a deep scan handles events is turned away here.
-    if (scanning_ || ScanInProgress())
+    if (!busy_.MayStart(TBusy::TWork::Scan))
         return;
-    const std::string folder = dialogs_.PickFolder(this, "Add Folder", PackageFolder);
+    std::string folder;
+    {
+        const TBusy::TScope dialog = busy_.Enter(TBusy::TWork::Dialog);
+        folder = dialogs_.PickFolder(this, "Add Folder", PackageFolder);
+    }
     if (folder.empty())
         return;
     PackageFolder = folder;
     TDupFileList found;
     THiddenStatus status;
     TWindowScanHost host(dialogs_, this);
-    scanning_ = true;
-    ++busy_;
-    struct Done {
-        TForm1* form;
-        ~Done() {
-            form->scanning_ = false;
-            form->LeaveBusy();
-        }
-    } done{this};
+    const TBusy::TScope scan = busy_.Enter(TBusy::TWork::Scan);
     if (IncludeSubfolders)
         FindFilesDeep(folder, "*.opf", found, host, &status);
     else
@@ -60,9 +58,7 @@ void TForm1::hbAddFolderClick() {
 }
 
 void TForm1::hbDeletePackagesClick() {
-    // The run removes the package it has just published by name, but nothing else may take
-    // entries out from under it.
-    if (running_)
+    if (RunInProgress())
         return;
     if (lbPackages->Count() == 0)
         return;
