@@ -1,6 +1,7 @@
 #include "content.h"
 #include "content3.h"
 #include "documents.h"
+#include "resources.h"
 
 #include <cctype>
 #include <map>
@@ -57,6 +58,11 @@ void Checker::run() {
     if (pkg_.major == 3 && !pkg_.legacy) {
         checkContent3(pkg_, parsed_, report_);
     }
+    std::map<size_t, xmlNodePtr> roots;
+    for (const auto& [index, parsed] : parsed_) {
+        roots.emplace(index, parsed.doc.root());
+    }
+    checkResources(pkg_, roots, report_);
     if (!pkg_.tocId.empty()) {
         size_t index = pkg_.byId.at(pkg_.tocId);
         auto it = parsed_.find(index);

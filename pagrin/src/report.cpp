@@ -40,6 +40,12 @@ const char* statusCode(Status status) {
         return "[ERROR_LAYOUT]";
     case Status::MediaOverlay:
         return "[ERROR_MEDIA_OVERLAY]";
+    case Status::Resource:
+        return "[ERROR_RESOURCE]";
+    case Status::Property:
+        return "[ERROR_PROPERTY]";
+    case Status::Css:
+        return "[ERROR_CSS]";
     case Status::Limit:
         return "[ERROR_LIMIT]";
     }

@@ -23,12 +23,16 @@ enum class Status {
     Reference = 10,
     Write = 11,
     Internal = 12,
+    // 13-15: what content loads, manifest properties, style sheets.
+    Resource = 13, // media types, fallbacks, remote and data: resources, real bytes
+    Property = 14, // manifest properties against what the content does
+    Css = 15,      // style sheets
     // EPUB 3 rules of reading order, content markup, layout and overlays.
     ReadingOrder = 20,
     Markup = 21,
     Layout = 22,
     MediaOverlay = 23,
-    // 13-19 and 24-29 belong to the other content check families.
+    // 16-19 and 24-29 are free for further content check families.
     Limit = 30, // a bound on what is read or parsed was reached
 };
 

@@ -1,0 +1,91 @@
+#include "mediatypes.h"
+
+#include <array>
+#include <cctype>
+#include <string_view>
+
+namespace pagrin {
+
+std::string baseMediaType(const std::string& mediaType) {
+    std::string out;
+    for (char c : mediaType.substr(0, mediaType.find(';'))) {
+        if (!std::isspace(static_cast<unsigned char>(c))) {
+            out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+    }
+    return out;
+}
+
+namespace {
+
+constexpr std::array<std::string_view, 5> kImages = {"image/gif", "image/jpeg", "image/png",
+                                                     "image/svg+xml", "image/webp"};
+constexpr std::array<std::string_view, 3> kAudio = {"audio/mpeg", "audio/mp4", "audio/ogg"};
+constexpr std::array<std::string_view, 7> kFonts = {
+    "font/ttf",  "application/font-sfnt", "font/otf",  "application/vnd.ms-opentype",
+    "font/woff", "application/font-woff", "font/woff2"};
+constexpr std::array<std::string_view, 10> kOther = {
+    "application/xhtml+xml",    "application/javascript",
+    "application/ecmascript",   "text/javascript",
+    "application/x-dtbncx+xml", "application/smil+xml",
+    "application/pls+xml",      "text/css",
+    "application/x-dtbook+xml", "text/x-oeb1-document"};
+
+template <size_t N>
+bool among(const std::array<std::string_view, N>& list, const std::string& mediaType) {
+    std::string base = baseMediaType(mediaType);
+    for (std::string_view m : list) {
+        if (base == m) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool startsWith(const std::string& head, std::string_view magic, size_t at = 0) {
+    return head.size() >= at + magic.size() && head.compare(at, magic.size(), magic) == 0;
+}
+
+} // namespace
+
+bool isCoreImage(const std::string& mediaType) {
+    return among(kImages, mediaType);
+}
+
+bool isCoreAudio(const std::string& mediaType) {
+    // Opus in Ogg is listed with its codecs parameter; any Ogg audio is taken.
+    return among(kAudio, mediaType);
+}
+
+bool isFontType(const std::string& mediaType) {
+    std::string base = baseMediaType(mediaType);
+    return among(kFonts, base) || base.rfind("font/", 0) == 0 ||
+           base.find("font") != std::string::npos;
+}
+
+bool isVideoType(const std::string& mediaType) {
+    return baseMediaType(mediaType).rfind("video/", 0) == 0;
+}
+
+bool isCoreMediaType(const std::string& mediaType) {
+    return isCoreImage(mediaType) || isCoreAudio(mediaType) || among(kFonts, mediaType) ||
+           among(kOther, mediaType);
+}
+
+std::string sniffImage(const std::string& head) {
+    if (startsWith(head, "\xFF\xD8\xFF")) {
+        return "image/jpeg";
+    }
+    if (startsWith(head, "\x89PNG\r\n\x1A\n")) {
+        return "image/png";
+    }
+    if (startsWith(head, "GIF87a") || startsWith(head, "GIF89a")) {
+        return "image/gif";
+    }
+    if (startsWith(head, "RIFF") && startsWith(head, "WEBP", 8)) {
+        return "image/webp";
+    }
+    return "";
+}
+
+} // namespace pagrin

@@ -1,0 +1,624 @@
+#include "resources.h"
+#include "css.h"
+#include "mediatypes.h"
+
+#include <cctype>
+#include <set>
+
+namespace pagrin {
+
+namespace {
+
+inline constexpr const char* kMathNs = "http://www.w3.org/1998/Math/MathML";
+
+// How a reference loads what it names; decides which media types need a
+// fallback and what may come from the network.
+enum class Use {
+    Hyperlink,  // followed by the reader, not loaded into the page
+    Image,      // img, srcset, input type=image, poster, altimg, SVG image, CSS url()
+    PictureImg, // the img of a picture element: must be a core image
+    PictureSrc, // a source of a picture element
+    Media,      // audio and video sources
+    Embedded,   // embed, iframe
+    Object,     // object data
+    Exempt,     // other links, tracks, scripts: any type
+    Stylesheet, // link rel=stylesheet, @import
+    Font,       // @font-face src, SVG font-face-uri
+};
+
+struct Ref {
+    std::string url;
+    long line = 0;
+    Use use = Use::Image;
+    std::string type;         // the type attribute, if any
+    bool ownFallback = false; // object with fallback content
+};
+
+// What a document does that its manifest properties must announce.
+struct Features {
+    bool scripted = false;
+    bool mathml = false;
+    bool svgInline = false;
+    bool svgLinked = false;
+    bool switches = false;
+    bool remote = false;
+    bool mayFetch = false; // scripts or plugins could load what we cannot see
+    bool known = false;
+};
+
+std::string lower(std::string s) {
+    for (char& c : s) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return s;
+}
+
+std::string schemeOf(const std::string& url) {
+    size_t colon = url.find(':');
+    if (colon == std::string::npos || colon == 0) {
+        return "";
+    }
+    for (size_t k = 0; k < colon; ++k) {
+        char c = url[k];
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') {
+            return "";
+        }
+    }
+    return lower(url.substr(0, colon));
+}
+
+std::vector<std::string> srcsetUrls(const std::string& srcset) {
+    std::vector<std::string> out;
+    size_t k = 0;
+    while (k < srcset.size()) {
+        while (k < srcset.size() &&
+               (std::isspace(static_cast<unsigned char>(srcset[k])) || srcset[k] == ',')) {
+            ++k;
+        }
+        size_t start = k;
+        while (k < srcset.size() && !std::isspace(static_cast<unsigned char>(srcset[k]))) {
+            ++k;
+        }
+        std::string url = srcset.substr(start, k - start);
+        // A data: URL holds commas; other candidates end at the descriptor's comma.
+        while (!url.empty() && url.back() == ',' && url.rfind("data:", 0) != 0) {
+            url.pop_back();
+        }
+        if (!url.empty()) {
+            out.push_back(url);
+        }
+        while (k < srcset.size() && srcset[k] != ',') {
+            ++k;
+        }
+    }
+    return out;
+}
+
+class ResourceChecker {
+public:
+    ResourceChecker(const Package& pkg, Report& report) : pkg_(pkg), report_(report) {
+        std::string dir = dirName(pkg.argPath);
+        shownPrefix_ = dir == "." ? "" : dir + "/";
+    }
+
+    void run(const std::map<size_t, xmlNodePtr>& docs);
+
+private:
+    std::string shown(const Item& item) const { return shownPrefix_ + item.path; }
+    void error(Status s, const Item& item, long line, std::string msg) {
+        report_.error(s, shown(item), line, std::move(msg));
+    }
+    void checkImageBytes();
+    void walkDocument(size_t index, xmlNodePtr root);
+    void walkXhtml(size_t index, xmlNodePtr n, const std::string& name, std::vector<Ref>& refs);
+    void walkOther(size_t index, xmlNodePtr n, std::vector<Ref>& refs);
+    void checkMedia(size_t index, xmlNodePtr n);
+    void checkStyle(size_t index, const std::string& text, bool file, long line);
+    void checkRef(size_t index, const Ref& ref, bool fromCss);
+    void checkType(size_t index, const Ref& ref, const std::string& mediaType, long target);
+    bool fallsBackToCore(long target, bool contentOk) const;
+    long targetOf(size_t index, const std::string& url) const;
+    void checkProperties(size_t index);
+    void checkPropertyNames(size_t index, const std::string& prefixes);
+
+    const Package& pkg_;
+    Report& report_;
+    std::string shownPrefix_;
+    std::map<size_t, Features> features_;
+};
+
+void ResourceChecker::run(const std::map<size_t, xmlNodePtr>& docs) {
+    checkImageBytes();
+    for (const auto& [index, root] : docs) {
+        walkDocument(index, root);
+    }
+    // SVG pictures are not parsed by the reference checks; those that may
+    // load something from the network or run scripts are parsed here.
+    for (size_t i = 0; i < pkg_.items.size(); ++i) {
+        const Item& item = pkg_.items[i];
+        if (docs.count(i) || !item.usable || !item.whole || item.mediaType != "image/svg+xml") {
+            continue;
+        }
+        if (item.data.find("://") == std::string::npos &&
+            item.data.find("script") == std::string::npos && item.properties.empty()) {
+            continue;
+        }
+        XmlDoc doc = XmlDoc::parse(item.data);
+        if (doc.ok()) {
+            walkDocument(i, doc.root());
+        }
+    }
+    for (size_t i = 0; i < pkg_.items.size(); ++i) {
+        const Item& item = pkg_.items[i];
+        if (item.usable && item.whole && baseMediaType(item.mediaType) == "text/css") {
+            features_[i].known = true;
+            checkStyle(i, item.data, true, 1);
+        }
+    }
+    if (pkg_.major >= 3) {
+        XmlDoc package = XmlDoc::parse(pkg_.data);
+        std::string prefixes = package.ok() ? attr(package.root(), "prefix").value_or("") : "";
+        for (size_t i = 0; i < pkg_.items.size(); ++i) {
+            checkPropertyNames(i, prefixes);
+            checkProperties(i);
+        }
+    }
+}
+
+void ResourceChecker::checkImageBytes() {
+    for (const Item& item : pkg_.items) {
+        if (!item.remote && item.path.find(' ') != std::string::npos) {
+            report_.warning(pkg_.argPath, item.line,
+                            "\"" + item.path +
+                                "\" has a blank in its name, which some readers and tools "
+                                "mishandle");
+        }
+        std::string declared = baseMediaType(item.mediaType);
+        if (!item.usable || !isCoreImage(declared) || declared == "image/svg+xml") {
+            continue;
+        }
+        std::string real = sniffImage(item.head);
+        if (item.size == 0) {
+            report_.error(Status::Resource, pkg_.argPath, item.line,
+                          "item \"" + item.id + "\": \"" + item.path + "\" is empty, not an image");
+        } else if (real.empty()) {
+            report_.error(Status::Resource, pkg_.argPath, item.line,
+                          "item \"" + item.id + "\": \"" + item.path + "\" is not a readable " +
+                              declared + " image (corrupt, or another kind of file)");
+        } else if (real != declared) {
+            report_.error(Status::Resource, pkg_.argPath, item.line,
+                          "item \"" + item.id + "\" is declared " + declared + " but \"" +
+                              item.path + "\" is a " + real + " file");
+        }
+    }
+}
+
+void ResourceChecker::walkDocument(size_t index, xmlNodePtr root) {
+    Features& f = features_[index];
+    f.known = true;
+    bool xhtml = pkg_.items[index].mediaType == "application/xhtml+xml";
+    std::vector<Ref> refs;
+    forEachElement(root, [&](xmlNodePtr n) {
+        std::string ns = nsOf(n);
+        if (ns == kXhtmlNs) {
+            walkXhtml(index, n, localName(n), refs);
+        } else {
+            walkOther(index, n, refs);
+            if (ns == kSvgNs && xhtml) {
+                f.svgInline = true;
+            }
+        }
+        for (xmlAttrPtr a = n->properties; a; a = a->next) {
+            std::string name = lower(reinterpret_cast<const char*>(a->name));
+            if (!a->ns && name.size() > 2 && name.compare(0, 2, "on") == 0) {
+                f.scripted = true; // an event handler is a script
+            }
+        }
+    });
+    for (const Ref& ref : refs) {
+        checkRef(index, ref, false);
+    }
+}
+
+void ResourceChecker::walkXhtml(size_t index, xmlNodePtr n, const std::string& name,
+                                std::vector<Ref>& refs) {
+    Features& f = features_[index];
+    long line = lineOf(n);
+    std::string parent =
+        n->parent && n->parent->type == XML_ELEMENT_NODE ? localName(n->parent) : "";
+    auto add = [&](const char* attribute, Use use) {
+        if (auto v = attr(n, attribute)) {
+            refs.push_back({trimmed(*v), line, use, trimmed(attr(n, "type").value_or("")), false});
+        }
+    };
+    if (name == "script") {
+        std::string type = lower(trimmed(attr(n, "type").value_or("")));
+        bool data = !type.empty() && type != "module" &&
+                    type.find("javascript") == std::string::npos &&
+                    type.find("ecmascript") == std::string::npos;
+        f.scripted = f.scripted || !data;
+        f.mayFetch = f.mayFetch || !data;
+        add("src", Use::Exempt);
+    } else if (name == "form") {
+        f.scripted = true;
+    } else if (name == "img") {
+        Use use = parent == "picture" ? Use::PictureImg : Use::Image;
+        add("src", use);
+        for (const std::string& url : srcsetUrls(attr(n, "srcset").value_or(""))) {
+            refs.push_back({url, line, use, "", false});
+        }
+    } else if (name == "source" && parent == "picture") {
+        for (const std::string& url : srcsetUrls(attr(n, "srcset").value_or(""))) {
+            refs.push_back(
+                {url, line, Use::PictureSrc, trimmed(attr(n, "type").value_or("")), false});
+        }
+    } else if (name == "audio" || name == "video") {
+        checkMedia(index, n);
+        if (name == "video") {
+            add("poster", Use::Image);
+        }
+    } else if (name == "track") {
+        add("src", Use::Exempt);
+    } else if (name == "embed" || name == "iframe") {
+        add("src", Use::Embedded);
+    } else if (name == "object") {
+        f.mayFetch = true;
+        bool own = false;
+        for (xmlNodePtr c = n->children; c; c = c->next) {
+            own = own || (c->type == XML_ELEMENT_NODE && localName(c) != "param") ||
+                  (c->type == XML_TEXT_NODE && !trimmed(textOf(c)).empty());
+        }
+        if (auto v = attr(n, "data")) {
+            refs.push_back(
+                {trimmed(*v), line, Use::Object, trimmed(attr(n, "type").value_or("")), own});
+        }
+    } else if (name == "input" && lower(trimmed(attr(n, "type").value_or(""))) == "image") {
+        add("src", Use::Image);
+    } else if (name == "link") {
+        add("href", hasToken(lower(attr(n, "rel").value_or("")), "stylesheet") ? Use::Stylesheet
+                                                                               : Use::Exempt);
+    } else if (name == "a" || name == "area") {
+        add("href", Use::Hyperlink);
+    } else if (name == "style") {
+        checkStyle(index, textOf(n), false, line);
+    }
+}
+
+void ResourceChecker::walkOther(size_t index, xmlNodePtr n, std::vector<Ref>& refs) {
+    Features& f = features_[index];
+    std::string ns = nsOf(n);
+    std::string name = localName(n);
+    long line = lineOf(n);
+    if (ns == kMathNs) {
+        f.mathml = true;
+        if (auto v = attr(n, "altimg")) {
+            refs.push_back({trimmed(*v), line, Use::Image, "", false});
+        }
+    } else if (ns == kOpsNs && name == "switch") {
+        f.switches = true;
+    } else if (ns == kSvgNs) {
+        auto href = attrNs(n, kXlinkNs, "href");
+        if (!href) {
+            href = attr(n, "href");
+        }
+        if (name == "script") {
+            f.scripted = f.mayFetch = true;
+        } else if (name == "style") {
+            checkStyle(index, textOf(n), false, line);
+        } else if (href && name == "image") {
+            refs.push_back({trimmed(*href), line, Use::Image, "", false});
+        } else if (href && name == "font-face-uri") {
+            refs.push_back({trimmed(*href), line, Use::Font, "", false});
+        }
+    }
+}
+
+// audio and video: the sources are alternatives; one a reader must play is enough.
+void ResourceChecker::checkMedia(size_t index, xmlNodePtr n) {
+    std::vector<Ref> sources;
+    long line = lineOf(n);
+    if (auto v = attr(n, "src")) {
+        sources.push_back({trimmed(*v), line, Use::Media, "", false});
+    }
+    for (xmlNodePtr c : childElements(n)) {
+        if (localName(c) == "source" && nsOf(c) == kXhtmlNs) {
+            if (auto v = attr(c, "src")) {
+                sources.push_back({trimmed(*v), lineOf(c), Use::Media,
+                                   trimmed(attr(c, "type").value_or("")), false});
+            }
+        }
+    }
+    bool playable = sources.empty();
+    std::string foreign;
+    for (const Ref& ref : sources) {
+        checkRef(index, ref, false);
+        std::string scheme = schemeOf(ref.url);
+        long target =
+            scheme.empty() || scheme == "http" || scheme == "https" ? targetOf(index, ref.url) : -1;
+        std::string type = scheme == "data" ? ref.url.substr(5, ref.url.find_first_of(";,") - 5)
+                           : target >= 0    ? pkg_.items[target].mediaType
+                                            : "";
+        if (type.empty() || isCoreAudio(type) || isVideoType(type) ||
+            fallsBackToCore(target, false)) {
+            playable = true;
+        } else if (foreign.empty()) {
+            foreign = type;
+        }
+    }
+    if (!playable) {
+        error(Status::Resource, pkg_.items[index], line,
+              "<" + localName(n) + "> plays only " + foreign +
+                  ", which readers need not support; add a source in a core audio type "
+                  "(MP3, MP4/AAC, Ogg Opus) or a manifest fallback");
+    }
+}
+
+void ResourceChecker::checkStyle(size_t index, const std::string& text, bool file, long line) {
+    const Item& item = pkg_.items[index];
+    CssScan scan = scanCss(text, file, line);
+    for (const CssIssue& issue : scan.issues) {
+        if (issue.error) {
+            error(Status::Css, item, issue.line, issue.message);
+        } else {
+            report_.warning(shown(item), issue.line, issue.message);
+        }
+    }
+    for (const CssUrl& url : scan.urls) {
+        Use use = url.kind == CssUrl::Kind::Import       ? Use::Stylesheet
+                  : url.kind == CssUrl::Kind::FontSource ? Use::Font
+                                                         : Use::Image;
+        checkRef(index, {trimmed(url.url), url.line, use, "", false}, true);
+    }
+}
+
+long ResourceChecker::targetOf(size_t index, const std::string& url) const {
+    std::string scheme = schemeOf(url);
+    if (scheme == "http" || scheme == "https") {
+        std::string bare = url.substr(0, url.find('#'));
+        for (size_t i = 0; i < pkg_.items.size(); ++i) {
+            if (pkg_.items[i].remote && pkg_.items[i].href == bare) {
+                return static_cast<long>(i);
+            }
+        }
+        return -1;
+    }
+    pagrin::Ref ref = resolveRef(folderOf(pkg_.items[index].path), url);
+    if (ref.kind != RefKind::Local) {
+        return -1;
+    }
+    auto it = pkg_.byPath.find(ref.path);
+    return it == pkg_.byPath.end() ? -1 : static_cast<long>(it->second);
+}
+
+bool ResourceChecker::fallsBackToCore(long target, bool contentOk) const {
+    std::set<long> seen;
+    while (target >= 0 && seen.insert(target).second) {
+        const Item& item = pkg_.items[target];
+        if (isCoreMediaType(item.mediaType) || (contentOk && isContentDocument(item.mediaType))) {
+            return true;
+        }
+        auto it = pkg_.byId.find(item.fallback);
+        target = it == pkg_.byId.end() ? -1 : static_cast<long>(it->second);
+    }
+    return false;
+}
+
+void ResourceChecker::checkRef(size_t index, const Ref& ref, bool fromCss) {
+    const Item& item = pkg_.items[index];
+    std::string scheme = schemeOf(ref.url);
+    std::string shownUrl = ref.url.size() > 80 ? ref.url.substr(0, 60) + "..." : ref.url;
+    if (ref.url.empty()) {
+        if (fromCss) {
+            error(Status::Css, item, ref.line, "url() is empty");
+        }
+        return;
+    }
+    if (scheme == "file") {
+        error(Status::Resource, item, ref.line,
+              "\"" + shownUrl + "\" is a file: URL, which points outside the book");
+        return;
+    }
+    if (scheme == "data") {
+        if (ref.use == Use::Hyperlink) {
+            error(Status::Resource, item, ref.line,
+                  "a link to a data: URL would open a page that is not part of the book");
+        } else if (ref.use != Use::Media) {
+            checkType(index, ref, trimmed(ref.url.substr(5, ref.url.find_first_of(";,") - 5)), -1);
+        }
+        return;
+    }
+    if (scheme == "http" || scheme == "https") {
+        if (ref.use == Use::Hyperlink || ref.use == Use::Exempt) {
+            return; // followed or fetched on demand, not part of the page
+        }
+        features_[index].remote = true;
+        long target = targetOf(index, ref.url);
+        if (ref.use != Use::Media && ref.use != Use::Font) {
+            error(Status::Resource, item, ref.line,
+                  "\"" + shownUrl +
+                      "\" is loaded from the network; only audio, video and fonts may be remote, "
+                      "put the file in the book");
+            return;
+        }
+        if (fromCss && target < 0) {
+            error(Status::Css, item, ref.line,
+                  "\"" + shownUrl + "\" is not declared in the manifest");
+        }
+        if (scheme == "http") {
+            report_.warning(shown(item), ref.line,
+                            "\"" + shownUrl + "\" is fetched over plain http; use https");
+        }
+        if (target >= 0 && ref.use == Use::Media) {
+            checkType(index, ref, pkg_.items[target].mediaType, target);
+        }
+        return;
+    }
+    if (!scheme.empty()) {
+        return;
+    }
+    pagrin::Ref local = resolveRef(folderOf(item.path), ref.url);
+    if (fromCss && (local.kind == RefKind::Absolute || local.kind == RefKind::Escapes)) {
+        error(Status::Css, item, ref.line,
+              "url(\"" + shownUrl + "\") leads outside the package folder");
+    }
+    if (local.kind != RefKind::Local) {
+        return;
+    }
+    auto it = pkg_.byPath.find(local.path);
+    if (it == pkg_.byPath.end()) {
+        if (fromCss) {
+            error(Status::Css, item, ref.line,
+                  "url(\"" + shownUrl + "\"): \"" + local.path +
+                      "\" is not in the manifest, so it would be missing from the book");
+        }
+        return;
+    }
+    const Item& to = pkg_.items[it->second];
+    if (to.mediaType == "image/svg+xml" &&
+        (ref.use == Use::Image || ref.use == Use::Embedded || ref.use == Use::Object ||
+         ref.use == Use::PictureImg || ref.use == Use::PictureSrc)) {
+        features_[index].svgLinked = true;
+    }
+    if (!local.fragment.empty() && (ref.use == Use::Image || ref.use == Use::PictureImg) &&
+        isCoreImage(to.mediaType) && to.mediaType != "image/svg+xml") {
+        report_.warning(shown(item), ref.line,
+                        "\"" + shownUrl + "\": a fragment means nothing in a " + to.mediaType +
+                            " image");
+    }
+    if (ref.use != Use::Media) {
+        checkType(index, ref, to.mediaType, static_cast<long>(it->second));
+    }
+}
+
+void ResourceChecker::checkType(size_t index, const Ref& ref, const std::string& mediaType,
+                                long target) {
+    const Item& item = pkg_.items[index];
+    if (target >= 0 && !ref.type.empty() && baseMediaType(ref.type) != baseMediaType(mediaType)) {
+        report_.warning(shown(item), ref.line,
+                        "type=\"" + ref.type + "\" differs from the manifest's media type " +
+                            mediaType);
+    }
+    bool exempt = ref.use == Use::Hyperlink || ref.use == Use::Exempt ||
+                  ref.use == Use::Stylesheet || ref.use == Use::Font || ref.use == Use::Media ||
+                  isVideoType(mediaType) || mediaType.empty();
+    if (exempt || isCoreMediaType(mediaType)) {
+        return;
+    }
+    std::string what = "\"" + (ref.url.size() > 80 ? ref.url.substr(0, 60) + "..." : ref.url) +
+                       "\" is " + mediaType + ", which readers need not support";
+    switch (ref.use) {
+    case Use::PictureImg:
+        error(Status::Resource, item, ref.line,
+              what + "; the img of a <picture> must be a core image type (GIF, JPEG, PNG, SVG, "
+                     "WebP): put other types in a <source type=...>");
+        return;
+    case Use::PictureSrc:
+        if (!ref.type.empty()) {
+            return;
+        }
+        break;
+    case Use::Object:
+        if (ref.ownFallback) {
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    if (!fallsBackToCore(target, ref.use == Use::Embedded)) {
+        error(Status::Resource, item, ref.line,
+              what + "; give its manifest item a fallback to a core media type" +
+                  (ref.use == Use::Object ? " or put fallback content inside <object>" : ""));
+    }
+}
+
+void ResourceChecker::checkPropertyNames(size_t index, const std::string& prefixes) {
+    static const std::set<std::string> kKnown = {
+        "cover-image", "mathml", "nav", "remote-resources", "scripted", "svg", "switch"};
+    static const std::set<std::string> kReservedPrefixes = {
+        "a11y", "dcterms", "marc", "media", "msv", "onix", "prism", "rendition", "schema", "xsd"};
+    const Item& item = pkg_.items[index];
+    std::string list = item.properties;
+    for (char& c : list) {
+        c = std::isspace(static_cast<unsigned char>(c)) ? ' ' : c;
+    }
+    size_t k = 0;
+    while (k < list.size()) {
+        size_t end = list.find(' ', k);
+        std::string token = list.substr(k, end == std::string::npos ? end : end - k);
+        k = end == std::string::npos ? list.size() : end + 1;
+        if (token.empty()) {
+            continue;
+        }
+        size_t colon = token.find(':');
+        std::string prefix = colon == std::string::npos ? "" : token.substr(0, colon);
+        bool declared = !prefix.empty() && (kReservedPrefixes.count(prefix) ||
+                                            prefixes.find(prefix + ":") != std::string::npos);
+        if (prefix.empty() ? !kKnown.count(token) : !declared) {
+            report_.error(Status::Property, pkg_.argPath, item.line,
+                          "item \"" + item.id + "\": \"" + token +
+                              "\" is not a manifest property (cover-image, mathml, nav, "
+                              "remote-resources, scripted, svg, switch, or a declared prefix)");
+        }
+        bool image = isCoreImage(item.mediaType);
+        if ((token == "cover-image" && !image) ||
+            (token == "nav" && item.mediaType != "application/xhtml+xml")) {
+            report_.error(Status::Property, pkg_.argPath, item.line,
+                          "item \"" + item.id + "\": properties=\"" + token +
+                              "\" does not apply to " + item.mediaType);
+        }
+    }
+}
+
+void ResourceChecker::checkProperties(size_t index) {
+    const Item& item = pkg_.items[index];
+    auto it = features_.find(index);
+    if (it == features_.end() || !it->second.known) {
+        return;
+    }
+    const Features& f = it->second;
+    bool xhtml = item.mediaType == "application/xhtml+xml";
+    bool svg = item.mediaType == "image/svg+xml";
+    struct Rule {
+        const char* name;
+        bool applies;
+        bool used;
+        bool mayDeclare; // declaring it without using it is allowed
+    };
+    const Rule rules[] = {
+        {"scripted", xhtml || svg, f.scripted, false}, {"mathml", xhtml, f.mathml, false},
+        {"svg", xhtml, f.svgInline, f.svgLinked},      {"switch", xhtml, f.switches, false},
+        {"remote-resources", true, f.remote, false},
+    };
+    for (const Rule& rule : rules) {
+        bool declared = hasToken(item.properties, rule.name);
+        if (rule.used && !declared && rule.applies) {
+            error(Status::Property, item, 0,
+                  std::string("uses ") +
+                      (std::string(rule.name) == "remote-resources" ? "remote resources"
+                       : std::string(rule.name) == "switch"         ? "epub:switch"
+                       : std::string(rule.name) == "scripted"       ? "scripts or forms"
+                                                                    : rule.name) +
+                      ", but its manifest item (line " + std::to_string(item.line) +
+                      ") lacks properties=\"" + rule.name + "\"");
+        } else if (declared && !rule.used && !rule.mayDeclare) {
+            std::string msg = std::string("properties=\"") + rule.name +
+                              "\" is declared on item \"" + item.id + "\", but \"" + item.path +
+                              "\" does not use it";
+            if (std::string(rule.name) == "remote-resources" && f.mayFetch) {
+                report_.warning(pkg_.argPath, item.line,
+                                msg + " (unless its scripts or plugins fetch something)");
+            } else {
+                report_.error(Status::Property, pkg_.argPath, item.line, msg);
+            }
+        }
+    }
+}
+
+} // namespace
+
+void checkResources(const Package& pkg, const std::map<size_t, xmlNodePtr>& docs, Report& report) {
+    ResourceChecker(pkg, report).run(docs);
+}
+
+} // namespace pagrin
