@@ -101,7 +101,11 @@ void compressJob(const Package& pkg, BookWriter::Job& job, libdeflate_compressor
             return;
         }
     }
-    job.out = bytes == &read ? std::move(read) : *bytes;
+    if (bytes == &read) {
+        job.out = std::move(read);
+    } else {
+        job.out = *bytes;
+    }
 }
 
 // Copies a large item into the book piece by piece, deflating on the way when
