@@ -241,6 +241,14 @@ TEST(HostileNames, PackageWithAnEpubExtensionInAnyCaseIsRefused) {
     }
 }
 
+TEST(HostileNames, PackagePathLongerThanTheSystemTakesIsNamedAsSuch) {
+    Sandbox box;
+    RunResult r = box.run({repeated("folder/", 700) + "package.opf"}, box.root());
+    EXPECT_EQ(r.firstLine(), "[ERROR_MISSING_FILE]");
+    EXPECT_TRUE(r.mentions("has a path longer than the system allows")) << r.statusLog;
+    EXPECT_FALSE(r.mentions("does not exist")) << r.statusLog;
+}
+
 TEST(HostileNames, EmptyArgumentIsNamedAsSuch) {
     Sandbox box;
     RunResult r = box.run({""}, box.root());
