@@ -1,19 +1,12 @@
 #include "controls/DirTree.h"
 
-#include <algorithm>
-#include <fstream>
-#include <memory>
 #include <sstream>
-
-#include <dirent.h>
-#include <sys/stat.h>
 
 #include <QFile>
 #include <QKeyEvent>
 #include <QStyle>
 
 #include "core/platform.h"
-#include "core/text_compare.h"
 
 namespace {
 constexpr int kKindRole = Qt::UserRole;
@@ -22,63 +15,6 @@ constexpr int kNameRole = Qt::UserRole + 2;
 constexpr int kReadRole = Qt::UserRole + 3;
 
 constexpr const char* kTopText = "Drives";
-
-// File systems that never hold the user's files: kernel interfaces, control channels and
-// desktop helpers that mirror other places.
-bool IsPseudoFileSystem(const std::string& type) {
-    static const char* const kPseudo[] = {
-        "proc",        "sysfs",       "cgroup",        "cgroup2",    "devpts",
-        "devtmpfs",    "mqueue",      "debugfs",       "tracefs",    "securityfs",
-        "pstore",      "bpf",         "hugetlbfs",     "configfs",   "fusectl",
-        "autofs",      "binfmt_misc", "efivarfs",      "rpc_pipefs", "nsfs",
-        "selinuxfs",   "nfsd",        "sockfs",        "pipefs",     "fuse.gvfsd-fuse",
-        "fuse.portal", "fuse.lxcfs",  "fuse.snapfuse", "squashfs",   "ramfs"};
-    return std::any_of(std::begin(kPseudo), std::end(kPseudo),
-                       [&](const char* p) { return type == p; });
-}
-
-bool IsUnder(const std::string& path, const std::string& folder) {
-    return path == folder ||
-           (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
-            path[folder.size()] == '/');
-}
-
-bool HasHiddenPart(const std::string& path) {
-    return path.find("/.") != std::string::npos;
-}
-
-// The mount table writes blanks, tabs, newlines and backslashes in paths as \ooo.
-std::string UnescapeMountField(const std::string& field) {
-    std::string out;
-    for (size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size()) {
-            const std::string digits = field.substr(i + 1, 3);
-            if (std::all_of(digits.begin(), digits.end(),
-                            [](char c) { return c >= '0' && c <= '7'; })) {
-                out += static_cast<char>(std::stoi(digits, nullptr, 8));
-                i += 3;
-                continue;
-            }
-        }
-        out += field[i];
-    }
-    return out;
-}
-
-bool IsFolderOnDisk(const std::string& path) {
-    return DirectoryExists(path);
-}
-
-bool IsFolderEntry(const std::string& folder, const dirent* entry) {
-    if (entry->d_type == DT_DIR)
-        return true;
-    if (entry->d_type != DT_UNKNOWN)
-        return false;
-    // Some file systems do not fill in the type; ask, without following a link.
-    struct stat st {};
-    const std::string full = IncludeTrailingSeparator(folder) + entry->d_name;
-    return lstat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 QString ForDisplay(const std::string& bytes) {
     return QFile::decodeName(QByteArray::fromStdString(bytes));
@@ -104,78 +40,8 @@ QTreeWidgetItem* MakeNode(TDirTree::NodeKind kind, const std::string& path, cons
 }
 } // namespace
 
-std::vector<std::string> DrivesFromMountTable(const std::string& mountsText,
-                                              bool (*isFolder)(const std::string& path)) {
-    std::vector<std::string> drives;
-    std::istringstream lines(mountsText);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::istringstream fields(line);
-        std::string device, where, type;
-        if (!(fields >> device >> where >> type))
-            continue;
-        where = UnescapeMountField(where);
-        if (where.empty() || where[0] != '/')
-            continue;
-        if (where.size() > 1 && where.back() == '/')
-            where.pop_back();
-        if (where == "/")
-            continue; // listed first below, whatever the table says
-        if (IsPseudoFileSystem(type) || IsUnder(where, "/proc") || IsUnder(where, "/sys") ||
-            IsUnder(where, "/dev"))
-            continue;
-        if ((type == "tmpfs" || type == "overlay") && IsUnder(where, "/run"))
-            continue;
-        if (IsUnder(where, "/var/lib/docker") || IsUnder(where, "/var/lib/containers") ||
-            IsUnder(where, "/snap"))
-            continue;
-        if (HasHiddenPart(where))
-            continue;
-        if (std::find(drives.begin(), drives.end(), where) != drives.end())
-            continue;
-        // Bind-mounted files (a container's /etc/hosts) are no place to pick.
-        if (isFolder && !isFolder(where))
-            continue;
-        drives.push_back(where);
-    }
-    std::sort(drives.begin(), drives.end(), [](const std::string& a, const std::string& b) {
-        return CompareTextNoCase(a, b) < 0;
-    });
-    drives.insert(drives.begin(), "/");
-    return drives;
-}
-
-std::vector<std::string> SystemDrives() {
-    std::ifstream in("/proc/self/mounts");
-    std::stringstream text;
-    text << in.rdbuf();
-    return DrivesFromMountTable(text.str(), IsFolderOnDisk);
-}
-
-std::vector<std::string> ListSubfolders(const std::string& folder) {
-    std::vector<std::string> names;
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
-    if (!dir)
-        return names;
-    while (const dirent* entry = readdir(dir.get())) {
-        if (entry->d_name[0] == '.')
-            continue; // ".", ".." and hidden folders
-        if (IsFolderEntry(folder, entry))
-            names.emplace_back(entry->d_name);
-    }
-    // Collation keys once per name; a folder with thousands of subfolders stays quick.
-    std::vector<std::pair<std::string, std::string>> keyed;
-    keyed.reserve(names.size());
-    for (auto& n : names)
-        keyed.emplace_back(CollationKey(n), std::move(n));
-    std::sort(keyed.begin(), keyed.end());
-    names.clear();
-    for (auto& k : keyed)
-        names.push_back(std::move(k.second));
-    return names;
-}
-
-TDirTree::TDirTree(QWidget* parent) : QTreeWidget(parent) {
+TDirTree::TDirTree(QWidget* parent, const FolderReader* reader)
+    : QTreeWidget(parent), reader_(reader ? *reader : systemReader_) {
     setObjectName(QStringLiteral("DirTree"));
     setColumnCount(1);
     setHeaderHidden(true);
@@ -191,7 +57,7 @@ TDirTree::TDirTree(QWidget* parent) : QTreeWidget(parent) {
     connect(this, &QTreeWidget::itemCollapsed, this, &TDirTree::NodeCollapsed);
     connect(this, &QTreeWidget::itemClicked, this, &TDirTree::NodeClicked);
 
-    SetDrives(SystemDrives());
+    SetDrives(reader_.Drives());
 }
 
 void TDirTree::SetDrives(const std::vector<std::string>& mountPoints) {
@@ -226,7 +92,7 @@ void TDirTree::ReadChildren(QTreeWidgetItem* node) {
     const std::string prefix = IncludeTrailingSeparator(path);
     const QIcon folderIcon = style()->standardIcon(QStyle::SP_DirIcon);
     QList<QTreeWidgetItem*> children;
-    for (const std::string& name : ListSubfolders(path))
+    for (const std::string& name : reader_.Subfolders(path))
         children.append(
             MakeNode(NodeKind::Folder, prefix + name, name, ForDisplay(name), folderIcon));
     node->addChildren(children);
@@ -310,7 +176,7 @@ QTreeWidgetItem* TDirTree::DriveFor(const std::string& path, size_t& consumed) c
 }
 
 void TDirTree::OpenAt(const std::string& path) {
-    if (path.size() <= 1 || !DirectoryExists(path) || !TopNode())
+    if (path.size() <= 1 || !reader_.IsFolder(path) || !TopNode())
         return;
     QTreeWidgetItem* top = TopNode();
     for (int i = 0; i < top->childCount(); ++i) {

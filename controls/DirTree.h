@@ -5,34 +5,20 @@
 
 #include <QTreeWidget>
 
-// The mount points of `mountsText` (the text of /proc/self/mounts) that hold real files, as
-// the folder picker lists them for drives: "/" first (always, even when the table lacks it),
-// then the others in alphabetical order, letter case ignored, each once. Pseudo file
-// systems, anything under /proc, /sys and /dev, memory file systems under /run, container
-// and snap internals, hidden mount points and those that `isFolder` rejects are left out.
-// Mount points come without a trailing separator, except "/".
-std::vector<std::string> DrivesFromMountTable(const std::string& mountsText,
-                                              bool (*isFolder)(const std::string& path));
-
-// The drives of this machine, from /proc/self/mounts.
-std::vector<std::string> SystemDrives();
-
-// The names of the folders directly inside `folder`, as the tree shows them: no hidden (dot)
-// folders, no links to folders (never followed, so the tree cannot loop), in alphabetical
-// order with letter case ignored. Names are the raw bytes found on disk.
-std::vector<std::string> ListSubfolders(const std::string& folder);
+#include "core/folder_reader.h"
 
 // The directory tree of the folder picker. Its top node "Drives" holds one node per drive
 // (mount point); every folder level is read from disk when its node is first expanded, and
 // read again after it has been collapsed. The chosen path (SelectedPath) is separate from
 // the highlight: it follows a left click on a node and Enter, never the arrow keys alone.
+// Drives and folders come from a FolderReader: the machine's own unless one is given.
 class TDirTree : public QTreeWidget {
     Q_OBJECT
 public:
     // Which level a node is at.
     enum class NodeKind { Top, Drive, Folder };
 
-    explicit TDirTree(QWidget* parent = nullptr);
+    explicit TDirTree(QWidget* parent = nullptr, const FolderReader* reader = nullptr);
 
     // Lists `mountPoints` as the drives in place of the machine's (collapsing the tree).
     void SetDrives(const std::vector<std::string>& mountPoints);
@@ -68,5 +54,7 @@ private:
     void ForgetChildren(QTreeWidgetItem* node);
     QTreeWidgetItem* DriveFor(const std::string& path, size_t& consumed) const;
 
+    SystemFolderReader systemReader_;
+    const FolderReader& reader_;
     std::string selectedPath_;
 };

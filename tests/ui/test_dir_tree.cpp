@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -7,51 +8,55 @@
 #include <gtest/gtest.h>
 
 #include "controls/DirTree.h"
+#include "core/folder_reader.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 using Strings = std::vector<std::string>;
 
-bool AllFoldersButEtcHosts(const std::string& path) {
-    return path != "/etc/hosts";
-}
+// Drives and folders made up by the test; every question is recorded.
+class MadeUpFolders : public FolderReader {
+public:
+    std::vector<std::string> drives;
+    std::map<std::string, std::vector<std::string>> folders; // path -> subfolder names
+    mutable std::vector<std::string> read;
 
-TEST(DrivesFromMountTable, ListsRealFileSystemsRootFirstEachOnce) {
-    const std::string table = "proc /proc proc rw 0 0\n"
-                              "sysfs /sys sysfs rw 0 0\n"
-                              "devtmpfs /dev devtmpfs rw 0 0\n"
-                              "tmpfs /dev/shm tmpfs rw 0 0\n"
-                              "cgroup2 /sys/fs/cgroup cgroup2 rw 0 0\n"
-                              "/dev/sda2 /home ext4 rw 0 0\n"
-                              "overlay / overlay rw 0 0\n"
-                              "tmpfs /run tmpfs rw 0 0\n"
-                              "tmpfs /run/user/1000 tmpfs rw 0 0\n"
-                              "/dev/sdb1 /run/media/ann/STICK vfat rw 0 0\n"
-                              "tmpfs /tmp tmpfs rw 0 0\n"
-                              "/dev/sdc1 /media/ann/My\\040Disk ext4 rw 0 0\n"
-                              "/dev/sda2 /home ext4 rw 0 0\n"
-                              "/dev/vda /etc/hosts ext4 rw 0 0\n"
-                              "portal /home/ann/.cache/doc fuse.portal rw 0 0\n"
-                              "gvfsd-fuse /run/user/1000/gvfs fuse.gvfsd-fuse rw 0 0\n"
-                              "overlay /var/lib/docker/overlay2/abc/merged overlay rw 0 0\n"
-                              "/dev/loop3 /snap/core/123 squashfs ro 0 0\n"
-                              "/dev/sdd1 /mnt/archive/ xfs rw 0 0\n"
-                              "garbage\n";
-    EXPECT_EQ(DrivesFromMountTable(table, AllFoldersButEtcHosts),
-              (Strings{"/", "/home", "/media/ann/My Disk", "/mnt/archive", "/run/media/ann/STICK",
-                       "/tmp"}));
-}
+    std::vector<std::string> Drives() const override { return drives; }
+    std::vector<std::string> Subfolders(const std::string& folder) const override {
+        read.push_back(folder);
+        const auto it = folders.find(folder);
+        return it == folders.end() ? std::vector<std::string>{} : it->second;
+    }
+    bool IsFolder(const std::string& path) const override {
+        std::string p = path;
+        if (p.size() > 1 && p.back() == '/')
+            p.pop_back();
+        return folders.count(p) > 0 || folders.count(p + "/") > 0;
+    }
+};
 
-TEST(DrivesFromMountTable, RootIsListedEvenWhenTheTableLacksIt) {
-    EXPECT_EQ(DrivesFromMountTable("", nullptr), Strings{"/"});
-    EXPECT_EQ(DrivesFromMountTable("/dev/sdb1 /data ext4 rw 0 0\n", nullptr),
-              (Strings{"/", "/data"}));
-}
+TEST(DirTreeReader, DrivesAndFoldersComeFromTheReaderItIsGiven) {
+    MadeUpFolders reader;
+    reader.drives = {"/", "/nowhere on disk"};
+    reader.folders = {{"/nowhere on disk/", {"Books", "zeta"}},
+                      {"/nowhere on disk/Books", {"Spring"}},
+                      {"/nowhere on disk/Books/Spring", {}}};
+    TDirTree tree(nullptr, &reader);
+    QTreeWidgetItem* top = tree.TopNode();
+    ASSERT_EQ(top->childCount(), 2);
+    EXPECT_EQ(TDirTree::PathOf(top->child(1)), "/nowhere on disk/");
+    EXPECT_TRUE(reader.read.empty()) << "nothing read before a node opens";
 
-TEST(SystemDrives, StartWithRoot) {
-    const Strings drives = SystemDrives();
-    ASSERT_FALSE(drives.empty());
-    EXPECT_EQ(drives.front(), "/");
+    top->child(1)->setExpanded(true);
+    ASSERT_EQ(top->child(1)->childCount(), 2);
+    EXPECT_EQ(top->child(1)->child(0)->text(0), "Books");
+    EXPECT_EQ(reader.read, Strings{"/nowhere on disk/"});
+
+    tree.OpenAt("/nowhere on disk/Books/Spring");
+    EXPECT_EQ(TDirTree::PathOf(tree.currentItem()), "/nowhere on disk/Books/Spring");
+    EXPECT_EQ(tree.SelectedPath(), "/nowhere on disk/Books/Spring/");
+    tree.OpenAt("/not made up");
+    EXPECT_EQ(tree.SelectedPath(), "/nowhere on disk/Books/Spring/") << "no folder: unchanged";
 }
 
 class DirTreeOnDisk : public ::testing::Test {
@@ -59,17 +64,6 @@ protected:
     TempDir dir;
     std::string root = dir.Path().substr(0, dir.Path().size() - 1);
 };
-
-TEST_F(DirTreeOnDisk, ListSubfoldersShowsVisibleRealFoldersInCaseBlindOrder) {
-    for (const char* name : {"beta", "Alpha", "gamma", ".hidden", "\xE9t\xE9"})
-        dir.MakeDir(name);
-    dir.Write("file.txt", "x");
-    dir.Write("Alpha/inner/x.opf", "x");
-    std::filesystem::create_directory_symlink(dir / "beta", dir / "link to beta");
-    std::filesystem::create_symlink(dir / "file.txt", dir / "link to file");
-    EXPECT_EQ(ListSubfolders(root), (Strings{"Alpha", "beta", "gamma", "\xE9t\xE9"}));
-    EXPECT_EQ(ListSubfolders(root + "/no such"), Strings{});
-}
 
 TEST_F(DirTreeOnDisk, NodePathsByLevel) {
     dir.MakeDir("Sub");
