@@ -593,14 +593,15 @@ void ResourceChecker::checkProperties(size_t index) {
     for (const Rule& rule : rules) {
         bool declared = hasToken(item.properties, rule.name);
         if (rule.used && !declared && rule.applies) {
-            error(Status::Property, item, 0,
-                  std::string("uses ") +
-                      (std::string(rule.name) == "remote-resources" ? "remote resources"
-                       : std::string(rule.name) == "switch"         ? "epub:switch"
-                       : std::string(rule.name) == "scripted"       ? "scripts or forms"
-                                                                    : rule.name) +
-                      ", but its manifest item (line " + std::to_string(item.line) +
-                      ") lacks properties=\"" + rule.name + "\"");
+            std::string name = rule.name;
+            std::string what = name == "remote-resources" ? "remote resources"
+                               : name == "switch"         ? "epub:switch"
+                               : name == "scripted"       ? "scripts or forms"
+                               : name == "svg"            ? "inline SVG"
+                                                          : "MathML";
+            report_.error(Status::Property, pkg_.argPath, item.line,
+                          "\"" + item.path + "\" uses " + what + ", but its item \"" + item.id +
+                              "\" lacks properties=\"" + name + "\"");
         } else if (declared && !rule.used && !rule.mayDeclare) {
             std::string msg = std::string("properties=\"") + rule.name +
                               "\" is declared on item \"" + item.id + "\", but \"" + item.path +

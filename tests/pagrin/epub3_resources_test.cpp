@@ -1,0 +1,306 @@
+// What EPUB 3 content loads (media types, fallbacks, remote and data:
+// resources, image bytes), the manifest properties that announce what the
+// content does, and the style sheets.
+#include "epub3_cases.h"
+
+#include <gtest/gtest.h>
+
+using namespace pagrin_test;
+
+namespace {
+
+const char* kChapter = "text/chapter1.xhtml";
+const char* kLine10 = "<p>It was a dark and stormy night.</p>";
+
+// Line 10 of the chapter becomes `markup`.
+void body(Files& f, const std::string& markup) {
+    edit(f, kChapter, kLine10, markup);
+}
+
+void addItem(Files& f, const std::string& item) {
+    edit(f, "package.opf", "</manifest>", item + "\n</manifest>");
+}
+
+void chapterProperties(Files& f, const std::string& properties) {
+    edit(f, "package.opf", "href=\"text/chapter1.xhtml\" media-type=\"application/xhtml+xml\"",
+         "href=\"text/chapter1.xhtml\" media-type=\"application/xhtml+xml\" properties=\"" +
+             properties + "\"");
+}
+
+void css(Files& f, const std::string& text) {
+    f["css/style.css"] = text;
+}
+
+void foreignImage(Files& f) {
+    f["images/pic.xyz"] = "xyz image data";
+    addItem(f, "<item id=\"pic\" href=\"images/pic.xyz\" media-type=\"image/vnd.xyz\"/>");
+}
+
+void foreignAudio(Files& f) {
+    f["audio/a.foreign"] = "audio data";
+    addItem(f, "<item id=\"a\" href=\"audio/a.foreign\" media-type=\"audio/foreign\"/>");
+}
+
+const Refused kResources[] = {
+    {"ForeignImageWithoutFallback",
+     [](Files& f) {
+         foreignImage(f);
+         body(f, "<p><img src=\"../images/pic.xyz\" alt=\"\"/></p>");
+     },
+     "[ERROR_RESOURCE]", "text/chapter1.xhtml(10)"},
+    {"ForeignImgOfPicture",
+     [](Files& f) {
+         foreignImage(f);
+         body(f, "<picture><source srcset=\"../images/dot.png\" type=\"image/png\"/>"
+                 "<img src=\"../images/pic.xyz\" alt=\"\"/></picture>");
+     },
+     "[ERROR_RESOURCE]", "text/chapter1.xhtml(10)"},
+    {"ForeignSrcsetCandidate",
+     [](Files& f) {
+         foreignImage(f);
+         body(f,
+              "<p><img src=\"../images/dot.png\" srcset=\"../images/pic.xyz 2x\" alt=\"\"/></p>");
+     },
+     "[ERROR_RESOURCE]", "text/chapter1.xhtml(10)"},
+    {"AudioWithOnlyForeignSourceAndText",
+     [](Files& f) {
+         foreignAudio(f);
+         body(f, "<audio><source src=\"../audio/a.foreign\"/>No <b>audio</b></audio>");
+     },
+     "[ERROR_RESOURCE]", "text/chapter1.xhtml(10)"},
+    {"ForeignEmbed",
+     [](Files& f) {
+         foreignImage(f);
+         body(f, "<p><embed src=\"../images/pic.xyz\"/></p>");
+     },
+     "[ERROR_RESOURCE]", "text/chapter1.xhtml(10)"},
+    {"ForeignMathAltimg",
+     [](Files& f) {
+         foreignImage(f);
+         chapterProperties(f, "mathml");
+         body(f, "<p><math xmlns=\"http://www.w3.org/1998/Math/MathML\" "
+                 "altimg=\"../images/pic.xyz\"><mi>x</mi></math></p>");
+     },
+     "[ERROR_RESOURCE]", "text/chapter1.xhtml(10)"},
+    {"RemoteImage",
+     [](Files& f) {
+         chapterProperties(f, "remote-resources");
+         addItem(f, "<item id=\"r\" href=\"https://example.org/a.png\" media-type=\"image/png\"/>");
+         body(f, "<p><img src=\"https://example.org/a.png\" alt=\"\"/></p>");
+     },
+     "[ERROR_RESOURCE]", "text/chapter1.xhtml(10)"},
+    {"RemoteStyleSheetImported",
+     [](Files& f) {
+         edit(f, "package.opf", "media-type=\"text/css\"",
+              "media-type=\"text/css\" properties=\"remote-resources\"");
+         addItem(f, "<item id=\"r\" href=\"https://example.org/a.css\" media-type=\"text/css\"/>");
+         css(f, "@import url(https://example.org/a.css);\n");
+     },
+     "[ERROR_RESOURCE]", "css/style.css(1)"},
+    {"HyperlinkToDataUrl",
+     [](Files& f) { body(f, "<p><a href=\"data:text/html,hello\">open</a></p>"); },
+     "[ERROR_RESOURCE]", "text/chapter1.xhtml(10)"},
+    {"FileUrlInStyleSheet",
+     [](Files& f) { css(f, "body { background: url(file:///tmp/x.png); }\n"); }, "[ERROR_RESOURCE]",
+     "css/style.css(1)"},
+    {"JpegDeclaredAsPng",
+     [](Files& f) { f["images/dot.png"] = std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11); },
+     "[ERROR_RESOURCE]", "package.opf(13)"},
+    {"CorruptPng", [](Files& f) { f["images/dot.png"] = "not an image at all"; },
+     "[ERROR_RESOURCE]", "package.opf(13)"},
+};
+
+const Refused kProperties[] = {
+    {"ScriptWithoutScripted", [](Files& f) { body(f, "<script>var a = 1;</script>"); },
+     "[ERROR_PROPERTY]", "package.opf(11)"},
+    {"FormWithoutScripted",
+     [](Files& f) { body(f, "<form action=\"#start\"><p>Name?</p></form>"); }, "[ERROR_PROPERTY]",
+     "package.opf(11)"},
+    {"ScriptedButNoScript", [](Files& f) { chapterProperties(f, "scripted"); }, "[ERROR_PROPERTY]",
+     "package.opf(11)"},
+    {"MathWithoutMathml",
+     [](Files& f) {
+         body(f, "<p><math xmlns=\"http://www.w3.org/1998/Math/MathML\"><mi>x</mi></math></p>");
+     },
+     "[ERROR_PROPERTY]", "package.opf(11)"},
+    {"InlineSvgWithoutSvg",
+     [](Files& f) { body(f, "<svg xmlns=\"http://www.w3.org/2000/svg\"><rect/></svg>"); },
+     "[ERROR_PROPERTY]", "package.opf(11)"},
+    {"SvgButNoSvgAnywhere", [](Files& f) { chapterProperties(f, "svg"); }, "[ERROR_PROPERTY]",
+     "package.opf(11)"},
+    {"SwitchWithoutSwitch",
+     [](Files& f) {
+         edit(f, kChapter, "<html ", "<html xmlns:epub=\"http://www.idpf.org/2007/ops\" ");
+         body(f, "<epub:switch id=\"s\"><epub:default><p>x</p></epub:default></epub:switch>");
+     },
+     "[ERROR_PROPERTY]", "package.opf(11)"},
+    {"RemoteAudioWithoutRemoteResources",
+     [](Files& f) {
+         addItem(f,
+                 "<item id=\"r\" href=\"https://example.org/a.mp3\" media-type=\"audio/mpeg\"/>");
+         body(f, "<audio src=\"https://example.org/a.mp3\"></audio>");
+     },
+     "[ERROR_PROPERTY]", "package.opf(11)"},
+    {"RemoteFontInStyleSheetWithoutRemoteResources",
+     [](Files& f) {
+         addItem(f,
+                 "<item id=\"r\" href=\"https://example.org/f.woff\" media-type=\"font/woff\"/>");
+         css(f, "@font-face { font-family: f; src: url(https://example.org/f.woff); }\n");
+     },
+     "[ERROR_PROPERTY]", "package.opf(12)"},
+    {"RemoteResourcesButNothingRemote", [](Files& f) { chapterProperties(f, "remote-resources"); },
+     "[ERROR_PROPERTY]", "package.opf(11)"},
+    {"UnknownProperty", [](Files& f) { chapterProperties(f, "glossy"); }, "[ERROR_PROPERTY]",
+     "package.opf(11)"},
+    {"UndeclaredPrefix", [](Files& f) { chapterProperties(f, "acme:glossy"); }, "[ERROR_PROPERTY]",
+     "package.opf(11)"},
+    {"CoverImageOnADocument", [](Files& f) { chapterProperties(f, "cover-image"); },
+     "[ERROR_PROPERTY]", "package.opf(11)"},
+};
+
+const Refused kStyleSheets[] = {
+    {"DirectionProperty", [](Files& f) { css(f, "p { direction: rtl; }\n"); }, "[ERROR_CSS]",
+     "css/style.css(1)"},
+    {"UnicodeBidiInStyleElement",
+     [](Files& f) {
+         edit(f, kChapter, "<title>Chapter One</title>",
+              "<title>Chapter One</title><style>p { unicode-bidi: embed; }</style>");
+     },
+     "[ERROR_CSS]", "text/chapter1.xhtml(5)"},
+    {"Latin1Declared", [](Files& f) { css(f, "@charset \"ISO-8859-1\";\nbody { margin: 0; }\n"); },
+     "[ERROR_CSS]", "css/style.css(1)"},
+    {"NotUtf8", [](Files& f) { css(f, "body { font-family: \"Caf\xE9\"; }\n"); }, "[ERROR_CSS]",
+     "css/style.css(1)"},
+    {"BlockNeverClosed", [](Files& f) { css(f, "body { margin: 0;\n"); }, "[ERROR_CSS]",
+     "css/style.css(1)"},
+    {"StrayClosingBrace", [](Files& f) { css(f, "body { margin: 0; }\n}\n"); }, "[ERROR_CSS]",
+     "css/style.css(2)"},
+    {"DeclarationWithoutColon", [](Files& f) { css(f, "body {\n  margin 0;\n}\n"); }, "[ERROR_CSS]",
+     "css/style.css(2)"},
+    {"StringBrokenByLineEnd", [](Files& f) { css(f, "p::after {\n  content: \"abc\n}\n"); },
+     "[ERROR_CSS]", "css/style.css(2)"},
+    {"FontFaceWithoutSource", [](Files& f) { css(f, "@font-face {\n  font-family: x;\n}\n"); },
+     "[ERROR_CSS]", "css/style.css(1)"},
+    {"UrlNotInManifest",
+     [](Files& f) { css(f, "body { background: url(../images/none.png); }\n"); }, "[ERROR_CSS]",
+     "css/style.css(1)"},
+    {"ImportOfUndeclaredStyleSheet",
+     [](Files& f) {
+         f["css/other.css"] = "p { margin: 0; }\n";
+         css(f, "@import \"other.css\";\n");
+     },
+     "[ERROR_CSS]", "css/style.css(1)"},
+    {"EmptyUrl", [](Files& f) { css(f, "body { background: url(\"\"); }\n"); }, "[ERROR_CSS]",
+     "css/style.css(1)"},
+    {"FontSizeWithoutUnit", [](Files& f) { css(f, "p { font-size: 20; }\n"); }, "[ERROR_CSS]",
+     "css/style.css(1)"},
+};
+
+class ResourceFault : public ::testing::TestWithParam<Refused> {};
+TEST_P(ResourceFault, IsRefusedWithItsStatusAndNoBook) {
+    expectRefused(GetParam());
+}
+INSTANTIATE_TEST_SUITE_P(Resources, ResourceFault, ::testing::ValuesIn(kResources),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(ManifestProperties, ResourceFault, ::testing::ValuesIn(kProperties),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(StyleSheets, ResourceFault, ::testing::ValuesIn(kStyleSheets),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+const Accepted kAccepted[] = {
+    {"ForeignImageWithManifestFallback",
+     [](Files& f) {
+         f["images/pic.xyz"] = "xyz image data";
+         addItem(f, "<item id=\"pic\" href=\"images/pic.xyz\" media-type=\"image/vnd.xyz\" "
+                    "fallback=\"dot\"/>");
+         body(f, "<p><img src=\"../images/pic.xyz\" alt=\"\"/></p>");
+     },
+     ""},
+    {"ForeignSourceOfPictureWithType",
+     [](Files& f) {
+         foreignImage(f);
+         body(f, "<picture><source srcset=\"../images/pic.xyz\" type=\"image/vnd.xyz\"/>"
+                 "<img src=\"../images/dot.png\" alt=\"\"/></picture>");
+     },
+     ""},
+    {"ForeignObjectWithFallbackContent",
+     [](Files& f) {
+         foreignImage(f);
+         body(f, "<object data=\"../images/pic.xyz\"><p>A picture</p></object>");
+     },
+     ""},
+    {"AnyVideoType",
+     [](Files& f) {
+         f["video/v.avi"] = "avi data";
+         addItem(f, "<item id=\"v\" href=\"video/v.avi\" media-type=\"video/avi\"/>");
+         body(f, "<video src=\"../video/v.avi\"></video>");
+     },
+     ""},
+    {"ScriptDataBlockNeedsNoScripted",
+     [](Files& f) { body(f, "<script type=\"application/json\">{\"a\": 1}</script>"); }, ""},
+    {"SvgPropertyForLinkedSvg",
+     [](Files& f) {
+         f["images/a.svg"] = "<svg xmlns=\"http://www.w3.org/2000/svg\"><rect/></svg>";
+         addItem(f, "<item id=\"s\" href=\"images/a.svg\" media-type=\"image/svg+xml\"/>");
+         chapterProperties(f, "svg");
+         body(f, "<p><img src=\"../images/a.svg\" alt=\"\"/></p>");
+     },
+     ""},
+    {"RemoteAudioDeclared",
+     [](Files& f) {
+         chapterProperties(f, "remote-resources");
+         addItem(f,
+                 "<item id=\"r\" href=\"https://example.org/a.mp3\" media-type=\"audio/mpeg\"/>");
+         body(f, "<audio src=\"https://example.org/a.mp3\"></audio>");
+     },
+     ""},
+    {"RemoteFontOverPlainHttp",
+     [](Files& f) {
+         edit(f, "package.opf", "media-type=\"text/css\"",
+              "media-type=\"text/css\" properties=\"remote-resources\"");
+         addItem(f, "<item id=\"r\" href=\"http://example.org/f.woff\" media-type=\"font/woff\"/>");
+         css(f, "@font-face { font-family: f; src: url(\"http://example.org/f.woff\"); }\n");
+     },
+     "plain http"},
+    {"TypeAttributeDiffersFromManifest",
+     [](Files& f) { body(f, "<p><embed src=\"../images/dot.png\" type=\"image/gif\"/></p>"); },
+     "differs"},
+    {"DataUrlImage",
+     [](Files& f) { body(f, "<p><img src=\"data:image/png;base64,iVBORw0KGgo=\" alt=\"\"/></p>"); },
+     ""},
+    {"Utf16StyleSheet",
+     [](Files& f) {
+         std::string text = "\xFF\xFE";
+         for (char c : std::string("p { margin: 0; }\n")) {
+             text += c;
+             text += '\0';
+         }
+         css(f, text);
+     },
+     "UTF-16"},
+    {"ModernStyleSheet",
+     [](Files& f) {
+         css(f, "@namespace epub url(http://www.idpf.org/2007/ops);\n"
+                "@media screen and (min-width: 30em) { p { margin: 0 } }\n"
+                "div { & p { color: red; } a:hover { color: blue } }\n"
+                ":is(h1, h2):not(.x) { font-size: 1.2em; margin: 0 !important }\n"
+                "p { font-size: 0; font: 600 12px/14px serif; filter: url(#f) }\n"
+                "@keyframes k { from { opacity: 0 } to { opacity: 1 } }\n");
+     },
+     ""},
+    {"BlankInFileName",
+     [](Files& f) {
+         f["images/a dot.png"] = f["images/dot.png"];
+         addItem(f, "<item id=\"d2\" href=\"images/a%20dot.png\" media-type=\"image/png\"/>");
+     },
+     "blank"},
+};
+
+class ResourceConstruct : public ::testing::TestWithParam<Accepted> {};
+TEST_P(ResourceConstruct, Compiles) {
+    expectAccepted(GetParam());
+}
+INSTANTIATE_TEST_SUITE_P(Accepted, ResourceConstruct, ::testing::ValuesIn(kAccepted),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
