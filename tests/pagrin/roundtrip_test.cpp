@@ -123,6 +123,80 @@ TEST(RoundTrip, EveryItemComesBackByteForByte) {
     }
 }
 
+// Bytes that deflate well, and bytes that do not (a fixed pseudo-random run).
+std::string compressible(size_t size) {
+    std::string out;
+    for (size_t line = 0; out.size() < size; ++line) {
+        out += "line " + std::to_string(line) + " of a long plain text\n";
+    }
+    out.resize(size);
+    return out;
+}
+
+std::string incompressible(size_t size) {
+    std::string out(size, '\0');
+    uint32_t x = 12345;
+    for (char& c : out) {
+        x = x * 1664525u + 1013904223u;
+        c = static_cast<char>(x >> 24);
+    }
+    return out;
+}
+
+struct Sized {
+    const char* name;
+    const char* mediaType;
+    size_t size;
+    bool random;
+    zip_uint16_t method; // what the book must use
+};
+
+// Small files are compressed whole by the workers, large ones (over 8 MB)
+// copied in 1 MB pieces; both must come back byte for byte, across piece
+// boundaries, stored or deflated as their type and content say.
+const Sized kSized[] = {
+    {"SmallText", "application/octet-stream", 100000, false, ZIP_CM_DEFLATE},
+    {"SmallRandom", "application/octet-stream", 200000, true, ZIP_CM_STORE},
+    {"SmallVideo", "video/mp4", 300000, false, ZIP_CM_STORE},
+    {"EmptyFile", "application/octet-stream", 0, false, ZIP_CM_STORE},
+    {"LargeText", "application/octet-stream", (9u << 20) + 123, false, ZIP_CM_DEFLATE},
+    {"LargeRandom", "application/octet-stream", (9u << 20) + 77, true, ZIP_CM_DEFLATE},
+    {"LargeVideo", "video/mp4", (9u << 20) + 1, true, ZIP_CM_STORE},
+};
+
+void PrintTo(const Sized& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PackedSizes : public ::testing::TestWithParam<Sized> {};
+
+TEST_P(PackedSizes, ComeBackByteForByte) {
+    const Sized& c = GetParam();
+    Sandbox box;
+    Files files = minimalBook2();
+    files["package.opf"] = replaceOnce(files["package.opf"], "</manifest>",
+                                       std::string("<item id=\"blob\" href=\"media/blob\" "
+                                                   "media-type=\"") +
+                                           c.mediaType + "\"/>\n</manifest>");
+    files["media/blob"] = c.random ? incompressible(c.size) : compressible(c.size);
+    writeBook(box.root(), files);
+
+    RunResult r = box.compile(box.root() / "package.opf");
+    ASSERT_EQ(r.exitCode, 0) << r.statusLog;
+
+    auto entries = checkRoundTrip(
+        box.root() / "package.epub", box.root() / "package.opf",
+        {"text/chapter1.xhtml", "css/style.css", "images/dot.png", "toc.ncx", "media/blob"});
+    std::string folder = packageEntry(entries);
+    folder = folder.substr(0, folder.rfind('/') + 1);
+    const Entry* blob = find(entries, folder + "media/blob");
+    ASSERT_NE(blob, nullptr);
+    EXPECT_EQ(blob->method, c.method);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PackedSizes, ::testing::ValuesIn(kSized),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(RoundTrip, EncodedHrefsArePackedUnderTheirFileNames) {
     Sandbox box;
     Files files = minimalBook2();
