@@ -115,6 +115,7 @@ private:
     void checkMedia(size_t index, xmlNodePtr n);
     void checkStyle(size_t index, const std::string& text, bool file, long line);
     void checkRef(size_t index, const Ref& ref, bool fromCss);
+    void checkRemote(size_t index, const Ref& ref, bool fromCss, const std::string& shownUrl);
     void checkType(size_t index, const Ref& ref, const std::string& mediaType, long target);
     bool fallsBackToCore(long target, bool contentOk) const;
     long targetOf(size_t index, const std::string& url) const;
@@ -403,6 +404,34 @@ bool ResourceChecker::fallsBackToCore(long target, bool contentOk) const {
     return false;
 }
 
+void ResourceChecker::checkRemote(size_t index, const Ref& ref, bool fromCss,
+                                  const std::string& shownUrl) {
+    const Item& item = pkg_.items[index];
+    std::string scheme = schemeOf(ref.url);
+    if (ref.use == Use::Hyperlink || ref.use == Use::Exempt) {
+        return; // followed or fetched on demand, not part of the page
+    }
+    features_[index].remote = true;
+    long target = targetOf(index, ref.url);
+    if (ref.use != Use::Media && ref.use != Use::Font) {
+        error(Status::Resource, item, ref.line,
+              "\"" + shownUrl +
+                  "\" is loaded from the network; only audio, video and fonts may be remote, "
+                  "put the file in the book");
+        return;
+    }
+    if (fromCss && target < 0) {
+        error(Status::Css, item, ref.line, "\"" + shownUrl + "\" is not declared in the manifest");
+    }
+    if (scheme == "http") {
+        report_.warning(shown(item), ref.line,
+                        "\"" + shownUrl + "\" is fetched over plain http; use https");
+    }
+    if (target >= 0 && ref.use == Use::Media) {
+        checkType(index, ref, pkg_.items[target].mediaType, target);
+    }
+}
+
 void ResourceChecker::checkRef(size_t index, const Ref& ref, bool fromCss) {
     const Item& item = pkg_.items[index];
     std::string scheme = schemeOf(ref.url);
@@ -428,29 +457,7 @@ void ResourceChecker::checkRef(size_t index, const Ref& ref, bool fromCss) {
         return;
     }
     if (scheme == "http" || scheme == "https") {
-        if (ref.use == Use::Hyperlink || ref.use == Use::Exempt) {
-            return; // followed or fetched on demand, not part of the page
-        }
-        features_[index].remote = true;
-        long target = targetOf(index, ref.url);
-        if (ref.use != Use::Media && ref.use != Use::Font) {
-            error(Status::Resource, item, ref.line,
-                  "\"" + shownUrl +
-                      "\" is loaded from the network; only audio, video and fonts may be remote, "
-                      "put the file in the book");
-            return;
-        }
-        if (fromCss && target < 0) {
-            error(Status::Css, item, ref.line,
-                  "\"" + shownUrl + "\" is not declared in the manifest");
-        }
-        if (scheme == "http") {
-            report_.warning(shown(item), ref.line,
-                            "\"" + shownUrl + "\" is fetched over plain http; use https");
-        }
-        if (target >= 0 && ref.use == Use::Media) {
-            checkType(index, ref, pkg_.items[target].mediaType, target);
-        }
+        checkRemote(index, ref, fromCss, shownUrl);
         return;
     }
     if (!scheme.empty()) {
