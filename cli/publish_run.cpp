@@ -19,6 +19,7 @@
 
 #include "core/compiler.h"
 #include "core/error_logs.h"
+#include "core/status_log_watch.h"
 
 namespace {
 
@@ -174,6 +175,10 @@ RunTotals PublishRun::Run(RunObserver& observer) {
 }
 
 void PublishRun::Worker(size_t worker) {
+    const std::string& folder = config_.toolFolders[worker];
+    // One watch for the worker's whole run: opening and closing one per package would cost
+    // the kernel's grace period every time.
+    StatusLogWatch watch(folder);
     for (;;) {
         size_t index = 0;
         {
@@ -184,7 +189,7 @@ void PublishRun::Worker(size_t worker) {
             index = next_++;
             running_[worker] = index;
         }
-        Finished f = CompileOne(index, config_.toolFolders[worker]);
+        Finished f = CompileOne(index, folder, watch);
         {
             std::lock_guard lock(mutex_);
             running_[worker] = kIdle;
@@ -199,7 +204,8 @@ void PublishRun::Worker(size_t worker) {
     Wake();
 }
 
-PublishRun::Finished PublishRun::CompileOne(size_t index, const std::string& toolFolder) const {
+PublishRun::Finished PublishRun::CompileOne(size_t index, const std::string& toolFolder,
+                                            StatusLogWatch& statusWatch) const {
     const std::string& package = config_.queue[index];
     Finished f;
     f.index = index;
@@ -207,8 +213,11 @@ PublishRun::Finished PublishRun::CompileOne(size_t index, const std::string& too
     const auto start = Clock::now();
     PackageResult result;
     try {
-        result = CompilePackage(
-            toolFolder, package, [&watch](int pidfd) { watch.Wait(pidfd); }, true);
+        CompileOptions options;
+        options.waitHook = [&watch](int pidfd) { watch.Wait(pidfd); };
+        options.ownProcessGroup = true;
+        options.watch = &statusWatch;
+        result = CompilePackage(toolFolder, package, options);
     } catch (const std::exception& e) {
         f.error = e.what();
         NameRealFolder(f.error, toolFolder, config_.toolFolder);

@@ -9,6 +9,8 @@
 
 #include "core/text_lines.h"
 
+class StatusLogWatch;
+
 // The status line of a compile that ran longer than the time allowed.
 inline constexpr const char* kStatusTimeout = "[ERROR_TIMEOUT]";
 
@@ -84,7 +86,7 @@ private:
     };
 
     void Worker(size_t worker);
-    Finished CompileOne(size_t index, const std::string& toolFolder) const;
+    Finished CompileOne(size_t index, const std::string& toolFolder, StatusLogWatch& watch) const;
     void CommitReady(RunObserver& observer);
     void Commit(Finished& f, RunObserver& observer);
     void HandleSignal(RunObserver& observer);

@@ -2,13 +2,13 @@
 
 #include <cstring>
 
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/command_line.h"
 #include "core/misc_funcs.h"
 #include "core/platform.h"
+#include "core/status_log_watch.h"
 #include "core/text_pos.h"
 
 std::optional<std::string> FindCompiler(const std::string& toolFolder) {
@@ -69,50 +69,6 @@ StatusLogState CurrentStatusLog(const std::string& toolFolder) {
     return state;
 }
 
-// Watches the tool folder while the compiler runs, to learn whether it wrote a status log.
-// File stamps alone cannot tell a log rewritten in place within the same clock tick (same
-// inode, size and times) from a stale one; the kernel's own account of the writes can.
-class StatusLogWatch {
-public:
-    explicit StatusLogWatch(const std::string& folder)
-        : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-        if (fd_ >= 0 &&
-            inotify_add_watch(fd_, folder.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO | IN_MODIFY) < 0) {
-            close(fd_);
-            fd_ = -1;
-        }
-    }
-    ~StatusLogWatch() {
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    StatusLogWatch(const StatusLogWatch&) = delete;
-    StatusLogWatch& operator=(const StatusLogWatch&) = delete;
-
-    // True when the status log (any spelling) was written or moved into place since the
-    // watch began. Once the compiler has ended, all of its events are already queued.
-    bool SawStatusLogWritten() {
-        if (fd_ < 0)
-            return false;
-        alignas(inotify_event) char buf[16384];
-        bool seen = false;
-        for (;;) {
-            const ssize_t n = read(fd_, buf, sizeof buf);
-            if (n <= 0)
-                return seen;
-            for (ssize_t off = 0; off < n;) {
-                const auto* ev = reinterpret_cast<const inotify_event*>(buf + off);
-                if (ev->len > 0 && SameTextAZ(ev->name, kStatusLogName))
-                    seen = true;
-                off += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
-            }
-        }
-    }
-
-private:
-    int fd_;
-};
-
 PackageResult Failed(const std::string& packagePath, TextLines lines) {
     PackageResult result;
     result.failed = true;
@@ -124,7 +80,14 @@ PackageResult Failed(const std::string& packagePath, TextLines lines) {
 } // namespace
 
 PackageResult CompilePackage(const std::string& toolFolder, const std::string& packagePath,
-                             const std::function<void(int pidfd)>& waitHook, bool ownProcessGroup) {
+                             const std::function<void(int pidfd)>& waitHook) {
+    CompileOptions options;
+    options.waitHook = waitHook;
+    return CompilePackage(toolFolder, packagePath, options);
+}
+
+PackageResult CompilePackage(const std::string& toolFolder, const std::string& packagePath,
+                             const CompileOptions& options) {
     const std::string folder = IncludeTrailingSeparator(toolFolder);
     const auto compiler = FindCompiler(folder);
     if (!compiler)
@@ -135,15 +98,22 @@ PackageResult CompilePackage(const std::string& toolFolder, const std::string& p
     // The program never touches the status log, so a log left by an earlier package (or
     // by a compiler that never ran) must be told from one written now: the identity and
     // times of the file before the start are the reference, and the folder is watched.
-    StatusLogWatch watch(folder);
+    std::optional<StatusLogWatch> ownWatch;
+    StatusLogWatch* watch = options.watch;
+    if (watch && watch->Folder() == folder) {
+        watch->Reset();
+    } else {
+        ownWatch.emplace(folder);
+        watch = &*ownWatch;
+    }
     const StatusLogState before = CurrentStatusLog(folder);
-    const RunResult run =
-        RunCommandLine(CompilerCommandLine(*compiler, packagePath), waitHook, ownProcessGroup);
+    const RunResult run = RunCommandLine(CompilerCommandLine(*compiler, packagePath),
+                                         options.waitHook, options.ownProcessGroup);
     const StatusLogState after = CurrentStatusLog(folder);
 
     const bool fresh =
         !after.path.empty() && (before.path != after.path || !(before.stamp == after.stamp) ||
-                                watch.SawStatusLogWritten());
+                                watch->SawStatusLogWritten());
     if (!fresh) {
         std::string why;
         if (!run.started)

@@ -47,10 +47,21 @@ struct PackageResult {
     bool statusLogFound = false;
 };
 
+class StatusLogWatch;
+
+// How CompilePackage starts and waits for the compiler.
+struct CompileOptions {
+    std::function<void(int pidfd)> waitHook; // as for RunCommandLine
+    bool ownProcessGroup = false;            // as for RunCommandLine
+    StatusLogWatch* watch = nullptr;         // a watch of the tool folder kept across compiles
+};
+
 // Runs the compiler of `toolFolder` on one package and judges it: a fresh status log whose
 // first line is "[ERROR_NONE]" publishes it; any other first line, an empty log, or no fresh
 // log at all fails it. Deletes "log.txt" when a fresh status log was found. Throws EFileError
-// when the status log cannot be read. `ownProcessGroup` as for RunCommandLine.
+// when the status log cannot be read.
 PackageResult CompilePackage(const std::string& toolFolder, const std::string& packagePath,
-                             const std::function<void(int pidfd)>& waitHook = {},
-                             bool ownProcessGroup = false);
+                             const std::function<void(int pidfd)>& waitHook = {});
+// The same with the options above.
+PackageResult CompilePackage(const std::string& toolFolder, const std::string& packagePath,
+                             const CompileOptions& options);

@@ -8,6 +8,7 @@
 #include "core/file_error.h"
 #include "core/misc_funcs.h"
 #include "core/platform.h"
+#include "core/status_log_watch.h"
 #include "temp_tree.h"
 
 namespace {
@@ -300,5 +301,41 @@ TEST_F(Compile, FakeCompilerScriptPicksTheFirstMatchingLine) {
 }
 
 #endif
+
+} // namespace
+
+namespace {
+
+// A run keeps one watch of the tool folder across its packages; what one compile wrote must
+// never count for the next, whether or not the first compile's judgement read its events.
+TEST_F(Compile, AWatchKeptAcrossPackagesJudgesEachOnItsOwn) {
+    Script("/w\tok\n/n\tnolog\n/f\tfail [ERROR_F]\n");
+    tool.File("Pagrin.log", "[ERROR_NONE]\r\n");
+    StatusLogWatch watch(tool.Path());
+    CompileOptions options;
+    options.watch = &watch;
+    const struct {
+        const char* package;
+        bool failed;
+        const char* status; // first line of the failure log
+    } cases[] = {
+        {"w1.opf", false, ""},          {"n1.opf", true, kStatusNoLog},
+        {"f1.opf", true, "[ERROR_F]"},  {"n2.opf", true, kStatusNoLog},
+        {"w2.opf", false, ""},          {"w3.opf", false, ""},
+        {"n3.opf", true, kStatusNoLog},
+    };
+    for (const auto& c : cases) {
+        const PackageResult r = CompilePackage(tool.Path(), books / c.package, options);
+        EXPECT_EQ(r.failed, c.failed) << c.package;
+        if (c.failed) {
+            ASSERT_FALSE(r.failureLog.empty());
+            EXPECT_EQ(r.failureLog[0], c.status) << c.package;
+        }
+    }
+    // Changes made while no compile runs are no compile's either.
+    tool.File("Pagrin.log", "[ERROR_NONE]\r\n");
+    const PackageResult r = CompilePackage(tool.Path(), books / "n4.opf", options);
+    EXPECT_TRUE(r.failed);
+}
 
 } // namespace
