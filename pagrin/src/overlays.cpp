@@ -1,7 +1,326 @@
 #include "overlays.h"
+#include "clock.h"
+
+#include <map>
+#include <set>
 
 namespace pagrin {
 
-void checkOverlays(const Package&, const ParsedDocs&, Report&) {}
+namespace {
+
+constexpr const char* kSmilNs = "http://www.w3.org/ns/SMIL";
+constexpr const char* kSmilType = "application/smil+xml";
+
+bool isCoreAudio(const std::string& mediaType) {
+    std::string base = trimmed(mediaType.substr(0, mediaType.find(';')));
+    return base == "audio/mpeg" || base == "audio/mp4" || base == "audio/ogg" ||
+           base == "audio/opus";
+}
+
+// Position of every id in document order, for the reading order of a document.
+std::map<std::string, size_t> idOrder(xmlNodePtr root) {
+    std::map<std::string, size_t> out;
+    forEachElement(root, [&](xmlNodePtr n) {
+        if (auto id = attr(n, "id")) {
+            out.emplace(trimmed(*id), out.size());
+        }
+    });
+    return out;
+}
+
+class Overlay {
+public:
+    Overlay(const Package& pkg, const ParsedDocs& docs, size_t index, Report& report)
+        : pkg_(pkg), docs_(docs), item_(pkg.items[index]), file_(shownPath(pkg, item_.path)),
+          report_(report) {
+        for (size_t i = 0; i < pkg.spine.size(); ++i) {
+            spinePos_.emplace(pkg.spine[i], i);
+        }
+    }
+    void run(xmlNodePtr root);
+    const std::set<size_t>& referenced() const { return referenced_; }
+
+private:
+    void error(xmlNodePtr n, std::string msg) {
+        report_.error(Status::MediaOverlay, file_, lineOf(n), std::move(msg));
+    }
+    void checkContainer(xmlNodePtr n);
+    void checkPar(xmlNodePtr par);
+    void checkAudio(xmlNodePtr audio);
+    void checkTextRef(xmlNodePtr n, const std::string& src);
+    void checkOrder(xmlNodePtr n, size_t target, const std::string& fragment);
+
+    const Package& pkg_;
+    const ParsedDocs& docs_;
+    const Item& item_;
+    std::string file_;
+    Report& report_;
+    std::map<size_t, size_t> spinePos_;
+    std::map<size_t, std::map<std::string, size_t>> orders_;
+    std::set<size_t> referenced_;
+    std::pair<size_t, size_t> last_{0, 0};
+    bool orderWarned_ = false;
+};
+
+void Overlay::run(xmlNodePtr root) {
+    if (!isElement(root, kSmilNs, "smil")) {
+        error(root, "a media overlay must have a <smil> root element in the namespace " +
+                        std::string(kSmilNs));
+        return;
+    }
+    if (trimmed(attr(root, "version").value_or("")) != "3.0") {
+        error(root, "a media overlay's <smil> must have version=\"3.0\"");
+    }
+    xmlNodePtr body = nullptr;
+    for (xmlNodePtr n : childElements(root)) {
+        if (isElement(n, kSmilNs, "body") && !body) {
+            body = n;
+        } else if (!isElement(n, kSmilNs, "head") || body) {
+            error(n,
+                  "<smil> holds an optional <head>, then one <body>; found <" + localName(n) + ">");
+        }
+    }
+    if (!body) {
+        error(root, "the media overlay has no <body>");
+        return;
+    }
+    checkContainer(body);
+}
+
+// <body> and <seq>: a sequence of <seq> and <par>.
+void Overlay::checkContainer(xmlNodePtr n) {
+    if (auto textref = attrNs(n, kOpsNs, "textref")) {
+        checkTextRef(n, *textref);
+    }
+    std::vector<xmlNodePtr> children = childElements(n);
+    if (children.empty()) {
+        error(n, "<" + localName(n) + "> of a media overlay holds no <par> or <seq>");
+    }
+    for (xmlNodePtr c : children) {
+        if (isElement(c, kSmilNs, "seq")) {
+            checkContainer(c);
+        } else if (isElement(c, kSmilNs, "par")) {
+            checkPar(c);
+        } else {
+            error(c, "<" + localName(n) + "> may only hold <par> and <seq>, not <" + localName(c) +
+                         ">");
+        }
+    }
+}
+
+void Overlay::checkPar(xmlNodePtr par) {
+    int texts = 0, audios = 0;
+    for (xmlNodePtr c : childElements(par)) {
+        if (isElement(c, kSmilNs, "text")) {
+            ++texts;
+            if (auto src = attr(c, "src")) {
+                checkTextRef(c, *src);
+            } else {
+                error(c, "<text> needs a src naming the text it narrates");
+            }
+        } else if (isElement(c, kSmilNs, "audio")) {
+            ++audios;
+            checkAudio(c);
+        } else {
+            error(c, "<par> may only hold <text> and <audio>, not <" + localName(c) + ">");
+        }
+    }
+    if (texts != 1 || audios > 1) {
+        error(par, "<par> holds exactly one <text> and at most one <audio>");
+    }
+}
+
+void Overlay::checkAudio(xmlNodePtr audio) {
+    std::string src = trimmed(attr(audio, "src").value_or(""));
+    if (src.empty()) {
+        error(audio, "<audio> needs a src");
+        return;
+    }
+    std::optional<double> begin = 0.0, end;
+    if (auto v = attr(audio, "clipBegin")) {
+        begin = parseClockValue(*v);
+        if (!begin) {
+            error(audio, "clipBegin \"" + *v + "\" is not a clock value");
+        }
+    }
+    if (auto v = attr(audio, "clipEnd")) {
+        end = parseClockValue(*v);
+        if (!end) {
+            error(audio, "clipEnd \"" + *v + "\" is not a clock value");
+        } else if (begin && *end <= *begin) {
+            error(audio, "clipEnd " + *v + " does not come after clipBegin");
+        }
+    }
+    Ref ref = resolveRef(folderOf(item_.path), src);
+    if (ref.kind == RefKind::Remote) {
+        return; // whether remote audio is declared is a matter of the manifest
+    }
+    auto target = ref.kind == RefKind::Local ? pkg_.byPath.find(ref.path) : pkg_.byPath.end();
+    if (target == pkg_.byPath.end()) {
+        error(audio, "<audio src=\"" + src + "\"> is not in the manifest");
+    } else if (!isCoreAudio(pkg_.items[target->second].mediaType)) {
+        error(audio, "<audio src=\"" + src + "\"> is " + pkg_.items[target->second].mediaType +
+                         "; narration must be MP3, MP4 (AAC) or Ogg audio every reader plays");
+    }
+}
+
+void Overlay::checkTextRef(xmlNodePtr n, const std::string& src) {
+    Ref ref = resolveRef(folderOf(item_.path), src);
+    auto target = ref.kind == RefKind::Local ? pkg_.byPath.find(ref.path) : pkg_.byPath.end();
+    if (target == pkg_.byPath.end()) {
+        error(n, "\"" + src + "\" is not a document of the book");
+        return;
+    }
+    const Item& doc = pkg_.items[target->second];
+    if (!isContentDocument(doc.mediaType)) {
+        error(n, "\"" + src + "\" must name an XHTML or SVG document, not a " + doc.mediaType +
+                     " file");
+        return;
+    }
+    if (referenced_.insert(target->second).second) {
+        auto declared = pkg_.mediaOverlay.find(target->second);
+        if (declared == pkg_.mediaOverlay.end() || declared->second != item_.id) {
+            error(n, "\"" + doc.path +
+                         "\" is narrated here, so its manifest item needs "
+                         "media-overlay=\"" +
+                         item_.id + "\"");
+        }
+    }
+    if (ref.fragment.empty()) {
+        return;
+    }
+    auto parsed = docs_.find(target->second);
+    if (!isElementFragment(ref.fragment)) {
+        bool svgView = doc.mediaType == "image/svg+xml" && ref.fragment.rfind("svgView(", 0) == 0;
+        if (!svgView) {
+            report_.warning(file_, lineOf(n),
+                            "\"" + src +
+                                "\" does not point to an element by its id; readers may "
+                                "not find the text to highlight");
+        }
+    } else if (parsed != docs_.end() && !parsed->second.ids.count(ref.fragment)) {
+        error(n, "\"" + src + "\": \"" + doc.path + "\" has no id \"" + ref.fragment + "\"");
+    } else if (parsed != docs_.end() && localName(n) == "text") {
+        checkOrder(n, target->second, ref.fragment);
+    }
+}
+
+void Overlay::checkOrder(xmlNodePtr n, size_t target, const std::string& fragment) {
+    auto pos = spinePos_.find(target);
+    if (pos == spinePos_.end()) {
+        return;
+    }
+    auto order = orders_.find(target);
+    if (order == orders_.end()) {
+        order = orders_.emplace(target, idOrder(docs_.at(target).doc.root())).first;
+    }
+    auto at = order->second.find(fragment);
+    if (at == order->second.end()) {
+        return;
+    }
+    std::pair<size_t, size_t> here{pos->second, at->second};
+    if (here < last_ && !orderWarned_) {
+        orderWarned_ = true;
+        error(n, "\"#" + fragment +
+                     "\" comes before the text narrated just earlier; the "
+                     "overlay must follow the reading order");
+    }
+    last_ = std::max(last_, here);
+}
+
+// Where the package declares class names for the narrated text, each
+// narrated document needs styles that can give them a look.
+bool hasStyles(xmlNodePtr root) {
+    for (xmlNodePtr n = root && root->doc ? root->doc->children : nullptr; n; n = n->next) {
+        if (n->type == XML_PI_NODE && localName(n) == "xml-stylesheet") {
+            return true;
+        }
+    }
+    bool found = false;
+    forEachElement(root, [&](xmlNodePtr n) {
+        std::string name = localName(n);
+        std::string rel = attr(n, "rel").value_or("");
+        found = found || name == "style" || (name == "link" && hasToken(rel, "stylesheet"));
+    });
+    return found;
+}
+
+void checkDurations(const Package& pkg, const std::vector<size_t>& overlays, Report& report) {
+    if (overlays.empty()) {
+        return;
+    }
+    auto total = pkg.globalMeta.find("media:duration");
+    if (total == pkg.globalMeta.end()) {
+        report.error(Status::MediaOverlay, pkg.argPath, 0,
+                     "the book has media overlays but no <meta property=\"media:duration\"> "
+                     "giving their total length");
+    }
+    double sum = 0.0;
+    for (size_t index : overlays) {
+        const Item& item = pkg.items[index];
+        auto own = pkg.itemDurations.find(item.id);
+        if (own == pkg.itemDurations.end()) {
+            report.error(Status::MediaOverlay, pkg.argPath, item.line,
+                         "media overlay \"" + item.id +
+                             "\" needs <meta property=\"media:duration\" refines=\"#" + item.id +
+                             "\">");
+            continue;
+        }
+        sum += parseClockValue(own->second).value_or(0.0);
+    }
+    auto stated = total == pkg.globalMeta.end() ? std::nullopt : parseClockValue(total->second);
+    if (stated && (*stated - sum > 1.0 || sum - *stated > 1.0)) {
+        report.warning(pkg.argPath, 0,
+                       "media:duration " + total->second +
+                           " is not the sum of the overlays' own durations");
+    }
+}
+
+} // namespace
+
+void checkOverlays(const Package& pkg, const ParsedDocs& docs, Report& report) {
+    std::vector<size_t> overlays;
+    std::map<std::string, std::set<size_t>> narrated; // overlay id -> documents it reaches
+    for (size_t i = 0; i < pkg.items.size(); ++i) {
+        const Item& item = pkg.items[i];
+        if (item.mediaType != kSmilType || !item.usable || !item.whole) {
+            continue;
+        }
+        overlays.push_back(i);
+        XmlDoc doc = XmlDoc::parse(item.data);
+        if (!doc.ok()) {
+            for (const XmlIssue& issue : doc.issues()) {
+                if (issue.fatal) {
+                    report.error(issue.overLimit ? Status::Limit : Status::ContentXml,
+                                 shownPath(pkg, item.path), issue.line,
+                                 "not well-formed XML: " + issue.message);
+                }
+            }
+            continue;
+        }
+        Overlay overlay(pkg, docs, i, report);
+        overlay.run(doc.root());
+        narrated[item.id] = overlay.referenced();
+    }
+    bool styled = pkg.globalMeta.count("media:active-class") ||
+                  pkg.globalMeta.count("media:playback-active-class");
+    for (const auto& [index, overlayId] : pkg.mediaOverlay) {
+        const Item& item = pkg.items[index];
+        auto reached = narrated.find(overlayId);
+        if (reached != narrated.end() && !reached->second.count(index)) {
+            report.error(Status::MediaOverlay, pkg.argPath, item.line,
+                         "item \"" + item.id + "\" names media overlay \"" + overlayId +
+                             "\", which narrates none of its text");
+        }
+        auto parsed = docs.find(index);
+        if (styled && parsed != docs.end() && !hasStyles(parsed->second.doc.root())) {
+            report.error(Status::MediaOverlay, shownPath(pkg, item.path),
+                         lineOf(parsed->second.doc.root()),
+                         "the package names classes for narrated text (media:active-class), "
+                         "but this narrated document has no styles to show them");
+        }
+    }
+    checkDurations(pkg, overlays, report);
+}
 
 } // namespace pagrin

@@ -1,3 +1,5 @@
+// Media overlays: the SMIL documents that synchronise narration with the
+// text, and the package metadata that goes with them.
 #pragma once
 
 #include "documents.h"

@@ -65,10 +65,11 @@ struct Package {
     long navItem = -1; // index of the properties="nav" item
 
     // Read for the 3.0 checks of reading order, layout and media overlays.
-    std::map<size_t, long> nonLinear;              // spine items with linear="no" -> line
-    std::set<size_t> fixedLayout;                  // spine items laid out pre-paginated
-    std::map<size_t, std::string> mediaOverlay;    // item -> id its media-overlay names
-    std::map<std::string, std::string> globalMeta; // meta property without refines -> value
+    std::map<size_t, long> nonLinear;                 // spine items with linear="no" -> line
+    std::set<size_t> fixedLayout;                     // spine items laid out pre-paginated
+    std::map<size_t, std::string> mediaOverlay;       // item -> id its media-overlay names
+    std::map<std::string, std::string> globalMeta;    // meta property without refines -> value
+    std::map<std::string, std::string> itemDurations; // media:duration refining "#id" -> value
 };
 
 // Reads up to `maxBytes` of a usable item: from `data` when whole, otherwise

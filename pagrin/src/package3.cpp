@@ -266,6 +266,9 @@ void Package3::checkMetaValue(xmlNodePtr n, const std::string& prop, const std::
         if (!parseClockValue(value)) {
             error(Status::MediaOverlay, lineOf(n),
                   "media:duration \"" + value + "\" is not a clock value (e.g. 0:01:30.5)");
+        } else if (refines) {
+            std::string target = trimmed(attr(n, "refines").value_or(""));
+            pkg_.itemDurations.emplace(target.empty() ? target : target.substr(1), value);
         }
     } else if (prop == "media:active-class" || prop == "media:playback-active-class") {
         if (refines) {

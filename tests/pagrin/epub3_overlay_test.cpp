@@ -1,0 +1,141 @@
+// Media overlays of EPUB 3 books: the SMIL structure, the narrated text and
+// its order, the audio, durations and the classes for narrated text.
+#include "epub3_cases.h"
+
+#include <gtest/gtest.h>
+
+using namespace pagrin_test;
+
+namespace {
+
+const char* kPar = "<par id=\"p1\"><text src=\"chapter1.xhtml#start\"/><audio "
+                   "src=\"../audio/ch1.mp3\" clipBegin=\"0:00:00\" clipEnd=\"0:00:02.5\"/></par>";
+
+// Narrates chapter 1: the SMIL's body is `pars`, one per line from line 3.
+// Package lines: the two durations are 8-9, nav 12, chapter1 13, overlay 16.
+void narrate(Files& f, const std::string& pars = kPar) {
+    f["text/chapter1.smil"] = "<smil xmlns=\"http://www.w3.org/ns/SMIL\" "
+                              "xmlns:epub=\"http://www.idpf.org/2007/ops\" version=\"3.0\">\n"
+                              "<body>\n" +
+                              pars + "\n</body>\n</smil>\n";
+    // An MPEG audio frame header after an ID3 tag: what MP3 files start with.
+    f["audio/ch1.mp3"] =
+        std::string("ID3\x03\x00\x00\x00\x00\x00\x00\xff\xfb\x90\x64", 14) + std::string(400, '\0');
+    edit(f, "package.opf", "</metadata>",
+         "<meta property=\"media:duration\">0:00:02.5</meta>\n"
+         "<meta property=\"media:duration\" refines=\"#mo\">0:00:02.5</meta>\n</metadata>");
+    edit(f, "package.opf", "href=\"text/chapter1.xhtml\" media-type=\"application/xhtml+xml\"",
+         "href=\"text/chapter1.xhtml\" media-type=\"application/xhtml+xml\" media-overlay=\"mo\"");
+    edit(f, "package.opf", "</manifest>",
+         "<item id=\"mo\" href=\"text/chapter1.smil\" media-type=\"application/smil+xml\"/>\n"
+         "<item id=\"audio\" href=\"audio/ch1.mp3\" media-type=\"audio/mpeg\"/>\n</manifest>");
+}
+
+std::string par(const std::string& id, const std::string& text) {
+    return "<par id=\"" + id + "\"><text src=\"" + text +
+           "\"/><audio src=\"../audio/ch1.mp3\"/></par>";
+}
+
+const Refused kRefused[] = {
+    {"AudioNotACoreType",
+     [](Files& f) {
+         narrate(f);
+         edit(f, "package.opf", "media-type=\"audio/mpeg\"", "media-type=\"audio/x-m4a\"");
+     },
+     "[ERROR_MEDIA_OVERLAY]", "text/chapter1.smil(3)"},
+    {"TextToMissingId", [](Files& f) { narrate(f, par("p1", "chapter1.xhtml#nowhere")); },
+     "[ERROR_MEDIA_OVERLAY]", "text/chapter1.smil(3)"},
+    {"ClipEndBeforeBegin",
+     [](Files& f) {
+         narrate(f, "<par id=\"p1\"><text src=\"chapter1.xhtml#start\"/><audio "
+                    "src=\"../audio/ch1.mp3\" clipBegin=\"3s\" clipEnd=\"2s\"/></par>");
+     },
+     "[ERROR_MEDIA_OVERLAY]", "text/chapter1.smil(3)"},
+    {"ParWithoutText",
+     [](Files& f) { narrate(f, "<par id=\"p1\"><audio src=\"../audio/ch1.mp3\"/></par>"); },
+     "[ERROR_MEDIA_OVERLAY]", "text/chapter1.smil(3)"},
+    {"WrongSmilVersion",
+     [](Files& f) {
+         narrate(f);
+         edit(f, "text/chapter1.smil", "version=\"3.0\"", "version=\"2.0\"");
+     },
+     "[ERROR_MEDIA_OVERLAY]", "text/chapter1.smil(1)"},
+    {"NarratedDocumentNotPointingBack",
+     [](Files& f) {
+         narrate(f);
+         edit(f, "package.opf", " media-overlay=\"mo\"", "");
+     },
+     "[ERROR_MEDIA_OVERLAY]", "text/chapter1.smil(3)"},
+    {"OverlayNarratesNoneOfTheDocument",
+     [](Files& f) {
+         narrate(f);
+         edit(f, "package.opf", "properties=\"nav\"", "properties=\"nav\" media-overlay=\"mo\"");
+     },
+     "[ERROR_MEDIA_OVERLAY]", "package.opf(12)"},
+    {"TextAgainstReadingOrder",
+     [](Files& f) {
+         edit(f, "text/chapter1.xhtml", "<p>It was", "<p id=\"night\">It was");
+         narrate(f, par("p1", "chapter1.xhtml#night") + "\n" + par("p2", "chapter1.xhtml#start"));
+     },
+     "[ERROR_MEDIA_OVERLAY]", "text/chapter1.smil(4)"},
+    {"OverlayDurationMissing",
+     [](Files& f) {
+         narrate(f);
+         edit(f, "package.opf",
+              "<meta property=\"media:duration\" refines=\"#mo\">0:00:02.5</meta>\n", "");
+     },
+     "[ERROR_MEDIA_OVERLAY]", "package.opf(15)"},
+    {"DurationNotAClockValue",
+     [](Files& f) {
+         narrate(f);
+         edit(f, "package.opf", ">0:00:02.5</meta>\n<meta", ">two seconds</meta>\n<meta");
+     },
+     "[ERROR_MEDIA_OVERLAY]", "package.opf(8)"},
+    {"ActiveClassWithoutStyles",
+     [](Files& f) {
+         narrate(f);
+         edit(f, "package.opf", "</metadata>",
+              "<meta property=\"media:active-class\">-epub-media-overlay-active</meta>\n"
+              "</metadata>");
+         edit(f, "text/chapter1.xhtml",
+              "<link rel=\"stylesheet\" type=\"text/css\" href=\"../css/style.css\"/>\n", "");
+     },
+     "[ERROR_MEDIA_OVERLAY]", "text/chapter1.xhtml(3)"},
+};
+
+class OverlayFault : public ::testing::TestWithParam<Refused> {};
+TEST_P(OverlayFault, IsRefusedWithItsStatusAndNoBook) {
+    expectRefused(GetParam());
+}
+INSTANTIATE_TEST_SUITE_P(OneFaultEach, OverlayFault, ::testing::ValuesIn(kRefused),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+const Accepted kAccepted[] = {
+    {"NarratedChapter", [](Files& f) { narrate(f); }, ""},
+    {"StyledActiveClass",
+     [](Files& f) {
+         narrate(f);
+         edit(f, "package.opf", "</metadata>",
+              "<meta property=\"media:active-class\">-epub-media-overlay-active</meta>\n"
+              "</metadata>");
+     },
+     ""},
+    {"WholeDocumentWithoutFragment",
+     [](Files& f) {
+         narrate(f,
+                 "<seq epub:textref=\"chapter1.xhtml\">" + par("p1", "chapter1.xhtml") + "</seq>");
+     },
+     ""},
+    {"SchemeFragmentWarns",
+     [](Files& f) { narrate(f, par("p1", "chapter1.xhtml#xpointer(id('start'))")); },
+     "does not point to an element by its id"},
+};
+
+class OverlayAccepted : public ::testing::TestWithParam<Accepted> {};
+TEST_P(OverlayAccepted, Compiles) {
+    expectAccepted(GetParam());
+}
+INSTANTIATE_TEST_SUITE_P(Valid, OverlayAccepted, ::testing::ValuesIn(kAccepted),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
