@@ -552,7 +552,8 @@ bool validFontSize(const std::vector<const Tok*>& value) {
     const Tok& t = *value[0];
     switch (t.type) {
     case T::Ident:
-        return kKeywords.count(lowered(t.value)) > 0;
+        // Vendor keywords (-webkit-xxx-large) are the vendor's business.
+        return kKeywords.count(lowered(t.value)) > 0 || t.value[0] == '-';
     case T::Number:
         return std::stod(t.value) == 0.0;
     case T::Dimension:

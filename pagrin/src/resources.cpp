@@ -21,7 +21,8 @@ enum class Use {
     Media,      // audio and video sources
     Embedded,   // embed, iframe
     Object,     // object data
-    Exempt,     // other links, tracks, scripts: any type
+    Exempt,     // links other than style sheets: named, not loaded
+    Loaded,     // scripts and text tracks: any type, but from the book
     Stylesheet, // link rel=stylesheet, @import
     Font,       // @font-face src, SVG font-face-uri
 };
@@ -94,6 +95,18 @@ std::vector<std::string> srcsetUrls(const std::string& srcset) {
     return out;
 }
 
+// Namespace names are http URLs too; only an address in an attribute or a
+// url() can load something, and only a script runs.
+bool mayLoadOrRun(const std::string& svg) {
+    for (const char* hint :
+         {"href=\"http", "href='http", "url(", "@import", "<script", ":script", " on"}) {
+        if (svg.find(hint) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
 class ResourceChecker {
 public:
     ResourceChecker(const Package& pkg, Report& report) : pkg_(pkg), report_(report) {
@@ -140,8 +153,7 @@ void ResourceChecker::run(const std::map<size_t, xmlNodePtr>& docs) {
         if (docs.count(i) || !item.usable || !item.whole || item.mediaType != "image/svg+xml") {
             continue;
         }
-        if (item.data.find("://") == std::string::npos &&
-            item.data.find("script") == std::string::npos && item.properties.empty()) {
+        if (!mayLoadOrRun(item.data) && item.properties.empty()) {
             continue;
         }
         XmlDoc doc = XmlDoc::parse(item.data);
@@ -239,7 +251,7 @@ void ResourceChecker::walkXhtml(size_t index, xmlNodePtr n, const std::string& n
                     type.find("ecmascript") == std::string::npos;
         f.scripted = f.scripted || !data;
         f.mayFetch = f.mayFetch || !data;
-        add("src", Use::Exempt);
+        add("src", Use::Loaded);
     } else if (name == "form") {
         f.scripted = true;
     } else if (name == "img") {
@@ -259,7 +271,7 @@ void ResourceChecker::walkXhtml(size_t index, xmlNodePtr n, const std::string& n
             add("poster", Use::Image);
         }
     } else if (name == "track") {
-        add("src", Use::Exempt);
+        add("src", Use::Loaded);
     } else if (name == "embed" || name == "iframe") {
         add("src", Use::Embedded);
     } else if (name == "object") {
@@ -505,7 +517,7 @@ void ResourceChecker::checkType(size_t index, const Ref& ref, const std::string&
                         "type=\"" + ref.type + "\" differs from the manifest's media type " +
                             mediaType);
     }
-    bool exempt = ref.use == Use::Hyperlink || ref.use == Use::Exempt ||
+    bool exempt = ref.use == Use::Hyperlink || ref.use == Use::Exempt || ref.use == Use::Loaded ||
                   ref.use == Use::Stylesheet || ref.use == Use::Font || ref.use == Use::Media ||
                   isVideoType(mediaType) || mediaType.empty();
     if (exempt || isCoreMediaType(mediaType)) {

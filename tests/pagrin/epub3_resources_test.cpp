@@ -97,6 +97,14 @@ const Refused kResources[] = {
          css(f, "@import url(https://example.org/a.css);\n");
      },
      "[ERROR_RESOURCE]", "css/style.css(1)"},
+    {"RemoteScript",
+     [](Files& f) {
+         chapterProperties(f, "scripted remote-resources");
+         addItem(f, "<item id=\"r\" href=\"https://example.org/a.js\" "
+                    "media-type=\"application/javascript\"/>");
+         body(f, "<script src=\"https://example.org/a.js\"></script>");
+     },
+     "[ERROR_RESOURCE]", "text/chapter1.xhtml(10)"},
     {"HyperlinkToDataUrl",
      [](Files& f) { body(f, "<p><a href=\"data:text/html,hello\">open</a></p>"); },
      "[ERROR_RESOURCE]", "text/chapter1.xhtml(10)"},
