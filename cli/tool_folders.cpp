@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,8 +29,10 @@ std::string TempBase() {
 // The compiler finds its folder from the path it was started by, or from the file it runs;
 // a hard link or a copy gives both the private folder, where a symbolic link would give the
 // real one to a compiler that asks the kernel for its file.
+// A compiler that is itself a link (a per-user tool folder links the installed one) is
+// followed to its file.
 void PlaceCompiler(const std::string& from, const std::string& to) {
-    if (link(from.c_str(), to.c_str()) == 0)
+    if (linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0)
         return;
     std::error_code ec;
     std::filesystem::copy_file(from, to, ec);

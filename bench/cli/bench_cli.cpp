@@ -139,11 +139,21 @@ int main(int argc, char** argv) {
     const std::string tool = (root / "tool/").string();
     const std::string books = (root / "books").string();
 
-    std::vector<double> bare, j1, j2, j2cpu, j1cpu;
+    // Every run writes its books afresh: replacing the books of the run before costs the file
+    // system more than writing new ones, and would weigh on the later runs alone.
+    const auto fresh = [&packages] {
+        for (const auto& p : packages)
+            fs::remove(fs::path(p).replace_extension(".epub"));
+    };
+    std::vector<double> bare, barecpu, j1, j2, j2cpu, j1cpu;
     for (int r = 0; r < rounds; ++r) {
+        fresh();
         const Timing b = BareLoop(tool, packages);
+        fresh();
         const Timing one = RunTimed({exe, "--tool-folder", tool, "-j", "1", books});
+        fresh();
         const Timing two = RunTimed({exe, "--tool-folder", tool, "-j", "2", books});
+        barecpu.push_back(b.cpu);
         bare.push_back(b.wall);
         j1.push_back(one.wall);
         j1cpu.push_back(one.cpu);
@@ -152,7 +162,8 @@ int main(int argc, char** argv) {
     }
     const double n = copies;
     std::printf("%d copies of %s, %d round(s), medians\n", copies, book.string().c_str(), rounds);
-    std::printf("bare loop   %8.2f s  %6.1f books/s\n", Median(bare), n / Median(bare));
+    std::printf("bare loop   %8.2f s  %6.1f books/s  cpu %.2f s\n", Median(bare), n / Median(bare),
+                Median(barecpu));
     std::printf("-j 1        %8.2f s  %6.1f books/s  cpu %.2f s\n", Median(j1), n / Median(j1),
                 Median(j1cpu));
     std::printf("-j 2        %8.2f s  %6.1f books/s  cpu %.2f s\n", Median(j2), n / Median(j2),

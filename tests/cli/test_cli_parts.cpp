@@ -1,6 +1,7 @@
 // The parts of folvane-publish that need no compiler: options, shards, the JSON text, the
 // progress line and the private tool folders.
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -179,4 +180,18 @@ TEST(PrivateToolFolders, CompilerIsItsOwnFileLogsStayBehindTheRestIsLinked) {
     EXPECT_EQ(dir.Read("tool/lib/helper.so"), "lib");
     EXPECT_EQ(dir.Read("tool/PAGRIN.LOG"), "[ERROR_X]\r\n");
     EXPECT_TRUE(fs::exists(tool + "pagrin.EXE"));
+}
+
+TEST(PrivateToolFolders, ACompilerThatIsALinkIsFollowedToItsFile) {
+    TempDir dir;
+    dir.Write("installed/Pagrin.exe", "#!/bin/sh\n");
+    chmod((dir / "installed/Pagrin.exe").c_str(), 0755);
+    const std::string tool = dir.MakeDir("tool");
+    fs::create_symlink(dir / "installed/Pagrin.exe", tool + "Pagrin.exe");
+    PrivateToolFolders folders(tool, 1);
+    // A link would give a compiler that asks the kernel for its own file the shared folder.
+    const fs::path compiler = fs::path(folders.Folder(0)) / "Pagrin.exe";
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(compiler)));
+    std::ifstream in(compiler, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "#!/bin/sh\n");
 }
