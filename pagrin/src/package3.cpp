@@ -189,8 +189,9 @@ bool Package3::checkPrefixed(xmlNodePtr n, const std::string& name, const char* 
     }
     std::string prefix = name.substr(0, colon);
     if (!isReservedPrefix(prefix) && !prefixes_.count(prefix)) {
-        warning(lineOf(n), std::string(what) + " \"" + name + "\" uses the prefix \"" + prefix +
-                               "\", which the package's prefix attribute does not declare");
+        error(Status::Metadata, lineOf(n),
+              std::string(what) + " \"" + name + "\" uses the prefix \"" + prefix +
+                  "\", which the package's prefix attribute does not declare");
     }
     return true;
 }

@@ -13,7 +13,7 @@ using namespace pagrin_test;
 namespace {
 
 // Agreeing cases per thousand, as last measured; a drop below is a regression.
-constexpr int kReachedEpub3PerMille = 976;
+constexpr int kReachedEpub3PerMille = 1000;
 constexpr int kReachedEpub2PerMille = 972;
 
 struct CaseResult {

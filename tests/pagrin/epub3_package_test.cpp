@@ -48,6 +48,8 @@ const Refused kRefused[] = {
     {"LinkRelOutsideVocabulary",
      [](Files& f) { addMetadata(f, "<link rel=\"homepage\" href=\"https://example.org/\"/>"); },
      "[ERROR_METADATA]", "package.opf(8)"},
+    {"UndeclaredPrefix", [](Files& f) { addMetadata(f, "<meta property=\"foo:bar\">baz</meta>"); },
+     "[ERROR_METADATA]", "package.opf(8)"},
     {"SpineLinearNeitherYesNorNo",
      [](Files& f) {
          edit(f, "package.opf", "<itemref idref=\"chapter1\"/>",
@@ -86,8 +88,6 @@ const Accepted kAccepted[] = {
                         "media-type=\"application/xhtml+xml\"/>");
      },
      ""},
-    {"UndeclaredPrefixWarns",
-     [](Files& f) { addMetadata(f, "<meta property=\"foo:bar\">baz</meta>"); }, "\"foo\""},
 };
 
 class PackageDetailAccepted : public ::testing::TestWithParam<Accepted> {};

@@ -1,0 +1,144 @@
+// XHTML content documents of EPUB 3 books: elements and attributes in their
+// place, language attributes, id references, epub:type prefixes, SVG use
+// references, style sheet links, and document type declarations.
+#include "epub3_cases.h"
+
+#include <gtest/gtest.h>
+
+using namespace pagrin_test;
+
+namespace {
+
+// Chapter 1 lines: 2 doctype, 3 <html>, 6 style sheet link, 10 first
+// paragraph, 11 the paragraph with the image and the link.
+void chapter(Files& f, const std::string& from, const std::string& to) {
+    edit(f, "text/chapter1.xhtml", from, to);
+}
+
+void paragraph(Files& f, const std::string& replacement) {
+    chapter(f, "<p>It was a dark and stormy night.</p>", replacement);
+}
+
+void addSvgImage(Files& f, const std::string& prolog) {
+    f["images/shape.svg"] = prolog +
+                            "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 4 4\">"
+                            "<rect id=\"r\" width=\"4\" height=\"4\"/></svg>\n";
+    edit(
+        f, "package.opf", "</manifest>",
+        "<item id=\"shape\" href=\"images/shape.svg\" media-type=\"image/svg+xml\"/>\n</manifest>");
+}
+
+const Refused kRefused[] = {
+    {"UnknownElement", [](Files& f) { paragraph(f, "<p>It was <blink>dark</blink>.</p>"); },
+     "[ERROR_CONTENT_MARKUP]", "text/chapter1.xhtml(10)"},
+    {"ObsoleteElement", [](Files& f) { paragraph(f, "<center>It was dark.</center>"); },
+     "[ERROR_CONTENT_MARKUP]", "text/chapter1.xhtml(10)"},
+    {"DefinitionInsideDefinition",
+     [](Files& f) { paragraph(f, "<p><dfn>a <dfn>night</dfn></dfn></p>"); },
+     "[ERROR_CONTENT_MARKUP]", "text/chapter1.xhtml(10)"},
+    {"LinkInsideLink",
+     [](Files& f) {
+         chapter(f, "<a href=\"#start\">Back to the top</a>",
+                 "<a href=\"#start\">Back <a href=\"#start\">up</a></a>");
+     },
+     "[ERROR_CONTENT_MARKUP]", "text/chapter1.xhtml(11)"},
+    {"AttributeTheElementDoesNotTake",
+     [](Files& f) { paragraph(f, "<p align=\"center\">It was dark.</p>"); },
+     "[ERROR_CONTENT_MARKUP]", "text/chapter1.xhtml(10)"},
+    {"LangDisagreesWithXmlLang",
+     [](Files& f) { chapter(f, "xml:lang=\"en\">", "xml:lang=\"en\" lang=\"fr\">"); },
+     "[ERROR_CONTENT_MARKUP]", "text/chapter1.xhtml(3)"},
+    {"AriaReferenceToMissingId",
+     [](Files& f) { paragraph(f, "<p aria-describedby=\"start nowhere\">It was dark.</p>"); },
+     "[ERROR_CONTENT_MARKUP]", "text/chapter1.xhtml(10)"},
+    {"BdoWithoutDirection", [](Files& f) { paragraph(f, "<p><bdo>dark</bdo></p>"); },
+     "[ERROR_CONTENT_MARKUP]", "text/chapter1.xhtml(10)"},
+    {"UndeclaredEpubTypePrefix",
+     [](Files& f) {
+         paragraph(f, "<p xmlns:epub=\"http://www.idpf.org/2007/ops\" "
+                      "epub:type=\"foo:verse\">It was dark.</p>");
+     },
+     "[ERROR_CONTENT_MARKUP]", "text/chapter1.xhtml(10)"},
+    {"StyleSheetLinkWithFragment",
+     [](Files& f) { chapter(f, "href=\"../css/style.css\"", "href=\"../css/style.css#main\""); },
+     "[ERROR_CONTENT_MARKUP]", "text/chapter1.xhtml(6)"},
+    {"SvgUseWithoutFragment",
+     [](Files& f) {
+         addSvgImage(f, "");
+         edit(f, "package.opf", "media-type=\"application/xhtml+xml\"/>",
+              "media-type=\"application/xhtml+xml\" properties=\"svg\"/>");
+         paragraph(f, "<p><svg xmlns=\"http://www.w3.org/2000/svg\" "
+                      "xmlns:xlink=\"http://www.w3.org/1999/xlink\"><use "
+                      "xlink:href=\"../images/shape.svg\"/></svg></p>");
+     },
+     "[ERROR_CONTENT_MARKUP]", "text/chapter1.xhtml(10)"},
+    {"XhtmlWithExternalDtd",
+     [](Files& f) {
+         chapter(f, "<!DOCTYPE html>",
+                 "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.1//EN\" "
+                 "\"http://www.w3.org/TR/xhtml11/DTD/xhtml11.dtd\">");
+     },
+     "[ERROR_CONTENT_XML]", "text/chapter1.xhtml(2)"},
+    {"SvgWithDtdOfAnotherVersion",
+     [](Files& f) {
+         addSvgImage(f, "<?xml version=\"1.0\"?>\n<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.0//EN\" "
+                        "\"http://www.w3.org/TR/2001/REC-SVG-20010904/DTD/svg10.dtd\">\n");
+     },
+     "[ERROR_CONTENT_XML]", "images/shape.svg(2)"},
+};
+
+class MarkupFault : public ::testing::TestWithParam<Refused> {};
+TEST_P(MarkupFault, IsRefusedWithItsStatusAndNoBook) {
+    expectRefused(GetParam());
+}
+INSTANTIATE_TEST_SUITE_P(OneFaultEach, MarkupFault, ::testing::ValuesIn(kRefused),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+const Accepted kAccepted[] = {
+    {"GlobalMicrodataRdfaAriaAndDataAttributes",
+     [](Files& f) {
+         paragraph(f,
+                   "<p class=\"x\" property=\"dc:description\" itemprop=\"text\" data-note=\"1\" "
+                   "aria-label=\"opening\" role=\"note\" aria-describedby=\"start\" "
+                   "lang=\"en\">It was dark.</p>");
+     },
+     ""},
+    {"LabelForAnExistingControl",
+     [](Files& f) {
+         paragraph(f, "<p><label for=\"q\">Name</label> <input id=\"q\" type=\"text\"/></p>");
+     },
+     ""},
+    {"DeclaredAndReservedEpubTypes",
+     [](Files& f) {
+         chapter(f, "xml:lang=\"en\">",
+                 "xml:lang=\"en\" xmlns:epub=\"http://www.idpf.org/2007/ops\" "
+                 "epub:prefix=\"z3998: http://www.daisy.org/z3998/2012/vocab/structure/\">");
+         paragraph(f, "<p epub:type=\"z3998:verse bodymatter\">It was dark.</p>");
+     },
+     ""},
+    {"SvgUseWithFragmentAndAllowedDtd",
+     [](Files& f) {
+         addSvgImage(f, "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" "
+                        "\"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\">\n");
+         edit(f, "package.opf", "media-type=\"application/xhtml+xml\"/>",
+              "media-type=\"application/xhtml+xml\" properties=\"svg\"/>");
+         paragraph(f, "<p><svg xmlns=\"http://www.w3.org/2000/svg\" "
+                      "xmlns:xlink=\"http://www.w3.org/1999/xlink\"><use "
+                      "xlink:href=\"../images/shape.svg#r\"/></svg></p>");
+     },
+     ""},
+    {"HtmlLegacyDoctype",
+     [](Files& f) {
+         chapter(f, "<!DOCTYPE html>", "<!DOCTYPE html SYSTEM \"about:legacy-compat\">");
+     },
+     ""},
+};
+
+class MarkupAccepted : public ::testing::TestWithParam<Accepted> {};
+TEST_P(MarkupAccepted, Compiles) {
+    expectAccepted(GetParam());
+}
+INSTANTIATE_TEST_SUITE_P(Valid, MarkupAccepted, ::testing::ValuesIn(kAccepted),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
