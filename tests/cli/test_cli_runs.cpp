@@ -7,10 +7,13 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "core/error_logs.h"
 #include "core/text_lines.h"
+#include "tests/support/AsNobody.h"
 #include "tests/cli/CliSandbox.h"
 
 namespace fs = std::filesystem;
@@ -248,4 +251,36 @@ TEST(PublishFailureLogs, TheWindowListsWhatTheCommandKept) {
     EXPECT_EQ(box.Dir().Read("app/aX.opf.err"), "[error_none]\r\n");
     EXPECT_TRUE(box.Dir().Read("app/gone.err").starts_with("[ERROR_NO_STATUS_LOG]\r\n"));
     EXPECT_TRUE(host.messages.empty());
+}
+
+TEST(PublishFailureLogs, AStoreThatCannotBeWrittenStopsTheRunAndNamesTheFile) {
+    RUN_AS_NOBODY_WHEN_ROOT();
+    CliSandbox box;
+    // The package after the failure takes long enough for the error to stop the run before
+    // the worker could take the last one, even when it took this one first.
+    box.Script("/bad.opf\tfail [ERROR_X]\n/c.opf\tsleep 500\n");
+    for (const char* n : {"a.opf", "bad.opf", "c.opf", "d.opf"})
+        box.Book(n);
+    const std::string json = box.Dir() / "run.json";
+    chmod(box.App().c_str(), 0555);
+    const auto r = box.Run({"--tool-folder", box.Tool(), "-j", "1", "--json", json, "."});
+    chmod(box.App().c_str(), 0755);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "folvane-publish: Cannot create file " + box.App() + "bad.err\n");
+    EXPECT_TRUE(box.FailureLogs().empty()) << "no half-written log either";
+    const std::string report = box.Dir().Read("run.json");
+    EXPECT_NE(report.find("\"path\": \"" + box.Books() +
+                          "bad.opf\", \"outcome\": \"failed\", \"status\": \"[ERROR_X]\", "
+                          "\"failure_log\": null"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("\"path\": \"" + box.Books() + "d.opf\", \"outcome\": \"not started\""),
+              std::string::npos)
+        << report;
+    // c.opf may have been taken before the error was seen; nothing after it is started.
+    const auto compiled = box.Compiled();
+    ASSERT_GE(compiled.size(), 2u);
+    EXPECT_EQ(compiled[0], box.Books() + "a.opf");
+    EXPECT_EQ(compiled[1], box.Books() + "bad.opf");
+    EXPECT_EQ(std::count(compiled.begin(), compiled.end(), box.Books() + "d.opf"), 0);
 }
