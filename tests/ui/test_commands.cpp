@@ -5,9 +5,11 @@
 
 #include <QAction>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include "FakeCompiler.h"
 #include "FakeDialogs.h"
 #include "app/Unit1.h"
 #include "controls/HotLabel.h"
@@ -145,6 +147,39 @@ TEST(Commands, ADisabledCommandDoesNothing) {
             EXPECT_TRUE(w.form->isVisible()) << Describe(c, way);
         }
     }
+}
+
+TEST(Commands, WhileARunGoesOnItsDisabledCommandsDoNothing) {
+    Window w;
+    FakeCompiler compiler;
+    w.form->ToolFolder = compiler.Folder();
+    const std::vector<std::string> queue = {"/books/a.opf", "/books/b.opf"};
+    w.form->lbPackages->AddUnique(queue);
+    w.form->lbPackages->SetSelected(1, true);
+    w.form->UpdatePackageCommands();
+    std::vector<std::string> atPause;
+    bool publishOn = true, deleteOn = true, cancelOn = false;
+    // Runs while the first package compiles, from the loop that waits for the compiler.
+    QTimer::singleShot(0, w.form.get(), [&] {
+        publishOn = w.Item("Publish1")->isEnabled() || w.Label("hbPublish")->isEnabled();
+        deleteOn =
+            w.Item("DeletePackages1")->isEnabled() || w.Label("hbDeletePackages")->isEnabled();
+        cancelOn =
+            w.Item("CancelPrintRun1")->isEnabled() && w.Label("hbCancelPrintRun")->isEnabled();
+        QTest::mouseClick(w.Label("hbDeletePackages"), Qt::LeftButton);
+        w.Item("DeletePackages1")->trigger();
+        QTest::mouseClick(w.Label("hbPublish"), Qt::LeftButton);
+        w.Item("Publish1")->trigger();
+        atPause = w.form->lbPackages->Texts();
+    });
+    w.Item("Publish1")->trigger();
+    EXPECT_FALSE(publishOn);
+    EXPECT_FALSE(deleteOn);
+    EXPECT_TRUE(cancelOn);
+    EXPECT_EQ(atPause, queue) << "nothing deleted, the published package not yet removed";
+    EXPECT_EQ(compiler.Packages(), queue) << "one run, each package once";
+    EXPECT_EQ(w.form->lbPackages->Count(), 0);
+    EXPECT_FALSE(w.Item("CancelPrintRun1")->isEnabled());
 }
 
 TEST(Commands, EnabledStatesFollowTheQueueTheLogsAndTheRun) {
