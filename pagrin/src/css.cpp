@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdint>
 #include <set>
+#include <utility>
 
 namespace pagrin {
 
@@ -328,7 +329,9 @@ private:
     bool is(T type, const char* value = nullptr) const {
         return cur().type == type && (!value || cur().value == value);
     }
-    void error(long line, std::string message) { out_.issues.push_back({line, message, true}); }
+    void error(long line, std::string message) {
+        out_.issues.push_back({line, std::move(message), true});
+    }
     void skipSpace() {
         while (is(T::Space)) {
             ++i_;
@@ -607,9 +610,8 @@ void Parser::collectUrls(size_t from, size_t to, CssUrl::Kind kind) {
             if (j < to && t_[j].type == T::String) {
                 out_.urls.push_back({t_[j].value, t.line, kind});
             }
-        } else if (t.type == T::String && kind == CssUrl::Kind::Import && k == from) {
-            out_.urls.push_back({t.value, t.line, kind});
         } else if (t.type == T::String && kind == CssUrl::Kind::Import) {
+            // @import "file.css": the string is the first thing after the keyword.
             bool first = true;
             for (size_t j = from; j < k; ++j) {
                 first = first && t_[j].type == T::Space;

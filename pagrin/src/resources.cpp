@@ -199,9 +199,9 @@ void ResourceChecker::checkImageBytes() {
                           "item \"" + item.id + "\": \"" + item.path + "\" is not a readable " +
                               declared + " image (corrupt, or another kind of file)");
         } else if (real != declared) {
-            report_.error(Status::Resource, pkg_.argPath, item.line,
-                          "item \"" + item.id + "\" is declared " + declared + " but \"" +
-                              item.path + "\" is a " + real + " file");
+            std::string msg = "item \"" + item.id + "\" is declared " + declared;
+            msg += " but \"" + item.path + "\" is a " + real + " file";
+            report_.error(Status::Resource, pkg_.argPath, item.line, msg);
         }
     }
 }
@@ -618,9 +618,9 @@ void ResourceChecker::checkProperties(size_t index) {
                                : name == "scripted"       ? "scripts or forms"
                                : name == "svg"            ? "inline SVG"
                                                           : "MathML";
-            report_.error(Status::Property, pkg_.argPath, item.line,
-                          "\"" + item.path + "\" uses " + what + ", but its item \"" + item.id +
-                              "\" lacks properties=\"" + name + "\"");
+            std::string msg = "\"" + item.path + "\" uses " + what;
+            msg += ", but its item \"" + item.id + "\" lacks properties=\"" + name + "\"";
+            report_.error(Status::Property, pkg_.argPath, item.line, msg);
         } else if (declared && !rule.used && !rule.mayDeclare) {
             std::string msg = std::string("properties=\"") + rule.name +
                               "\" is declared on item \"" + item.id + "\", but \"" + item.path +
