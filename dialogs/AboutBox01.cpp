@@ -11,6 +11,7 @@
 
 #include "resources/AboutPicture.h"
 #include "controls/Fonts.h"
+#include "controls/FramePlacer.h"
 #include "dialogs/JpegDecode.h"
 #include "dialogs/MessageBoxes.h"
 #include "core/misc_funcs.h"
@@ -164,18 +165,22 @@ void ShowAbout(QWidget* owner, const std::string& product, const std::string& de
                const std::string& credits, const std::string& url) {
     TAboutBox box(owner);
     box.Fill(product, description, credits, url);
-    // Made now, the window knows its frame (where the platform tells it before showing), so
-    // the outer size that CenterOver works with includes it.
-    box.winId();
     if (owner) {
         QSize screen(1024, 768);
         if (const QScreen* primary = QGuiApplication::primaryScreen())
             screen = primary->size();
-        // Outer sizes: a frame the window system has not drawn yet counts as none.
-        const WindowRect placed =
-            CenterOver(RectOf(owner->frameGeometry()), RectOf(box.frameGeometry()), screen.width(),
-                       screen.height());
-        box.move(placed.left, placed.top);
+        // Outer sizes, frames included; the box's own frame is known once it is mapped, and
+        // until then it is taken to be the owner's.
+        const QWidget* top = owner->window();
+        TFramePlacer::Attach(
+            &box,
+            [top, screen](const QSize& outer) {
+                const WindowRect placed =
+                    CenterOver(RectOf(top->frameGeometry()), {0, 0, outer.width(), outer.height()},
+                               screen.width(), screen.height());
+                return QPoint(placed.left, placed.top);
+            },
+            FrameMarginsOf(top));
     } else {
         CenterOnScreen(&box);
     }

@@ -4,6 +4,8 @@
 #include <QMessageBox>
 #include <QScreen>
 
+#include "controls/FramePlacer.h"
+
 namespace {
 QString ForDisplay(const std::string& text) {
     QString s = QString::fromLocal8Bit(text);
@@ -26,9 +28,14 @@ void CenterOnScreen(QWidget* window) {
     if (!screen)
         return;
     const QRect area = screen->geometry();
-    const QSize size = window->frameGeometry().size();
-    window->move(area.left() + (area.width() - size.width()) / 2,
-                 area.top() + (area.height() - size.height()) / 2);
+    const QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    TFramePlacer::Attach(
+        window,
+        [area](const QSize& outer) {
+            return QPoint(area.left() + (area.width() - outer.width()) / 2,
+                          area.top() + (area.height() - outer.height()) / 2);
+        },
+        FrameMarginsOf(owner));
 }
 
 void ShowInformationBox(QWidget* parent, const std::string& text) {

@@ -8,5 +8,6 @@ class QWidget;
 void ShowInformationBox(QWidget* parent, const std::string& text);
 void ShowErrorReport(QWidget* parent, const std::string& text);
 
-// Places a top-level window at the centre of the primary screen.
+// Places a top-level window at the centre of the primary screen by its outer size, frame
+// included: again once the window manager has drawn the frame.
 void CenterOnScreen(QWidget* window);

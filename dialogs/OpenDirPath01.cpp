@@ -66,7 +66,6 @@ std::string PickFolder(QWidget* parent, const std::string& caption,
     }
     if (!caption.empty())
         form.setWindowTitle(QString::fromLocal8Bit(caption));
-    form.winId(); // the frame is known once the window exists, so centring counts it
     CenterOnScreen(&form);
     form.exec();
     return form.Result();

@@ -12,6 +12,7 @@
 #include "controls/Fonts.h"
 #include "controls/HotLabel.h"
 #include "dialogs/MessageBoxes.h"
+#include "core/app_paths.h"
 #include "core/compiler.h"
 
 namespace {
@@ -106,7 +107,10 @@ void TOptionsDialog::hbPathClick() {
     const std::string folder = dialogs_.PickFolder(this, "Pagrin Folder", settings_.toolFolder);
     if (folder.empty())
         return;
-    if (IsCompilerPresent(folder)) {
+    // The picker's top node gives "Drives/", which names no folder; taken relative to the
+    // current directory it could find a folder of that name there, so only an absolute
+    // folder can hold the compiler.
+    if (IsAbsoluteFolder(folder) && IsCompilerPresent(folder)) {
         settings_.toolFolder = folder;
         hbPath->SetCaption(ShownPath(settings_.toolFolder));
     } else {
@@ -154,7 +158,6 @@ void TOptionsDialog::closeEvent(QCloseEvent* event) {
 
 void ShowOptions(QWidget* parent, AppSettings& settings, TDialogService& dialogs) {
     TOptionsDialog dialog(settings, dialogs, parent);
-    dialog.winId(); // the frame is known once the window exists, so centring counts it
     CenterOnScreen(&dialog);
     dialog.exec();
 }

@@ -71,7 +71,6 @@ void TViewLog::hbCloseClick() {
 void ShowLog(QWidget* parent, const std::string& name, const std::string& text) {
     TViewLog viewer(parent);
     viewer.Fill(name, text);
-    viewer.winId(); // the frame is known once the window exists, so centring counts it
     CenterOnScreen(&viewer);
     viewer.exec();
 }

@@ -23,6 +23,8 @@ protected:
     NoWindow host;
 };
 
+// A package whose name begins with a dot gets a log whose name does too; the program wrote
+// it, so it is listed like any other and stays reachable for View and Delete.
 TEST_F(ErrorLogs, ListedByNameLessTheLastFourBytes) {
     app.File("Alice.err");
     app.File("Notes.err.err");
@@ -31,19 +33,23 @@ TEST_F(ErrorLogs, ListedByNameLessTheLastFourBytes) {
     app.File("Folvane.ini");
     app.File("Alice.err.bak");
     app.File(".hidden.err");
+    app.File(".err");
+    app.File(".Draft.ERR");
+    app.File(".hidden.txt");
     app.Dir("folder.err");
+    app.Dir(".folder.err");
 
     auto entries = ListErrorLogFiles(NoSep(app.Path()), host);
     std::sort(entries.begin(), entries.end(),
               [](const ErrorLogEntry& a, const ErrorLogEntry& b) { return a.name < b.name; });
-    ASSERT_EQ(entries.size(), 4u);
     const struct {
         const char* name;
         const char* fileName;
-    } expected[] = {{"Alice", "Alice.err"},
-                    {"Mixed", "Mixed.Err"},
-                    {"Notes.err", "Notes.err.err"},
-                    {"Shout", "Shout.ERR"}};
+    } expected[] = {
+        {"", ".err"},           {".Draft", ".Draft.ERR"}, {".hidden", ".hidden.err"},
+        {"Alice", "Alice.err"}, {"Mixed", "Mixed.Err"},   {"Notes.err", "Notes.err.err"},
+        {"Shout", "Shout.ERR"}};
+    ASSERT_EQ(entries.size(), std::size(expected));
     for (size_t i = 0; i < entries.size(); ++i) {
         EXPECT_EQ(entries[i].name, expected[i].name);
         EXPECT_EQ(entries[i].fileName, expected[i].fileName);

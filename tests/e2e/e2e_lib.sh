@@ -7,9 +7,11 @@ APP_DIR="$E2E_TMP/app"
 mkdir -p "$APP_DIR"
 XVFB_PID=
 APP_PID=
+WM_PID=
 
 cleanup() {
   [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null || true
+  [ -n "$WM_PID" ] && kill "$WM_PID" 2>/dev/null || true
   [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
   rm -rf "$E2E_TMP"
 }
@@ -37,6 +39,44 @@ start_x() {
   done
   [ -s "$E2E_TMP/display" ] || fail "Xvfb did not start"
   export DISPLAY=":$(head -n1 "$E2E_TMP/display")"
+}
+
+# Starts a real window manager (openbox, with its packaged configuration) on the private
+# X server, so windows get frames, the frame is known only once a window is mapped, and the
+# close box sends the window manager's close request. Ended by the cleanup.
+start_wm() {
+  command -v openbox >/dev/null || fail "openbox is missing (scripts/setup installs it)"
+  local attempt
+  # A server that has only just said it is ready may still turn the first client away.
+  for attempt in 1 2 3; do
+    XDG_CONFIG_HOME="$E2E_TMP/wm-config" openbox --sm-disable >"$E2E_TMP/wm.log" 2>&1 &
+    WM_PID=$!
+    for _ in $(seq 200); do
+      wmctrl -m 2>/dev/null | grep -qi '^Name: *openbox' && return 0
+      kill -0 "$WM_PID" 2>/dev/null || break
+      sleep 0.05
+    done
+    kill "$WM_PID" 2>/dev/null || true
+    sleep 0.2
+  done
+  fail "openbox did not start: $(cat "$E2E_TMP/wm.log")"
+}
+
+# The outer rectangle of a client window, frame included, as "LEFT TOP WIDTH HEIGHT": the
+# client's place on the screen less the frame extents the window manager announced.
+outer_geometry() {
+  local win=$1 info x y w h extents l=0 r=0 t=0 b=0
+  # xwininfo gives the client's place on the root window (xdotool's is off by the frame).
+  info=$(xwininfo -id "$win")
+  x=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$info")
+  y=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$info")
+  w=$(sed -n 's/^ *Width: *//p' <<<"$info")
+  h=$(sed -n 's/^ *Height: *//p' <<<"$info")
+  extents=$(xprop -id "$win" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ' ')
+  if [ -n "$extents" ]; then
+    IFS=, read -r l r t b <<<"$extents"
+  fi
+  echo "$((x - l)) $((y - t)) $((w + l + r)) $((h + t + b))"
 }
 
 # Copies the program (and the compiler, when given) into the program folder and starts it.

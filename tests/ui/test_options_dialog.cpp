@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <string>
 
 #include <QCheckBox>
@@ -102,6 +103,24 @@ TEST_F(OptionsDialog, BrowseToAFolderWithoutTheCompilerSaysSoAndChangesNothing) 
     EXPECT_EQ(toolFolder, before);
     EXPECT_EQ(dialog->hbPath->Caption().toStdString(), before);
     EXPECT_TRUE(dialog->isVisible());
+}
+
+// Relative answers, the picker's top node among them, would be taken from the current
+// directory; here that directory holds folders of those names with the compiler inside.
+TEST_F(OptionsDialog, BrowseNeverTakesARelativeFolder) {
+    std::filesystem::current_path(tools.Path());
+    for (const char* relative : {"Drives/", "tools/", "./tools/"}) {
+        tools.Write(std::string(relative) + "Pagrin.exe", "binary");
+        Open(true);
+        fakes.infos.clear();
+        fakes.folderAnswers = {relative};
+        const std::string before = toolFolder;
+        Browse();
+        EXPECT_EQ(fakes.infos, std::vector<std::string>{kNotFound}) << relative;
+        EXPECT_EQ(toolFolder, before) << relative;
+        EXPECT_EQ(dialog->hbPath->Caption().toStdString(), before) << relative;
+    }
+    std::filesystem::current_path("/");
 }
 
 TEST_F(OptionsDialog, BrowseAcceptsTheCompilerInAnyLetterCase) {
