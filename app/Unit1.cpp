@@ -17,11 +17,15 @@
 #include "controls/Shape.h"
 #include "controls/SortedListBox.h"
 #include "controls/TitleBox.h"
+#include "controls/WindowPlacement.h"
 #include "core/file_error.h"
 #include "core/platform.h"
 
 TForm1::TForm1(TDialogService& dialogs, const std::string& appFolder, QWidget* parent)
-    : QMainWindow(parent), AppFolder(IncludeTrailingSeparator(appFolder)), Now(NowAsDateTime),
+    : TForm1(dialogs, AppPathsBeside(appFolder), parent) {}
+
+TForm1::TForm1(TDialogService& dialogs, const AppPaths& paths, QWidget* parent)
+    : QMainWindow(parent), AppFolder(paths.programFolder), Paths(paths), Now(NowAsDateTime),
       dialogs_(dialogs) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Folvane 2.0"));
@@ -85,6 +89,15 @@ void TForm1::BuildControls() {
     Label2->setWordWrap(true);
     Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
+    lblDropStatus = new QLabel(client_);
+    lblDropStatus->setObjectName(QStringLiteral("lblDropStatus"));
+    lblDropStatus->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // Drops are taken over the package list only; the failure list and the rest of the window
+    // refuse them. The client area takes them, not the list, which a run disables while a
+    // drop then must still queue, as Add package(s) does.
+    client_->setAcceptDrops(true);
+    client_->installEventFilter(this);
+
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(kInProgressInterval);
@@ -98,6 +111,7 @@ void TForm1::BuildControls() {
     Place(ProgressBar1, 460, 212, 117, 13, kPx8pt);
     Place(Shape2, 456, 284, 125, 105, kPx8pt);
     Place(Label2, 460, 288, 117, 41, kPx8pt);
+    Place(lblDropStatus, 20, 226, 417, 13, kPx8pt);
 
     connect(Timer1, &QTimer::timeout, this, [this] { Guard([this] { Timer1Timer(); }); });
 }
@@ -153,17 +167,11 @@ void TForm1::ApplyScale(double scale) {
 FormGeometry TForm1::CurrentGeometry() const {
     // Sizes are stored as the layout for a screen 800 pixels wide has them, so that a wide
     // screen's enlargement is made anew at each start rather than compounding.
-    const QRect frame = frameGeometry();
-    return {static_cast<int>(std::lround(frame.height() / scale_)), frame.x(), frame.y(),
-            static_cast<int>(std::lround(frame.width() / scale_))};
+    return SavedGeometryOf(this, scale_);
 }
 
-void TForm1::ApplyGeometry(const FormGeometry& g) {
-    const QSize extra = frameGeometry().size() - size();
-    move(g.left, g.top);
-    const int w = std::max(1, static_cast<int>(std::lround(g.width * scale_)) - extra.width());
-    const int h = std::max(1, static_cast<int>(std::lround(g.height * scale_)) - extra.height());
-    setFixedSize(w, h);
+std::string TForm1::SettingsFile() const {
+    return Paths.settingsFolder + kSettingsFileName;
 }
 
 void TForm1::Guard(const std::function<void()>& handler) {
@@ -203,13 +211,15 @@ void TForm1::showEvent(QShowEvent* event) {
 void TForm1::FormShow() {
     Guard([this] {
         FormGeometry g = CurrentGeometry();
-        if (!::LoadFormGeometry(AppFolder + kSettingsFileName, kMainFormPrefix, g))
+        if (!::LoadFormGeometry(SettingsFile(), kMainFormPrefix, g))
             return;
         const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
         const int screenWidth = screen ? screen->geometry().width() : 800;
         if (screenWidth > 800)
             ApplyScale(screenWidth / 800.0);
-        ApplyGeometry(g);
+        // Shown but not yet mapped: a window manager's frame is still unknown here, and the
+        // frame's corner is asked for as such, so it lands at the saved place.
+        RestoreGeometry(this, g, scale_);
     });
 }
 
@@ -221,14 +231,14 @@ void TForm1::FormDestroy() {
 }
 
 void TForm1::LoadSettings() {
-    const std::string file = AppFolder + kSettingsFileName;
+    const std::string file = SettingsFile();
     if (!FileExists(file))
         SaveSettings();
-    ReadSettings(file, AppFolder, Settings);
+    ReadSettings(file, AppSettings{Paths.packageFolder, Paths.toolFolder, true}, Settings);
 }
 
 void TForm1::SaveSettings() {
-    const std::string file = AppFolder + kSettingsFileName;
+    const std::string file = SettingsFile();
     WriteSettings(file, Settings);
     ::SaveFormGeometry(file, kMainFormPrefix, CurrentGeometry());
     if (OnSettingsSaved)

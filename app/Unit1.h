@@ -8,6 +8,7 @@
 #include <QMainWindow>
 
 #include "app/Busy.h"
+#include "core/app_paths.h"
 #include "core/settings.h"
 
 class QAction;
@@ -30,11 +31,15 @@ public:
     // `appFolder` is the program's folder (with its trailing separator); the settings file
     // and the failure logs live there.
     TForm1(TDialogService& dialogs, const std::string& appFolder, QWidget* parent = nullptr);
+    // `paths` says where the settings file, the failure logs and the default folders are
+    // (beside the program, or the user's own folders for an installed copy).
+    TForm1(TDialogService& dialogs, const AppPaths& paths, QWidget* parent = nullptr);
     ~TForm1() override;
 
     // Program-wide state. The settings live in one record, which the Options dialog edits;
     // their usual names refer into it.
     std::string AppFolder;
+    AppPaths Paths;
     AppSettings Settings;
     std::string& PackageFolder = Settings.packageFolder;
     std::string& ToolFolder = Settings.toolFolder;
@@ -65,6 +70,8 @@ public:
     THotLabel* hbViewErrorLog;
     THotLabel* hbDeleteErrorLogs;
     QTimer* Timer1;
+    // Under the package list: what a drop left out.
+    QLabel* lblDropStatus;
 
     QMenu* Application1;
     QMenu* Packages1;
@@ -146,6 +153,8 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // Drops of files and folders on the package list.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FormCreate();
@@ -163,7 +172,12 @@ private:
     void Place(QWidget* w, int left, int top, int width, int height, int fontPx);
     void ApplyScale(double scale);
     FormGeometry CurrentGeometry() const;
-    void ApplyGeometry(const FormGeometry& g);
+    std::string SettingsFile() const;
+
+    // What Add package(s) and Add folder do once they know what to queue; a drop does the same.
+    void QueuePackageFiles(const std::vector<std::string>& files);
+    void QueueFolder(const std::string& folder);
+    void DropOnPackages(const std::vector<std::string>& paths);
 
     // Runs a handler so that no error escapes into the event loop: a failed file operation
     // ends the handler and is shown in the general error report. Every command and the

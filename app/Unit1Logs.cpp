@@ -9,7 +9,7 @@
 
 void TForm1::ListErrorLogs() {
     TWindowScanHost host(dialogs_, this);
-    for (const ErrorLogEntry& e : ListErrorLogFiles(AppFolder, host))
+    for (const ErrorLogEntry& e : ListErrorLogFiles(Paths.logFolder, host))
         lbLogs->Add(e.name, e.fileName);
 }
 
@@ -18,7 +18,7 @@ void TForm1::hbViewErrorLogClick() {
     if (current < 0)
         return;
     const std::string name = lbLogs->Item(current);
-    const TextLines lines = LoadLines(AppFolder + lbLogs->ItemData(current));
+    const TextLines lines = LoadLines(Paths.logFolder + lbLogs->ItemData(current));
     const TBusy::TScope dialog = busy_.Enter(TBusy::TWork::Dialog);
     dialogs_.ShowLog(this, name, JoinLines(lines));
 }
@@ -30,7 +30,7 @@ void TForm1::hbDeleteErrorLogsClick() {
     // Whether the file could be deleted is not looked at: the item goes either way, and a
     // file that stays is listed again at the next start.
     for (auto it = selected.rbegin(); it != selected.rend(); ++it)
-        DeleteFileAt(AppFolder + lbLogs->ItemData(*it));
+        DeleteFileAt(Paths.logFolder + lbLogs->ItemData(*it));
     lbLogs->DeleteRows(selected);
     UpdateLogCommands();
 }

@@ -48,7 +48,7 @@ void TForm1::hbPublishClick() {
             if (result.failed) {
                 // The file first: a listed failure always has its log behind it.
                 const std::string file =
-                    WriteErrorLog(AppFolder, result.logName, result.failureLog);
+                    WriteErrorLog(Paths.logFolder, result.logName, result.failureLog);
                 ListFailedPackage(result.logName, file);
             }
         } catch (const std::exception& e) {

@@ -1,8 +1,17 @@
 #include "app/Unit1.h"
 
+#include <QDropEvent>
+#include <QFile>
+#include <QLabel>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
+
 #include "dialogs/DialogService.h"
 #include "controls/SortedListBox.h"
 #include "app/WindowScanHost.h"
+#include "core/app_paths.h"
+#include "core/dropped_files.h"
 #include "core/misc_funcs.h"
 #include "core/platform.h"
 
@@ -25,7 +34,7 @@ void TForm1::hbAddPackagesClick() {
     }
     if (files.empty())
         return;
-    lbPackages->AddUnique(files);
+    QueuePackageFiles(files);
     PackageFolder = ExtractFilePath(files.front());
     UpdatePackageCommands();
 }
@@ -40,7 +49,26 @@ void TForm1::hbAddFolderClick() {
     }
     if (folder.empty())
         return;
+    // The picker's top node gives "Drives/", which names no folder. Taken as it is, it would
+    // be looked for in the current directory; it is a folder that cannot be entered, and a
+    // folder value is never relative, so PackageFolder keeps its folder.
+    if (!IsAbsoluteFolder(folder)) {
+        ShowInformation(kDriveNotReady);
+        UpdatePackageCommands();
+        return;
+    }
     PackageFolder = folder;
+    QueueFolder(folder);
+    UpdatePackageCommands();
+}
+
+void TForm1::QueuePackageFiles(const std::vector<std::string>& files) {
+    lbPackages->AddUnique(files);
+}
+
+void TForm1::QueueFolder(const std::string& folder) {
+    if (!busy_.MayStart(TBusy::TWork::Scan))
+        return;
     TDupFileList found;
     THiddenStatus status;
     TWindowScanHost host(dialogs_, this);
@@ -54,7 +82,52 @@ void TForm1::hbAddFolderClick() {
     for (const TDupFile& f : found)
         paths.push_back(f.Folder + f.Name);
     lbPackages->AddUnique(paths);
+}
+
+void TForm1::DropOnPackages(const std::vector<std::string>& paths) {
+    // As Add package(s) and Add folder would: PackageFolder moves to where the first item
+    // lies, and during a run the queue grows under it as it does for those commands.
+    const DroppedItems items = SortOutDropped(paths);
+    lblDropStatus->setText(QString::fromStdString(IgnoredDropText(items.ignored)));
+    if (!items.firstFolder.empty())
+        PackageFolder = items.firstFolder;
+    QueuePackageFiles(items.packages);
+    for (const std::string& folder : items.folders)
+        QueueFolder(folder);
     UpdatePackageCommands();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (watched != client_ ||
+        (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop))
+        return QMainWindow::eventFilter(watched, event);
+    auto* drop = static_cast<QDropEvent*>(event);
+    const bool overQueue = lbPackages->geometry().contains(drop->position().toPoint());
+    if (!drop->mimeData()->hasUrls()) {
+        drop->ignore();
+    } else if (type == QEvent::DragEnter) {
+        // Taken anywhere, so that a drag that comes in over the failure list may still go
+        // on to the package list; each move and the drop itself are judged by the place.
+        drop->acceptProposedAction();
+    } else if (!overQueue) {
+        drop->ignore();
+    } else {
+        drop->acceptProposedAction();
+        if (type == QEvent::Drop) {
+            std::vector<std::string> paths;
+            // Names as the disk holds them: the URL's percent-escapes undone, the bytes in
+            // the file-name encoding. Anything but a local file is left out and counted.
+            for (const QUrl& url : drop->mimeData()->urls())
+                paths.push_back(url.isLocalFile()
+                                    ? QFile::encodeName(url.toLocalFile()).toStdString()
+                                    : std::string());
+            // Queued once the drop has been answered, so the file manager is not kept
+            // waiting while a dropped folder is scanned.
+            QTimer::singleShot(0, this, [this, paths] { Guard([&] { DropOnPackages(paths); }); });
+        }
+    }
+    return true;
 }
 
 void TForm1::hbDeletePackagesClick() {

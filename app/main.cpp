@@ -4,7 +4,8 @@
 
 #include "dialogs/DialogService.h"
 #include "app/Unit1.h"
-#include "core/platform.h"
+#include "core/app_paths.h"
+#include "core/compiler.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -12,7 +13,11 @@ int main(int argc, char* argv[]) {
     std::setlocale(LC_COLLATE, "");
     QApplication::setApplicationName(QStringLiteral("Folvane"));
     TDialogService dialogs;
-    TForm1 form(dialogs, ExecutableFolder());
+    // Where the settings, the failure logs and the default tool folder live is decided once,
+    // here: beside the program when its folder is writable, else in the user's own folders.
+    const AppPaths paths = DecideAppPaths(AppPathsInputForThisProcess());
+    PrepareAppPaths(paths, kCompilerName);
+    TForm1 form(dialogs, paths);
     form.show();
     return QApplication::exec();
 }

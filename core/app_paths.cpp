@@ -88,6 +88,12 @@ AppPaths DecideAppPaths(const AppPathsInput& input) {
     return paths;
 }
 
+AppPaths AppPathsBeside(const std::string& folder) {
+    AppPathsInput input;
+    input.programFolder = folder;
+    return DecideAppPaths(input);
+}
+
 AppPathsInput AppPathsInputForThisProcess() {
     AppPathsInput input;
     input.programFolder = ExecutableFolder();

@@ -36,6 +36,9 @@ bool IsAbsoluteFolder(const std::string& folder);
 // as the XDG base-directory rules say, and the defaults under the home folder are used.
 AppPaths DecideAppPaths(const AppPathsInput& input);
 
+// Everything in `folder`, as for a program folder the user can write.
+AppPaths AppPathsBeside(const std::string& folder);
+
 // The input for this process: the executable's folder, whether this user may write it, and
 // the environment.
 AppPathsInput AppPathsInputForThisProcess();

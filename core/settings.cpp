@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "core/app_paths.h"
 #include "core/platform.h"
 #include "core/text_compare.h"
 
@@ -31,10 +32,13 @@ bool NameOf(const std::string& line, std::string_view& name) {
     return true;
 }
 
-std::string FolderOrFallback(const std::string& value, const std::string& appFolder) {
-    // Folders are held with their trailing separator; a value that names no folder
-    // (an empty one included) gives way to the program's folder.
-    return DirectoryExists(value) ? IncludeTrailingSeparator(value) : appFolder;
+std::string FolderOrFallback(const std::string& value, const std::string& fallback) {
+    // Folders are held with their trailing separator; a value that names no folder (an empty
+    // one included) gives way to the fallback. A relative value ("Drives/" from the folder
+    // picker's top node) would name a folder only by chance of the current directory, so it
+    // names none.
+    return IsAbsoluteFolder(value) && DirectoryExists(value) ? IncludeTrailingSeparator(value)
+                                                             : fallback;
 }
 } // namespace
 
@@ -71,11 +75,15 @@ bool ParseInteger(const std::string& text, int& value) {
 }
 
 void ReadSettings(const std::string& file, const std::string& appFolder, AppSettings& settings) {
+    ReadSettings(file, AppSettings{appFolder, appFolder, true}, settings);
+}
+
+void ReadSettings(const std::string& file, const AppSettings& fallbacks, AppSettings& settings) {
     const TextLines lines = LoadLines(file);
     for (const SettingKey& key : kSettingKeys) {
         const std::string value = LookupValue(lines, key.name);
         if (key.folder)
-            settings.*key.folder = FolderOrFallback(value, appFolder);
+            settings.*key.folder = FolderOrFallback(value, fallbacks.*key.folder);
         else
             settings.*key.flag = value != "False";
     }

@@ -33,9 +33,11 @@ void SortSettingLines(TextLines& lines);
 // A decimal integer with an optional sign that fits in 32 bits.
 bool ParseInteger(const std::string& text, int& value);
 
-// Reads every setting; a folder that does not exist falls back to appFolder (in
+// Reads every setting; a folder that does not exist or is relative falls back to appFolder (in
 // memory only). Throws EFileError and leaves `settings` untouched when the file is unreadable.
 void ReadSettings(const std::string& file, const std::string& appFolder, AppSettings& settings);
+// The same with a fallback of its own for each folder setting (an installed copy's defaults).
+void ReadSettings(const std::string& file, const AppSettings& fallbacks, AppSettings& settings);
 // Replaces the whole file with one line per setting, sorted.
 void WriteSettings(const std::string& file, const AppSettings& settings);
 

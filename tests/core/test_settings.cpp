@@ -1,3 +1,5 @@
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "tests/support/TempDir.h"
@@ -53,6 +55,32 @@ TEST(Settings, ReadingFollowsTheLookupRules) {
         EXPECT_EQ(s.toolFolder, app) << c.what;
         EXPECT_EQ(s.includeSubfolders, c.includeSubs) << c.what;
     }
+}
+
+// Folders named "Drives" (what the picker's top node gives) and "books" lie in the current
+// directory; a relative value still names no folder and falls back, to the fallback of its
+// own setting.
+TEST(Settings, RelativeFoldersNameNoFolder) {
+    TempDir dir;
+    const std::string real = dir.MakeDir("books");
+    dir.MakeDir("Drives");
+    const AppSettings fallbacks{dir.MakeDir("home"), dir.MakeDir("tool"), true};
+    std::filesystem::current_path(dir.Path());
+    const struct {
+        std::string value;
+        bool taken;
+    } cases[] = {
+        {"Drives/", false}, {"Drives", false}, {"books/", false},
+        {"./books", false}, {real, true},      {real.substr(0, real.size() - 1), true},
+    };
+    for (const auto& c : cases) {
+        dir.Write("s.ini", "Path=" + c.value + "\r\nPagrinPath=" + c.value + "\r\n");
+        AppSettings s;
+        ReadSettings(dir / "s.ini", fallbacks, s);
+        EXPECT_EQ(s.packageFolder, c.taken ? real : fallbacks.packageFolder) << c.value;
+        EXPECT_EQ(s.toolFolder, c.taken ? real : fallbacks.toolFolder) << c.value;
+    }
+    std::filesystem::current_path("/");
 }
 
 TEST(Settings, AnUnreadableFileLeavesTheValuesAlone) {

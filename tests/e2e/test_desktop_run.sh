@@ -25,6 +25,14 @@ start_x
 start_wm
 start_app "$1"
 sleep 0.5
+# The application is "Folvane" (the window class a desktop matches with its entry); the
+# window's title is "Folvane 2.0".
+xprop -id "$MAIN_WIN" WM_CLASS | grep -q '= "folvane", "Folvane"$' ||
+  fail "window class: $(xprop -id "$MAIN_WIN" WM_CLASS)"
+xprop -id "$MAIN_WIN" _NET_WM_NAME | grep -q '= "Folvane 2.0"$' ||
+  fail "title: $(xprop -id "$MAIN_WIN" _NET_WM_NAME)"
+grep -qx 'StartupWMClass=Folvane' "$(dirname "$0")/../../resources/org.folvane.Folvane.desktop" ||
+  fail "the desktop entry does not name the window class"
 
 snap() { # WINDOW FILE: the window with its frame
   [ -n "$shots" ] || return 0

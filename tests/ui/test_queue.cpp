@@ -133,10 +133,42 @@ TEST_F(AddFolder, CancelLeavesTheFolderAndAnUnreachableFolderIsReportedOnce) {
             EXPECT_EQ(dialogs.infos,
                       (std::vector<std::string>{"Drive is not ready or unavailable."}))
                 << folder << " deep " << deep;
-            EXPECT_EQ(form.PackageFolder, folder);
+            // A relative result is never kept as a folder value.
+            EXPECT_EQ(form.PackageFolder, folder == "Drives/" ? tree / "missing/" : folder);
             EXPECT_EQ(form.lbPackages->Count(), 0);
         }
     }
+}
+
+// The picker's top node gives "Drives/"; with folders of that name (and others) in the
+// current directory, holding packages, a relative answer still queues nothing.
+TEST_F(AddFolder, ARelativeAnswerQueuesNothingEvenWithSuchAFolderAtHand) {
+    TempDir cwd;
+    for (const char* name : {"Drives/a.opf", "Drives/sub/b.opf", "books/c.opf"})
+        cwd.Write(name, "");
+    ASSERT_EQ(chdir(cwd.Path().c_str()), 0);
+    form.PackageFolder = tree.Path();
+    for (const bool deep : {true, false}) {
+        form.IncludeSubfolders = deep;
+        for (const char* answer : {"Drives/", "books/", "./Drives/"}) {
+            dialogs.infos.clear();
+            dialogs.folderAnswers = {answer};
+            form.hbAddFolderClick();
+            EXPECT_EQ(dialogs.infos,
+                      (std::vector<std::string>{"Drive is not ready or unavailable."}))
+                << answer;
+            EXPECT_EQ(form.lbPackages->Count(), 0) << answer;
+            EXPECT_EQ(form.PackageFolder, tree.Path()) << answer;
+            EXPECT_FALSE(form.hbPublish->isEnabled());
+        }
+    }
+    // The same folder by its full path is queued.
+    form.IncludeSubfolders = true;
+    dialogs.folderAnswers = {cwd / "Drives/"};
+    form.hbAddFolderClick();
+    EXPECT_EQ(form.lbPackages->Texts(),
+              (std::vector<std::string>{cwd / "Drives/a.opf", cwd / "Drives/sub/b.opf"}));
+    ASSERT_EQ(chdir("/"), 0);
 }
 
 TEST_F(AddFolder, ASecondAddFolderDuringADeepScanIsTurnedAway) {
