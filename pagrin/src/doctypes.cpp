@@ -13,6 +13,7 @@ struct Doctype {
     long line = 0;
     std::string publicId;
     std::string systemId;
+    long externalEntityLine = 0; // an internal subset declaring an entity kept elsewhere
 };
 
 struct KnownDoctype {
@@ -93,6 +94,19 @@ Doctype findDoctype(const std::string& data) {
         i += 6;
         quoted(data, i, d.systemId);
     }
+    size_t open = data.find_first_of("[>", i);
+    size_t close =
+        open != std::string::npos && data[open] == '[' ? data.find("]", open) : std::string::npos;
+    for (size_t e = open; close != std::string::npos && (e = data.find("<!ENTITY", e)) < close;
+         e += 8) {
+        size_t end = std::min(data.find('>', e), close);
+        std::string decl = data.substr(e, end - e);
+        if (decl.find("SYSTEM") != std::string::npos || decl.find("PUBLIC") != std::string::npos) {
+            d.externalEntityLine =
+                1 + static_cast<long>(std::count(data.begin(), data.begin() + e, '\n'));
+            break;
+        }
+    }
     return d;
 }
 
@@ -106,24 +120,59 @@ bool allowed(const std::string& mediaType, const Doctype& d) {
     return false;
 }
 
+// The encoding named by the XML declaration, lower case; "" when none is named.
+std::string declaredEncoding(const std::string& data) {
+    if (data.compare(0, 5, "<?xml") != 0) {
+        return {};
+    }
+    size_t end = data.find("?>");
+    size_t at = data.find("encoding", 0);
+    if (end == std::string::npos || at == std::string::npos || at > end) {
+        return {};
+    }
+    size_t i = data.find('=', at);
+    std::string value;
+    if (i == std::string::npos || i > end || !quoted(data, ++i, value)) {
+        return {};
+    }
+    for (char& c : value) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return value;
+}
+
+void checkOne(const std::string& file, const std::string& mediaType, const std::string& data,
+              Report& report) {
+    std::string encoding = declaredEncoding(data);
+    if (!encoding.empty() && encoding != "utf-8" && encoding != "utf-16") {
+        report.error(Status::ContentXml, file, 1,
+                     "the file declares the encoding \"" + encoding +
+                         "\"; XML files of a book are UTF-8 (or UTF-16)");
+    }
+    Doctype d = findDoctype(data);
+    if (d.externalEntityLine > 0) {
+        report.error(Status::ContentXml, file, d.externalEntityLine,
+                     "the document declares an entity kept in another file; readers never load it");
+    }
+    if (!d.found || (d.publicId.empty() && d.systemId.empty()) || allowed(mediaType, d)) {
+        return;
+    }
+    std::string named =
+        d.publicId.empty() ? "SYSTEM \"" + d.systemId + "\"" : "PUBLIC \"" + d.publicId + "\"";
+    report.error(Status::ContentXml, file, d.line,
+                 "the document type declaration names an external DTD (" + named +
+                     ") that is not allowed for " + mediaType +
+                     "; EPUB 3 readers never load it (write <!DOCTYPE html> for XHTML)");
+}
+
 } // namespace
 
 void checkDoctypes(const Package& pkg, Report& report) {
+    checkOne(pkg.argPath, "application/oebps-package+xml", pkg.data, report);
     for (const Item& item : pkg.items) {
-        if (!item.usable || !item.whole || !isXmlType(item.mediaType)) {
-            continue;
+        if (item.usable && item.whole && isXmlType(item.mediaType)) {
+            checkOne(shownPath(pkg, item.path), trimmed(item.mediaType), item.data, report);
         }
-        Doctype d = findDoctype(item.data);
-        if (!d.found || (d.publicId.empty() && d.systemId.empty()) ||
-            allowed(trimmed(item.mediaType), d)) {
-            continue;
-        }
-        std::string named =
-            d.publicId.empty() ? "SYSTEM \"" + d.systemId + "\"" : "PUBLIC \"" + d.publicId + "\"";
-        report.error(Status::ContentXml, shownPath(pkg, item.path), d.line,
-                     "the document type declaration names an external DTD (" + named +
-                         ") that is not allowed for " + item.mediaType +
-                         "; EPUB 3 readers never load it (write <!DOCTYPE html> for XHTML)");
     }
 }
 

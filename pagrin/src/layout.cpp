@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <map>
+#include <set>
 
 namespace pagrin {
 
@@ -23,7 +24,8 @@ bool isPositiveNumber(const std::string& v) {
 
 // "width=600, height=800": name=value pairs separated by commas, semicolons
 // or blanks; a name without '=' keeps an empty value.
-std::map<std::string, std::string> viewportProperties(const std::string& content) {
+std::map<std::string, std::string> viewportProperties(const std::string& content,
+                                                      std::set<std::string>& repeated) {
     std::map<std::string, std::string> out;
     size_t i = 0;
     auto isSep = [](char c) {
@@ -57,7 +59,9 @@ std::map<std::string, std::string> viewportProperties(const std::string& content
             for (char& c : name) {
                 c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             }
-            out.emplace(name, value);
+            if (!out.emplace(name, value).second) {
+                repeated.insert(name);
+            }
         }
     }
     return out;
@@ -82,7 +86,8 @@ void checkViewport(const Package& pkg, const Item& item, xmlNodePtr root, Report
                      "height=...\"> in its head");
         return;
     }
-    auto props = viewportProperties(attr(meta, "content").value_or(""));
+    std::set<std::string> repeated;
+    auto props = viewportProperties(attr(meta, "content").value_or(""), repeated);
     const std::pair<const char*, const char*> kDimensions[] = {{"width", "device-width"},
                                                                {"height", "device-height"}};
     for (const auto& [name, keyword] : kDimensions) {
@@ -90,6 +95,9 @@ void checkViewport(const Package& pkg, const Item& item, xmlNodePtr root, Report
         if (it == props.end()) {
             report.error(Status::Layout, file, lineOf(meta),
                          std::string("the viewport of a fixed-layout page must give its ") + name);
+        } else if (repeated.count(name)) {
+            report.error(Status::Layout, file, lineOf(meta),
+                         std::string("the viewport gives its ") + name + " more than once");
         } else if (it->second != keyword && !isPositiveNumber(it->second)) {
             report.error(Status::Layout, file, lineOf(meta),
                          std::string("the viewport ") + name + " \"" + it->second +

@@ -2,6 +2,7 @@
 #include "doctypes.h"
 #include "package3.h"
 
+#include <algorithm>
 #include <cctype>
 #include <map>
 #include <set>
@@ -178,6 +179,37 @@ const std::pair<const char*, const char*> kNoNesting[] = {
     {"noscript", "noscript"},
 };
 
+// Elements that only stand directly inside one of the parents listed.
+const std::map<std::string, std::string> kParents = {
+    {"li", "ol ul menu"},
+    {"dt", "dl div"},
+    {"dd", "dl div"},
+    {"tr", "table thead tbody tfoot"},
+    {"td", "tr"},
+    {"th", "tr"},
+    {"thead", "table"},
+    {"tbody", "table"},
+    {"tfoot", "table"},
+    {"caption", "table"},
+    {"colgroup", "table"},
+    {"col", "colgroup table"},
+    {"option", "select datalist optgroup"},
+    {"optgroup", "select"},
+    {"legend", "fieldset"},
+    {"figcaption", "figure"},
+    {"summary", "details"},
+    {"track", "audio video"},
+    {"param", "object"},
+    {"rt", "ruby rtc"},
+    {"rp", "ruby rtc"},
+    {"rb", "ruby"},
+    {"rtc", "ruby"},
+    {"head", "html"},
+    {"body", "html"},
+    {"title", "head"},
+    {"base", "head"},
+};
+
 // Attributes whose value names ids of the same document.
 const std::set<std::string> kIdRefs = {
     "for",
@@ -217,6 +249,9 @@ private:
     }
     void walk(xmlNodePtr n);
     void checkHtmlElement(xmlNodePtr n, const std::string& name);
+    void checkPlace(xmlNodePtr n, const std::string& name);
+    void checkRoot(xmlNodePtr root);
+    void checkAttributeValue(xmlNodePtr n, const std::string& attribute, const std::string& value);
     void checkAttributes(xmlNodePtr n, const std::string& name);
     void checkIdRefs(xmlNodePtr n, const std::string& attribute, const std::string& value);
     void checkLanguage(xmlNodePtr n);
@@ -229,6 +264,7 @@ private:
     std::map<std::string, int> open_; // HTML elements enclosing the current one
     std::set<std::string> prefixes_;
     std::set<std::string> reportedPrefixes_;
+    std::set<std::string> maps_; // names of the document's <map> elements
 };
 
 void Markup::run() {
@@ -245,7 +281,53 @@ void Markup::run() {
             word += c;
         }
     }
+    forEachElement(root, [&](xmlNodePtr n) {
+        if (isElement(n, kXhtmlNs, "map")) {
+            maps_.insert(trimmed(attr(n, "name").value_or("")));
+        }
+    });
+    checkRoot(root);
     walk(root);
+}
+
+void Markup::checkRoot(xmlNodePtr root) {
+    if (nsOf(root) != kXhtmlNs) {
+        return; // an SVG page
+    }
+    if (localName(root) != "html") {
+        error(root,
+              "an XHTML document's root element must be <html>, not <" + localName(root) + ">");
+        return;
+    }
+    std::vector<xmlNodePtr> parts = childElements(root);
+    if (parts.size() != 2 || !isElement(parts[0], kXhtmlNs, "head") ||
+        !isElement(parts[1], kXhtmlNs, "body")) {
+        error(root, "<html> holds a <head> and then a <body>, nothing else");
+    }
+    for (xmlNodePtr head : parts) {
+        if (!isElement(head, kXhtmlNs, "head")) {
+            continue;
+        }
+        for (xmlNodePtr meta : childElements(head)) {
+            auto charset = isElement(meta, kXhtmlNs, "meta") ? attr(meta, "charset") : std::nullopt;
+            if (charset && lower(trimmed(*charset)) != "utf-8") {
+                error(meta,
+                      "<meta charset=\"" + *charset + "\">: XHTML documents of a book are UTF-8");
+            }
+        }
+    }
+}
+
+void Markup::checkPlace(xmlNodePtr n, const std::string& name) {
+    auto rule = kParents.find(name);
+    xmlNodePtr parent = n->parent;
+    if (rule == kParents.end() || !parent || parent->type != XML_ELEMENT_NODE) {
+        return;
+    }
+    if (nsOf(parent) != kXhtmlNs || !hasToken(rule->second, localName(parent))) {
+        error(n, "<" + name + "> must stand directly inside <" + rule->second + ">, not <" +
+                     localName(parent) + ">");
+    }
 }
 
 void Markup::walk(xmlNodePtr n) {
@@ -281,6 +363,13 @@ void Markup::checkHtmlElement(xmlNodePtr n, const std::string& name) {
             error(n, "<" + name + "> may not stand inside <" + std::string(outer) + ">");
         }
     }
+    checkPlace(n, name);
+    if (name == "area" && open_["map"] == 0) {
+        error(n, "<area> must stand inside a <map>");
+    }
+    if (name == "img" && attr(n, "ismap") && open_["a"] == 0) {
+        error(n, "<img ismap> must stand inside a link");
+    }
     if (name == "bdo" && !attr(n, "dir")) {
         error(n, "<bdo> needs a dir attribute");
     }
@@ -305,6 +394,7 @@ void Markup::checkAttributes(xmlNodePtr n, const std::string& name) {
         xmlChar* raw = xmlNodeListGetString(n->doc, a->children, 1);
         std::string value = raw ? reinterpret_cast<const char*>(raw) : "";
         xmlFree(raw);
+        checkAttributeValue(n, attribute, value);
         if (kIdRefs.count(attribute) &&
             (attribute != "for" || name == "label" || name == "output")) {
             checkIdRefs(n, attribute, value);
@@ -314,6 +404,34 @@ void Markup::checkAttributes(xmlNodePtr n, const std::string& name) {
                        hasToken(own, attribute);
         if (!allowed) {
             error(n, "<" + name + "> does not take the attribute " + attribute);
+        }
+    }
+}
+
+void Markup::checkAttributeValue(xmlNodePtr n, const std::string& attribute,
+                                 const std::string& value) {
+    if (attribute == "id" &&
+        (value.empty() || value.find_first_of(" \t\r\n") != std::string::npos)) {
+        error(n, "id=\"" + value + "\" must be one word, without blanks");
+    } else if (startsWith(attribute, "data-")) {
+        std::string rest = attribute.substr(5);
+        bool upper =
+            std::any_of(rest.begin(), rest.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+        if (rest.empty() || upper || !isNcName(rest)) {
+            error(n, "\"" + attribute +
+                         "\" is no custom data attribute: a name follows data-, "
+                         "in lower case, without colons");
+        }
+    } else if (attribute == "usemap") {
+        std::string target = trimmed(value);
+        if (target.size() < 2 || target[0] != '#' || !maps_.count(target.substr(1))) {
+            error(n,
+                  "usemap=\"" + value + "\" must be '#' and the name of a <map> of this document");
+        }
+    } else if (attribute == "dir") {
+        std::string v = lower(trimmed(value));
+        if (v != "ltr" && v != "rtl" && v != "auto") {
+            error(n, "dir=\"" + value + "\" must be ltr, rtl or auto");
         }
     }
 }

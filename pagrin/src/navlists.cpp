@@ -122,6 +122,10 @@ void NavLists::checkEntry(xmlNodePtr li, const std::string& kind) {
     }
     if (isLink && !attr(label, "href")) {
         error(label, "<a> in a navigation list needs an href");
+    } else if (isLink && (kind == "toc" || kind == "page-list" || kind == "landmarks") &&
+               resolveRef("", *attr(label, "href")).kind == RefKind::Remote) {
+        error(label, "the " + kind + " list leads into the book; \"" + *attr(label, "href") +
+                         "\" is a remote address");
     }
     if (isLink && kind == "landmarks") {
         checkLandmark(label);

@@ -100,6 +100,27 @@ bool isModifiedDate(const std::string& v) {
     return true;
 }
 
+// Well-formed as a language tag: subtags of one to eight letters or digits,
+// the first of letters only.
+bool isLanguageTag(const std::string& tag) {
+    size_t start = 0;
+    for (size_t part = 0; start <= tag.size(); ++part) {
+        size_t end = std::min(tag.find('-', start), tag.size());
+        std::string sub = tag.substr(start, end - start);
+        if (sub.empty() || sub.size() > 8) {
+            return false;
+        }
+        for (char c : sub) {
+            bool letter = std::isalpha(static_cast<unsigned char>(c)) != 0;
+            if (!(letter || (part > 0 && std::isdigit(static_cast<unsigned char>(c))))) {
+                return false;
+            }
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
 class Package3 {
 public:
     Package3(Package& pkg, Report& report) : pkg_(pkg), report_(report) {}
@@ -134,6 +155,12 @@ private:
 
 void Package3::run(xmlNodePtr root) {
     readPrefixes(root);
+    if (auto dir = attr(root, "dir")) {
+        std::string v = trimmed(*dir);
+        if (v != "ltr" && v != "rtl" && v != "auto") {
+            error(Status::PackageXml, lineOf(root), "dir=\"" + v + "\" must be ltr, rtl or auto");
+        }
+    }
     forEachElement(root, [&](xmlNodePtr n) {
         if (auto id = attr(n, "id")) {
             ids_.insert(trimmed(*id));
@@ -155,6 +182,11 @@ void Package3::run(xmlNodePtr root) {
             checkMeta(n);
         } else if (nsOf(n) == kOpfNs && localName(n) == "link") {
             checkLink(n);
+        } else if (nsOf(n) == kDcNs && localName(n) == "language" &&
+                   !isLanguageTag(trimmed(textOf(n))) && !trimmed(textOf(n)).empty()) {
+            error(Status::Metadata, lineOf(n),
+                  "dc:language \"" + trimmed(textOf(n)) +
+                      "\" is not a language tag (such as en, en-GB, zh-Hant)");
         }
     }
     checkOverlayAttributes(manifest);

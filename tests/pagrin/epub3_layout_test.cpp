@@ -43,6 +43,16 @@ const Refused kRefused[] = {
     {"ViewportHeightEmpty",
      [](Files& f) { fixedPage(f, "<meta name=\"viewport\" content=\"width=600,height\"/>"); },
      "[ERROR_LAYOUT]", "text/chapter1.xhtml(5)"},
+    {"ViewportWidthTwice",
+     [](Files& f) {
+         fixedPage(f, "<meta name=\"viewport\" content=\"width=600, height=800, width=700\"/>");
+     },
+     "[ERROR_LAYOUT]", "text/chapter1.xhtml(5)"},
+    {"ViewportWidthWithUnit",
+     [](Files& f) {
+         fixedPage(f, "<meta name=\"viewport\" content=\"width=600px, height=800\"/>");
+     },
+     "[ERROR_LAYOUT]", "text/chapter1.xhtml(5)"},
     {"ViewportWidthNotANumber",
      [](Files& f) { fixedPage(f, "<meta name=\"viewport\" content=\"width=wide, height=800\"/>"); },
      "[ERROR_LAYOUT]", "text/chapter1.xhtml(5)"},

@@ -72,6 +72,37 @@ const Refused kRefused[] = {
                       "xlink:href=\"../images/shape.svg\"/></svg></p>");
      },
      "[ERROR_CONTENT_MARKUP]", "text/chapter1.xhtml(10)"},
+    {"ListItemOutsideList", [](Files& f) { paragraph(f, "<p><li>dark</li></p>"); },
+     "[ERROR_CONTENT_MARKUP]", "text/chapter1.xhtml(10)"},
+    {"CellOutsideRow", [](Files& f) { paragraph(f, "<table><td>dark</td></table>"); },
+     "[ERROR_CONTENT_MARKUP]", "text/chapter1.xhtml(10)"},
+    {"AreaOutsideMap", [](Files& f) { paragraph(f, "<p><area alt=\"x\" href=\"#start\"/></p>"); },
+     "[ERROR_CONTENT_MARKUP]", "text/chapter1.xhtml(10)"},
+    {"UsemapNamingNoMap",
+     [](Files& f) { chapter(f, "alt=\"a dot\"", "alt=\"a dot\" usemap=\"#nowhere\""); },
+     "[ERROR_CONTENT_MARKUP]", "text/chapter1.xhtml(11)"},
+    {"IdWithBlank", [](Files& f) { paragraph(f, "<p id=\"two words\">It was dark.</p>"); },
+     "[ERROR_CONTENT_MARKUP]", "text/chapter1.xhtml(10)"},
+    {"DataAttributeInUpperCase",
+     [](Files& f) { paragraph(f, "<p data-Note=\"1\">It was dark.</p>"); },
+     "[ERROR_CONTENT_MARKUP]", "text/chapter1.xhtml(10)"},
+    {"CharsetOtherThanUtf8",
+     [](Files& f) { chapter(f, "<title>", "<meta charset=\"iso-8859-1\"/><title>"); },
+     "[ERROR_CONTENT_MARKUP]", "text/chapter1.xhtml(5)"},
+    {"XmlDeclarationOtherThanUtf8",
+     [](Files& f) { chapter(f, "encoding=\"UTF-8\"", "encoding=\"ISO-8859-1\""); },
+     "[ERROR_CONTENT_XML]", "text/chapter1.xhtml(1)"},
+    {"EntityKeptInAnotherFile",
+     [](Files& f) {
+         chapter(f, "<!DOCTYPE html>", "<!DOCTYPE html [ <!ENTITY ext SYSTEM \"ext.txt\"> ]>");
+     },
+     "[ERROR_CONTENT_XML]", "text/chapter1.xhtml(2)"},
+    {"PackageWithDoctype",
+     [](Files& f) {
+         edit(f, "package.opf", "<package ",
+              "<!DOCTYPE package SYSTEM \"http://example.org/opf.dtd\">\n<package ");
+     },
+     "[ERROR_CONTENT_XML]", "package.opf(2)"},
     {"XhtmlWithExternalDtd",
      [](Files& f) {
          chapter(f, "<!DOCTYPE html>",
@@ -125,6 +156,15 @@ const Accepted kAccepted[] = {
          paragraph(f, "<p><svg xmlns=\"http://www.w3.org/2000/svg\" "
                       "xmlns:xlink=\"http://www.w3.org/1999/xlink\"><use "
                       "xlink:href=\"../images/shape.svg#r\"/></svg></p>");
+     },
+     ""},
+    {"ListsTablesRubyAndImageMaps",
+     [](Files& f) {
+         chapter(f, "alt=\"a dot\"", "alt=\"a dot\" usemap=\"#m\"");
+         paragraph(f, "<dl><div><dt>a</dt><dd>b</dd></div></dl>"
+                      "<table><caption>c</caption><tbody><tr><th>h</th><td>d</td></tr></tbody>"
+                      "</table><p><ruby>x<rp>(</rp><rt>y</rt><rp>)</rp></ruby></p>"
+                      "<map name=\"m\"><area alt=\"top\" href=\"#start\"/></map>");
      },
      ""},
     {"HtmlLegacyDoctype",

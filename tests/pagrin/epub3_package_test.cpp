@@ -50,6 +50,15 @@ const Refused kRefused[] = {
      "[ERROR_METADATA]", "package.opf(8)"},
     {"UndeclaredPrefix", [](Files& f) { addMetadata(f, "<meta property=\"foo:bar\">baz</meta>"); },
      "[ERROR_METADATA]", "package.opf(8)"},
+    {"LanguageNotATag",
+     [](Files& f) {
+         edit(f, "package.opf", "<dc:language>en</dc:language>",
+              "<dc:language>en_GB</dc:language>");
+     },
+     "[ERROR_METADATA]", "package.opf(5)"},
+    {"PackageDirectionUnknown",
+     [](Files& f) { edit(f, "package.opf", "version=\"3.0\"", "version=\"3.0\" dir=\"left\""); },
+     "[ERROR_PACKAGE_XML]", "package.opf(2)"},
     {"SpineLinearNeitherYesNorNo",
      [](Files& f) {
          edit(f, "package.opf", "<itemref idref=\"chapter1\"/>",

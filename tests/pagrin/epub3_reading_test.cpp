@@ -71,6 +71,12 @@ const Refused kRefused[] = {
     {"ListItemHoldingParagraph",
      [](Files& f) { edit(f, "nav.xhtml", "</li></ol>", "</li><li><p>Loose</p></li></ol>"); },
      "[ERROR_NAVIGATION]", "nav.xhtml(5)"},
+    {"TocLinksToRemoteAddress",
+     [](Files& f) {
+         edit(f, "nav.xhtml", "</li></ol>",
+              "</li><li><a href=\"https://example.org/more.html\">More</a></li></ol>");
+     },
+     "[ERROR_NAVIGATION]", "nav.xhtml(5)"},
     {"LandmarkWithoutType",
      [](Files& f) {
          edit(f, "nav.xhtml", "</nav>",
