@@ -51,8 +51,7 @@ bool nameChar(unsigned char c) {
 // Turns the text into tokens; comments are dropped, as the syntax says.
 class Tokenizer {
 public:
-    Tokenizer(const std::string& text, long line, std::vector<CssIssue>& issues)
-        : s_(text), line_(line), issues_(issues) {}
+    Tokenizer(const std::string& text, long line) : s_(text), line_(line) {}
 
     std::vector<Tok> run() {
         std::vector<Tok> out;
@@ -108,18 +107,15 @@ private:
     const std::string& s_;
     size_t i_ = 0;
     long line_;
-    std::vector<CssIssue>& issues_;
 };
 
 void Tokenizer::comment() {
-    long line = line_;
     i_ += 2;
     while (!atEnd() && !(peek() == '*' && peek(1) == '/')) {
         take();
     }
-    if (atEnd()) {
-        issues_.push_back({line, "comment not closed with */", true});
-    } else {
+    // The end of the sheet closes a comment, as it closes blocks.
+    if (!atEnd()) {
         i_ += 2;
     }
 }
@@ -319,8 +315,12 @@ class Parser {
 public:
     Parser(std::vector<Tok> toks, CssScan& out) : t_(std::move(toks)), out_(out) {}
 
-    void run() {
-        ruleList(true);
+    void run(bool declarationsOnly) {
+        if (declarationsOnly) {
+            declarations(cur().line, false);
+        } else {
+            ruleList(true);
+        }
         flagBadTokens();
     }
 
@@ -375,10 +375,10 @@ size_t Parser::skipComponent() {
         while (!is(T::End) && !(is(T::Close) && cur().value[0] == closer)) {
             skipComponent();
         }
-        if (is(T::End)) {
+        if (is(T::End) && closer != '}') {
             error(line,
-                  std::string("'") + closer + "' missing: the block opened here is not closed");
-        } else {
+                  std::string("'") + closer + "' missing: the bracket opened here is not closed");
+        } else if (!is(T::End)) {
             ++i_;
         }
         return i_;
@@ -457,9 +457,7 @@ void Parser::atRule() {
         "media", "supports", "container", "layer", "document", "scope", "starting-style"};
     if (kRuleBlocks.count(name)) {
         ruleList(false);
-        if (is(T::End)) {
-            error(open, "'}' missing: the block opened here is not closed");
-        } else {
+        if (!is(T::End)) {
             ++i_;
         }
     } else if (name == "font-face" || name == "page" || name == "keyframes" ||
@@ -484,8 +482,7 @@ void Parser::declarations(long openLine, bool fontFace) {
     while (true) {
         skipSpace();
         if (is(T::End)) {
-            error(openLine, "'}' missing: the block opened here is not closed");
-            break;
+            break; // the end of the sheet closes the block
         }
         if (is(T::Close, "}")) {
             ++i_;
@@ -511,15 +508,20 @@ void Parser::declarations(long openLine, bool fontFace) {
         }
     }
     if (fontFace && !sawSource) {
-        error(openLine, "@font-face without a src descriptor loads no font");
+        out_.issues.push_back(
+            {openLine, "@font-face without a src descriptor loads no font", false});
     }
 }
 
 bool Parser::declaration(bool fontFace, bool& sawSource) {
+    size_t at = i_;
+    if (is(T::Delim, "*") && i_ + 1 < t_.size() && t_[i_ + 1].type == T::Ident) {
+        ++i_; // "*zoom: 1", an old browser hack: a declaration readers drop
+    }
     if (!is(T::Ident)) {
+        i_ = at;
         return false;
     }
-    size_t at = i_;
     std::string name = lowered(cur().value);
     ++i_;
     skipSpace();
@@ -683,7 +685,12 @@ std::string decode(const std::string& bytes, std::vector<CssIssue>& issues) {
     if (text.compare(0, charset.size(), charset) == 0) {
         size_t end = text.find('"', charset.size());
         std::string declared = lowered(text.substr(charset.size(), end - charset.size()));
-        if (end != std::string::npos && declared != "utf-8" && declared.rfind("utf-16", 0) != 0) {
+        if (end != std::string::npos && declared.rfind("utf-16", 0) == 0) {
+            issues.push_back(
+                {1, "the style sheet declares UTF-16 but has no UTF-16 byte order mark", true});
+            return text;
+        }
+        if (end != std::string::npos && declared != "utf-8") {
             issues.push_back({1,
                               "the style sheet declares the encoding \"" + declared +
                                   "\"; a book's style sheets must be UTF-8 (or UTF-16)",
@@ -702,7 +709,13 @@ std::string decode(const std::string& bytes, std::vector<CssIssue>& issues) {
 CssScan scanCss(const std::string& bytes, bool file, long firstLine) {
     CssScan out;
     std::string text = file ? decode(bytes, out.issues) : bytes;
-    Parser(Tokenizer(text, firstLine, out.issues).run(), out).run();
+    Parser(Tokenizer(text, firstLine).run(), out).run(false);
+    return out;
+}
+
+CssScan scanCssDeclarations(const std::string& text, long line) {
+    CssScan out;
+    Parser(Tokenizer(text, line).run(), out).run(true);
     return out;
 }
 

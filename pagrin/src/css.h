@@ -28,5 +28,7 @@ struct CssScan {
 // `file` true for a style sheet file (its encoding is checked), false for the
 // text of a <style> element; `firstLine` is the line the text starts on.
 CssScan scanCss(const std::string& bytes, bool file, long firstLine = 1);
+// The declarations of a style attribute.
+CssScan scanCssDeclarations(const std::string& text, long line);
 
 } // namespace pagrin

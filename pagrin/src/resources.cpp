@@ -127,6 +127,7 @@ private:
     void walkOther(size_t index, xmlNodePtr n, std::vector<Ref>& refs);
     void checkMedia(size_t index, xmlNodePtr n);
     void checkStyle(size_t index, const std::string& text, bool file, long line);
+    void reportStyle(size_t index, const CssScan& scan);
     void checkRef(size_t index, const Ref& ref, bool fromCss);
     void checkRemote(size_t index, const Ref& ref, bool fromCss, const std::string& shownUrl);
     void checkType(size_t index, const Ref& ref, const std::string& mediaType, long target);
@@ -225,6 +226,11 @@ void ResourceChecker::walkDocument(size_t index, xmlNodePtr root) {
             std::string name = lower(reinterpret_cast<const char*>(a->name));
             if (!a->ns && name.size() > 2 && name.compare(0, 2, "on") == 0) {
                 f.scripted = true; // an event handler is a script
+            } else if (!a->ns && name == "style") {
+                xmlChar* raw = xmlNodeListGetString(n->doc, a->children, 1);
+                std::string value = raw ? reinterpret_cast<const char*>(raw) : "";
+                xmlFree(raw);
+                reportStyle(index, scanCssDeclarations(value, lineOf(n)));
             }
         }
     });
@@ -367,8 +373,11 @@ void ResourceChecker::checkMedia(size_t index, xmlNodePtr n) {
 }
 
 void ResourceChecker::checkStyle(size_t index, const std::string& text, bool file, long line) {
+    reportStyle(index, scanCss(text, file, line));
+}
+
+void ResourceChecker::reportStyle(size_t index, const CssScan& scan) {
     const Item& item = pkg_.items[index];
-    CssScan scan = scanCss(text, file, line);
     for (const CssIssue& issue : scan.issues) {
         if (issue.error) {
             error(Status::Css, item, issue.line, issue.message);
@@ -450,7 +459,8 @@ void ResourceChecker::checkRef(size_t index, const Ref& ref, bool fromCss) {
     std::string shownUrl = ref.url.size() > 80 ? ref.url.substr(0, 60) + "..." : ref.url;
     if (ref.url.empty()) {
         if (fromCss) {
-            error(Status::Css, item, ref.line, "url() is empty");
+            // It names the style sheet itself: harmless, and surely not meant.
+            report_.warning(shown(item), ref.line, "url() is empty");
         }
         return;
     }

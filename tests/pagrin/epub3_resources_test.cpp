@@ -167,6 +167,14 @@ const Refused kProperties[] = {
 };
 
 const Refused kStyleSheets[] = {
+    {"BracketNeverClosed", [](Files& f) { css(f, "p { color: rgb(1, 2, 3; }\n"); }, "[ERROR_CSS]",
+     "css/style.css(1)"},
+    {"DirectionInStyleAttribute",
+     [](Files& f) { body(f, "<p style=\"color: red; direction: rtl\">x</p>"); }, "[ERROR_CSS]",
+     "text/chapter1.xhtml(10)"},
+    {"Utf16DeclaredWithoutByteOrderMark",
+     [](Files& f) { css(f, "@charset \"UTF-16\";\np { margin: 0; }\n"); }, "[ERROR_CSS]",
+     "css/style.css(1)"},
     {"DirectionProperty", [](Files& f) { css(f, "p { direction: rtl; }\n"); }, "[ERROR_CSS]",
      "css/style.css(1)"},
     {"UnicodeBidiInStyleElement",
@@ -179,16 +187,12 @@ const Refused kStyleSheets[] = {
      "[ERROR_CSS]", "css/style.css(1)"},
     {"NotUtf8", [](Files& f) { css(f, "body { font-family: \"Caf\xE9\"; }\n"); }, "[ERROR_CSS]",
      "css/style.css(1)"},
-    {"BlockNeverClosed", [](Files& f) { css(f, "body { margin: 0;\n"); }, "[ERROR_CSS]",
-     "css/style.css(1)"},
     {"StrayClosingBrace", [](Files& f) { css(f, "body { margin: 0; }\n}\n"); }, "[ERROR_CSS]",
      "css/style.css(2)"},
     {"DeclarationWithoutColon", [](Files& f) { css(f, "body {\n  margin 0;\n}\n"); }, "[ERROR_CSS]",
      "css/style.css(2)"},
     {"StringBrokenByLineEnd", [](Files& f) { css(f, "p::after {\n  content: \"abc\n}\n"); },
      "[ERROR_CSS]", "css/style.css(2)"},
-    {"FontFaceWithoutSource", [](Files& f) { css(f, "@font-face {\n  font-family: x;\n}\n"); },
-     "[ERROR_CSS]", "css/style.css(1)"},
     {"UrlNotInManifest",
      [](Files& f) { css(f, "body { background: url(../images/none.png); }\n"); }, "[ERROR_CSS]",
      "css/style.css(1)"},
@@ -198,8 +202,6 @@ const Refused kStyleSheets[] = {
          css(f, "@import \"other.css\";\n");
      },
      "[ERROR_CSS]", "css/style.css(1)"},
-    {"EmptyUrl", [](Files& f) { css(f, "body { background: url(\"\"); }\n"); }, "[ERROR_CSS]",
-     "css/style.css(1)"},
     {"FontSizeWithoutUnit", [](Files& f) { css(f, "p { font-size: 20; }\n"); }, "[ERROR_CSS]",
      "css/style.css(1)"},
 };
@@ -296,6 +298,11 @@ const Accepted kAccepted[] = {
                 "@keyframes k { from { opacity: 0 } to { opacity: 1 } }\n");
      },
      ""},
+    {"OldHacksAndOpenEnds",
+     [](Files& f) { css(f, "p { *zoom: 1; color: red }\nh1 { margin: 0\n/* left open"); }, ""},
+    {"FontFaceWithoutSource", [](Files& f) { css(f, "@font-face {\n  font-family: x;\n}\n"); },
+     "src descriptor"},
+    {"EmptyUrl", [](Files& f) { css(f, "body { background: url(\"\"); }\n"); }, "empty"},
     {"BlankInFileName",
      [](Files& f) {
          f["images/a dot.png"] = f["images/dot.png"];
