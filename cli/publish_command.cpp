@@ -36,13 +36,14 @@ struct SetupError : std::runtime_error {
 
 // The settings file as the window reads it; a missing file gives the window's first-start
 // values without writing one (the command changes no setting).
-AppSettings LoadAppSettings(const std::string& appFolder) {
-    AppSettings s{appFolder, appFolder, true};
-    const std::string file = appFolder + kSettingsFileName;
+AppSettings LoadAppSettings(const AppPaths& paths) {
+    const AppSettings fallbacks{paths.packageFolder, paths.toolFolder, true};
+    AppSettings s = fallbacks;
+    const std::string file = paths.settingsFolder + kSettingsFileName;
     if (access(file.c_str(), F_OK) != 0 && errno == ENOENT)
         return s;
     try {
-        ReadSettings(file, appFolder, s);
+        ReadSettings(file, fallbacks, s);
     } catch (const EFileError& e) {
         throw SetupError(std::string("cannot read the settings: ") + e.what());
     }
@@ -118,10 +119,10 @@ struct Plan {
     std::vector<std::string> queue;
 };
 
-Plan MakePlan(const PublishOptions& o, const std::string& appFolder) {
+Plan MakePlan(const PublishOptions& o, const AppPaths& paths) {
     Plan plan;
     plan.options = o;
-    const AppSettings settings = LoadAppSettings(appFolder);
+    const AppSettings settings = LoadAppSettings(paths);
     plan.toolFolder = ToolFolderOf(o, settings);
     plan.jsonFile = JsonFileOf(o);
     const int home = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -137,7 +138,7 @@ Plan MakePlan(const PublishOptions& o, const std::string& appFolder) {
     return plan;
 }
 
-int Publish(const Plan& plan, const std::string& appFolder) {
+int Publish(const Plan& plan, const std::string& logFolder) {
     const int signalFd = TakeStopSignals();
     const int jobs = plan.options.jobs > 0 ? plan.options.jobs : CoreCount();
     const size_t workers = std::min(static_cast<size_t>(jobs), plan.queue.size());
@@ -152,7 +153,7 @@ int Publish(const Plan& plan, const std::string& appFolder) {
     config.toolFolder = plan.toolFolder;
     for (size_t w = 0; w < workers; ++w)
         config.toolFolders.push_back(folders->Folder(static_cast<int>(w)));
-    config.logStore = appFolder;
+    config.logStore = logFolder;
     config.timeoutSeconds = plan.options.timeoutSeconds;
     config.signalFd = signalFd;
 
@@ -163,7 +164,7 @@ int Publish(const Plan& plan, const std::string& appFolder) {
     PublishRun run(config);
     const RunTotals totals = run.Run(report);
     folders.reset();
-    report.Finish(totals, appFolder);
+    report.Finish(totals, logFolder);
     int status = totals.failed > 0 || totals.aborted ? kExitFailed : kExitPublished;
     if (!plan.jsonFile.empty()) {
         try {
@@ -180,7 +181,7 @@ int Publish(const Plan& plan, const std::string& appFolder) {
 
 } // namespace
 
-int RunPublishCommand(const std::vector<std::string>& args, const std::string& appFolder) {
+int RunPublishCommand(const std::vector<std::string>& args, const AppPaths& paths) {
     const ParsedOptions parsed = ParsePublishOptions(args);
     if (!parsed.error.empty()) {
         std::fprintf(stderr, "folvane-publish: %s\n", parsed.error.c_str());
@@ -195,13 +196,13 @@ int RunPublishCommand(const std::vector<std::string>& args, const std::string& a
         return kExitPublished;
     }
     try {
-        const Plan plan = MakePlan(parsed.options, IncludeTrailingSeparator(appFolder));
+        const Plan plan = MakePlan(parsed.options, paths);
         if (plan.options.dryRun) {
             for (const std::string& p : plan.queue)
                 std::printf("%s\n", DisplayPath(p).c_str());
             return kExitPublished;
         }
-        return Publish(plan, IncludeTrailingSeparator(appFolder));
+        return Publish(plan, paths.logFolder);
     } catch (const SetupError& e) {
         std::fprintf(stderr, "folvane-publish: %s\n", e.what());
         return kExitSetup;

@@ -92,9 +92,16 @@ public:
         posix_spawnattr_init(&attr);
         posix_spawnattr_setpgroup(&attr, 0);
         posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-        std::vector<std::string> env{"TMPDIR=" + Tmp()};
+        std::vector<std::string> env = extraEnv;
+        env.push_back("TMPDIR=" + Tmp());
+        const auto overridden = [&env](const std::string& entry) {
+            for (const auto& mine : env)
+                if (entry.starts_with(mine.substr(0, mine.find('=') + 1)))
+                    return true;
+            return false;
+        };
         for (char** e = environ; *e; ++e)
-            if (!std::string(*e).starts_with("TMPDIR="))
+            if (!overridden(*e))
                 env.emplace_back(*e);
         std::vector<char*> envp;
         for (auto& e : env)
@@ -142,6 +149,9 @@ public:
         while (Compiled().size() < count)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+
+    // "NAME=value" entries the command gets besides (or instead of) the test's own.
+    std::vector<std::string> extraEnv;
 
 private:
     TempDir dir_;

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/app_paths.h"
 #include "core/error_logs.h"
 #include "core/text_lines.h"
 #include "tests/support/AsNobody.h"
@@ -254,20 +255,25 @@ TEST(PublishFailureLogs, TheWindowListsWhatTheCommandKept) {
 }
 
 TEST(PublishFailureLogs, AStoreThatCannotBeWrittenStopsTheRunAndNamesTheFile) {
-    RUN_AS_NOBODY_WHEN_ROOT();
     CliSandbox box;
     // The package after the failure takes long enough for the error to stop the run before
     // the worker could take the last one, even when it took this one first.
     box.Script("/bad.opf\tfail [ERROR_X]\n/c.opf\tsleep 500\n");
     for (const char* n : {"a.opf", "bad.opf", "c.opf", "d.opf"})
         box.Book(n);
+    // A folder where the log would go: the store takes no file of that name (root or not).
+    std::filesystem::create_directories(box.App() + "bad.err");
     const std::string json = box.Dir() / "run.json";
-    chmod(box.App().c_str(), 0555);
     const auto r = box.Run({"--tool-folder", box.Tool(), "-j", "1", "--json", json, "."});
-    chmod(box.App().c_str(), 0755);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "folvane-publish: Cannot create file " + box.App() + "bad.err\n");
-    EXPECT_TRUE(box.FailureLogs().empty()) << "no half-written log either";
+    EXPECT_TRUE(std::filesystem::is_directory(box.App() + "bad.err"));
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(box.App()))
+        left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"bad.err", "folvane-publish"}))
+        << "no half-written log either";
     const std::string report = box.Dir().Read("run.json");
     EXPECT_NE(report.find("\"path\": \"" + box.Books() +
                           "bad.opf\", \"outcome\": \"failed\", \"status\": \"[ERROR_X]\", "
@@ -283,4 +289,36 @@ TEST(PublishFailureLogs, AStoreThatCannotBeWrittenStopsTheRunAndNamesTheFile) {
     EXPECT_EQ(compiled[0], box.Books() + "a.opf");
     EXPECT_EQ(compiled[1], box.Books() + "bad.opf");
     EXPECT_EQ(std::count(compiled.begin(), compiled.end(), box.Books() + "d.opf"), 0);
+}
+
+TEST(PublishFailureLogs, AnInstalledCopyKeepsThemWhereTheWindowLooks) {
+    RUN_AS_NOBODY_WHEN_ROOT();
+    CliSandbox box;
+    // An installed copy: the compiler beside the program, a folder the user cannot write.
+    std::filesystem::copy_file(FAKE_COMPILER_PATH, box.App() + "Pagrin.exe");
+    const std::string home = box.Dir().MakeDir("home");
+    const std::string data = box.Dir().MakeDir("data");
+    box.extraEnv = {"HOME=" + home, "XDG_CONFIG_HOME=" + box.Dir().MakeDir("config"),
+                    "XDG_DATA_HOME=" + data};
+    // The per-user tool folder holds the script the fake compiler reads beside itself.
+    box.Dir().Write("data/folvane/tool/script.txt", "/bad.opf\tfail [ERROR_BAD]\n");
+    for (const char* n : {"bad.opf", "good.opf"})
+        box.Book(n);
+    chmod(box.App().c_str(), 0555);
+    const auto r = box.Run({"-j", "2", "."});
+    chmod(box.App().c_str(), 0755);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(box.FailureLogs().empty()) << "nothing beside the installed program";
+    EXPECT_EQ(box.Dir().Read("data/folvane/bad.err"), "[ERROR_BAD]\r\n");
+    EXPECT_NE(r.out.find("Failure logs are in " + data + "folvane/"), std::string::npos) << r.out;
+    // The window decides the same folders from the same environment, and lists the log.
+    AppPathsInput input;
+    input.programFolder = box.App();
+    input.programFolderWritable = false;
+    input.home = home;
+    input.xdgDataHome = data;
+    QuietHost host;
+    const auto logs = ListErrorLogFiles(DecideAppPaths(input).logFolder, host);
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_EQ(logs[0].name, "bad");
 }
