@@ -88,4 +88,75 @@ std::string sniffImage(const std::string& head) {
     return "";
 }
 
+namespace {
+
+unsigned byteAt(const std::string& b, size_t k) {
+    return static_cast<unsigned char>(b[k]);
+}
+
+bool isStartOfFrame(unsigned marker) {
+    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
+// Walks the JPEG segments up to the frame header, which holds the size.
+bool jpegHeaderSound(const std::string& b, bool whole) {
+    size_t k = 2;
+    const size_t n = b.size();
+    while (k < n) {
+        if (byteAt(b, k) != 0xFF) {
+            return false;
+        }
+        while (k < n && byteAt(b, k) == 0xFF) {
+            ++k;
+        }
+        if (k >= n) {
+            break;
+        }
+        unsigned marker = byteAt(b, k++);
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
+            continue; // markers without a length
+        }
+        if (marker == 0xD9 || marker == 0xDA) {
+            return false; // image end or scan data before any frame header
+        }
+        if (k + 2 > n) {
+            break;
+        }
+        size_t length = (byteAt(b, k) << 8) | byteAt(b, k + 1);
+        if (length < 2) {
+            return false;
+        }
+        if (isStartOfFrame(marker)) {
+            if (k + 7 > n) {
+                break;
+            }
+            return length >= 8 && ((byteAt(b, k + 5) << 8) | byteAt(b, k + 6)) > 0;
+        }
+        k += length;
+    }
+    return !whole;
+}
+
+} // namespace
+
+bool imageHeaderSound(const std::string& type, const std::string& bytes, bool whole) {
+    if (type == "image/jpeg") {
+        return jpegHeaderSound(bytes, whole);
+    }
+    if (type == "image/png") {
+        return bytes.size() >= 24 && bytes.compare(12, 4, "IHDR") == 0 &&
+               bytes.compare(16, 4, std::string(4, '\0')) != 0 &&
+               bytes.compare(20, 4, std::string(4, '\0')) != 0;
+    }
+    if (type == "image/gif") {
+        return bytes.size() >= 13;
+    }
+    if (type == "image/webp") {
+        return bytes.size() >= 16 &&
+               (bytes.compare(12, 4, "VP8 ") == 0 || bytes.compare(12, 4, "VP8L") == 0 ||
+                bytes.compare(12, 4, "VP8X") == 0);
+    }
+    return true;
+}
+
 } // namespace pagrin

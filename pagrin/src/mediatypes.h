@@ -19,4 +19,13 @@ bool isVideoType(const std::string& mediaType);
 // like none of the raster types readers must support.
 std::string sniffImage(const std::string& head);
 
+// Whether the image's header (of the type sniffImage found) is whole enough
+// for a reader to learn its size. `bytes` is the start of the file, `whole`
+// tells whether it is all of it (a header cut off by our own read limit is
+// given the benefit of the doubt).
+bool imageHeaderSound(const std::string& type, const std::string& bytes, bool whole);
+
+// How much of an image imageHeaderSound may need.
+inline constexpr size_t kImageHeaderBytes = 1u << 20;
+
 } // namespace pagrin

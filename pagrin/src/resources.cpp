@@ -122,6 +122,7 @@ private:
         report_.error(s, shown(item), line, std::move(msg));
     }
     void checkImageBytes();
+    bool headerSound(const Item& item, const std::string& type) const;
     void walkDocument(size_t index, xmlNodePtr root);
     void walkXhtml(size_t index, xmlNodePtr n, const std::string& name, std::vector<Ref>& refs);
     void walkOther(size_t index, xmlNodePtr n, std::vector<Ref>& refs);
@@ -179,6 +180,18 @@ void ResourceChecker::run(const std::map<size_t, xmlNodePtr>& docs) {
     }
 }
 
+bool ResourceChecker::headerSound(const Item& item, const std::string& type) const {
+    if (item.head.size() >= item.size || type != "image/jpeg") {
+        return imageHeaderSound(type, item.head, item.head.size() >= item.size);
+    }
+    std::string bytes;
+    std::string why;
+    if (!readItem(pkg_, item, kImageHeaderBytes, bytes, why)) {
+        return true; // unreadable now: the writer reports it
+    }
+    return imageHeaderSound(type, bytes, bytes.size() >= item.size);
+}
+
 void ResourceChecker::checkImageBytes() {
     for (const Item& item : pkg_.items) {
         if (!item.remote && item.path.find(' ') != std::string::npos) {
@@ -199,6 +212,10 @@ void ResourceChecker::checkImageBytes() {
             report_.error(Status::Resource, pkg_.argPath, item.line,
                           "item \"" + item.id + "\": \"" + item.path + "\" is not a readable " +
                               declared + " image (corrupt, or another kind of file)");
+        } else if (real == declared && !headerSound(item, real)) {
+            report_.error(Status::Resource, pkg_.argPath, item.line,
+                          "item \"" + item.id + "\": \"" + item.path + "\" is a corrupt " + real +
+                              " image (its header is cut short or broken)");
         } else if (real != declared) {
             std::string msg = "item \"" + item.id + "\" is declared " + declared;
             msg += " but \"" + item.path + "\" is a " + real + " file";

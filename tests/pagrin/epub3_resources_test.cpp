@@ -114,6 +114,13 @@ const Refused kResources[] = {
     {"JpegDeclaredAsPng",
      [](Files& f) { f["images/dot.png"] = std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11); },
      "[ERROR_RESOURCE]", "package.opf(13)"},
+    {"JpegCutShortBeforeItsFrameHeader",
+     [](Files& f) {
+         f["images/photo.jpg"] = std::string(
+             "\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 20);
+         addItem(f, "<item id=\"photo\" href=\"images/photo.jpg\" media-type=\"image/jpeg\"/>");
+     },
+     "[ERROR_RESOURCE]", "package.opf(14)"},
     {"CorruptPng", [](Files& f) { f["images/dot.png"] = "not an image at all"; },
      "[ERROR_RESOURCE]", "package.opf(13)"},
 };
@@ -275,6 +282,14 @@ const Accepted kAccepted[] = {
     {"TypeAttributeDiffersFromManifest",
      [](Files& f) { body(f, "<p><embed src=\"../images/dot.png\" type=\"image/gif\"/></p>"); },
      "differs"},
+    {"JpegWithFrameHeader",
+     [](Files& f) {
+         f["images/photo.jpg"] = std::string(
+             "\xFF\xD8\xFF\xC0\x00\x0B\x08\x00\x01\x00\x01\x01\x01\x11\x00\xFF\xD9", 17);
+         addItem(f, "<item id=\"photo\" href=\"images/photo.jpg\" media-type=\"image/jpeg\"/>");
+         body(f, "<p><img src=\"../images/photo.jpg\" alt=\"\"/></p>");
+     },
+     ""},
     {"DataUrlImage",
      [](Files& f) { body(f, "<p><img src=\"data:image/png;base64,iVBORw0KGgo=\" alt=\"\"/></p>"); },
      ""},
