@@ -41,7 +41,9 @@ stray=$(grep -v -E '^\./usr/(lib/folvane|bin|share/(applications|metainfo|icons|
 [ -z "$stray" ] || fail "unexpected files in the package:
 $stray"
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libqt6widgets6 libjpeg62-turbo libxml2 libzip4; do
+# Computed from the binaries: the window's libraries among them (the compiler's follow its
+# own choices); whether nothing is missing shows when the installed program runs below.
+for lib in libc6 libqt6widgets6 libjpeg62-turbo; do
   grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
 # The program's folder holds the compiler and nothing the user writes.
@@ -65,6 +67,7 @@ mv "$books/nospine/OPS/package.opf" "$books/nospine/OPS/NoSpine.opf"
 mkdir -p "$home/.config/folvane"
 printf 'Path=%s/\r\n' "$books" >"$home/.config/folvane/Folvane.ini"
 chown -R "$user:" "$home"
+chmod -R u+rwX "$books" # the corpus may be read-only; the user's own books are not
 chmod o+rx tests tests/e2e tests/install
 chmod o+r tests/e2e/e2e_lib.sh tests/install/run_installed.sh
 
@@ -82,8 +85,9 @@ unzip -p "$books/good/OPS/Good.epub" mimetype | grep -qx 'application/epub+zip' 
 [ -f "$data/NoSpine.err" ] || fail "no failure log in $data: $(ls -la "$data")"
 [ "$(readlink "$data/tool/Pagrin.exe")" = /usr/lib/folvane/Pagrin.exe ] || fail "tool link: $(ls -la "$data/tool")"
 [ -f "$data/tool/Pagrin.log" ] || fail "the compiler's status log is not in the per-user tool folder"
-[ -z "$(ls -A /usr/lib/folvane | grep -v -x -e folvane -e Pagrin.exe)" ] ||
-  fail "the program folder was written to: $(ls -A /usr/lib/folvane)"
+# Nothing in the program folder but what the package put there.
+stray=$(find /usr/lib/folvane -mindepth 1 | grep -v -x -F -f <(dpkg -L folvane) || true)
+[ -z "$stray" ] || fail "the program folder was written to: $stray"
 
 apt-get remove -y -qq folvane >/dev/null || fail "apt-get could not remove folvane"
 [ ! -e /usr/lib/folvane ] && [ ! -e /usr/bin/folvane ] || fail "files left after removing"
