@@ -98,8 +98,8 @@ std::vector<std::string> srcsetUrls(const std::string& srcset) {
 // Namespace names are http URLs too; only an address in an attribute or a
 // url() can load something, and only a script runs.
 bool mayLoadOrRun(const std::string& svg) {
-    for (const char* hint :
-         {"href=\"http", "href='http", "url(", "@import", "<script", ":script", " on"}) {
+    for (const char* hint : {"href=\"http", "href='http", "url(", "@import", "<script", ":script",
+                             " on", "<image", ":image", "font-face-uri"}) {
         if (svg.find(hint) != std::string::npos) {
             return true;
         }
@@ -170,12 +170,22 @@ void ResourceChecker::run(const std::map<size_t, xmlNodePtr>& docs) {
             checkStyle(i, item.data, true, 1);
         }
     }
-    if (pkg_.major >= 3) {
+    {
         XmlDoc package = XmlDoc::parse(pkg_.data);
         std::string prefixes = package.ok() ? attr(package.root(), "prefix").value_or("") : "";
+        long cover = -1;
         for (size_t i = 0; i < pkg_.items.size(); ++i) {
             checkPropertyNames(i, prefixes);
             checkProperties(i);
+            if (hasToken(pkg_.items[i].properties, "cover-image")) {
+                if (cover >= 0) {
+                    report_.error(Status::Property, pkg_.argPath, pkg_.items[i].line,
+                                  "a second cover-image item; item \"" +
+                                      pkg_.items[static_cast<size_t>(cover)].id +
+                                      "\" is already the cover");
+                }
+                cover = cover < 0 ? static_cast<long>(i) : cover;
+            }
         }
     }
 }
@@ -665,6 +675,10 @@ void ResourceChecker::checkProperties(size_t index) {
 } // namespace
 
 void checkResources(const Package& pkg, const std::map<size_t, xmlNodePtr>& docs, Report& report) {
+    // EPUB 2 books keep the rules they were made under.
+    if (pkg.major < 3 || pkg.legacy) {
+        return;
+    }
     ResourceChecker(pkg, report).run(docs);
 }
 

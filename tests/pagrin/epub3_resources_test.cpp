@@ -169,6 +169,15 @@ const Refused kProperties[] = {
      "package.opf(11)"},
     {"UndeclaredPrefix", [](Files& f) { chapterProperties(f, "acme:glossy"); }, "[ERROR_PROPERTY]",
      "package.opf(11)"},
+    {"TwoCoverImages",
+     [](Files& f) {
+         edit(f, "package.opf", "media-type=\"image/png\"",
+              "media-type=\"image/png\" properties=\"cover-image\"");
+         addItem(f, "<item id=\"d2\" href=\"images/dot2.png\" media-type=\"image/png\" "
+                    "properties=\"cover-image\"/>");
+         f["images/dot2.png"] = f["images/dot.png"];
+     },
+     "[ERROR_PROPERTY]", "package.opf(14)"},
     {"CoverImageOnADocument", [](Files& f) { chapterProperties(f, "cover-image"); },
      "[ERROR_PROPERTY]", "package.opf(11)"},
 };
