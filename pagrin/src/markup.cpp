@@ -208,6 +208,7 @@ const std::map<std::string, std::string> kParents = {
     {"body", "html"},
     {"title", "head"},
     {"base", "head"},
+    {"style", "head noscript"},
 };
 
 // Attributes whose value names ids of the same document.
@@ -344,6 +345,8 @@ void Markup::walk(xmlNodePtr n) {
         ++open_[name];
     } else if (ns == kSvgNs && name == "use") {
         checkSvgUse(n);
+    } else if (ns == kOpsNs && (name == "switch" || name == "trigger")) {
+        report_.warning(file_, lineOf(n), "epub:" + name + " is deprecated; readers may ignore it");
     }
     for (xmlNodePtr c = n->children; c; c = c->next) {
         walk(c);
@@ -369,6 +372,9 @@ void Markup::checkHtmlElement(xmlNodePtr n, const std::string& name) {
     }
     if (name == "img" && attr(n, "ismap") && open_["a"] == 0) {
         error(n, "<img ismap> must stand inside a link");
+    }
+    if (name == "title" && trimmed(textOf(n)).empty()) {
+        error(n, "<title> is empty; give the document a title");
     }
     if (name == "bdo" && !attr(n, "dir")) {
         error(n, "<bdo> needs a dir attribute");

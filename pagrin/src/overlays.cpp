@@ -255,6 +255,13 @@ void checkDurations(const Package& pkg, const std::vector<size_t>& overlays, Rep
                      "the book has media overlays but no <meta property=\"media:duration\"> "
                      "giving their total length");
     }
+    for (const auto& [id, value] : pkg.itemDurations) {
+        auto it = pkg.byId.find(id);
+        if (it != pkg.byId.end() && pkg.items[it->second].mediaType != kSmilType) {
+            report.error(Status::MediaOverlay, pkg.argPath, pkg.items[it->second].line,
+                         "media:duration refines item \"" + id + "\", which is no media overlay");
+        }
+    }
     double sum = 0.0;
     for (size_t index : overlays) {
         const Item& item = pkg.items[index];

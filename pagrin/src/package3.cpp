@@ -142,6 +142,7 @@ private:
     void checkRenditionMeta(xmlNodePtr n, const std::string& property, const std::string& value,
                             bool refines);
     void checkLink(xmlNodePtr n);
+    void checkDublinCore(xmlNodePtr n);
     void checkSpine(xmlNodePtr spine);
     void checkItemref(xmlNodePtr n, size_t index);
     void checkOverlayAttributes(xmlNodePtr manifest);
@@ -182,11 +183,8 @@ void Package3::run(xmlNodePtr root) {
             checkMeta(n);
         } else if (nsOf(n) == kOpfNs && localName(n) == "link") {
             checkLink(n);
-        } else if (nsOf(n) == kDcNs && localName(n) == "language" &&
-                   !isLanguageTag(trimmed(textOf(n))) && !trimmed(textOf(n)).empty()) {
-            error(Status::Metadata, lineOf(n),
-                  "dc:language \"" + trimmed(textOf(n)) +
-                      "\" is not a language tag (such as en, en-GB, zh-Hant)");
+        } else if (nsOf(n) == kDcNs) {
+            checkDublinCore(n);
         }
     }
     checkOverlayAttributes(manifest);
@@ -344,6 +342,53 @@ void Package3::checkRenditionMeta(xmlNodePtr n, const std::string& prop, const s
     }
 }
 
+bool isDate(const std::string& v) {
+    // YYYY, YYYY-MM, YYYY-MM-DD, optionally a time with seconds, fraction and zone.
+    const std::string shape = "dddd-dd-ddTdd:dd";
+    size_t i = 0;
+    for (; i < v.size() && i < shape.size(); ++i) {
+        bool ok = shape[i] == 'd' ? std::isdigit(static_cast<unsigned char>(v[i])) != 0
+                                  : v[i] == shape[i];
+        if (!ok) {
+            return false;
+        }
+    }
+    if (i == 4 || i == 7 || i == 10) {
+        return i == v.size();
+    }
+    if (i != shape.size()) {
+        return false;
+    }
+    for (; i < v.size(); ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(v[i])) &&
+            std::string(":.Z+-").find(v[i]) == std::string::npos) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void Package3::checkDublinCore(xmlNodePtr n) {
+    std::string name = localName(n);
+    std::string value = trimmed(textOf(n));
+    if (attr(n, "refines")) {
+        error(Status::Metadata, lineOf(n),
+              "dc:" + name + " cannot refine another element; use <meta> to refine it");
+    }
+    if (name == "language" && !value.empty() && !isLanguageTag(value)) {
+        error(Status::Metadata, lineOf(n),
+              "dc:language \"" + value + "\" is not a language tag (such as en, en-GB, zh-Hant)");
+    } else if (name == "date") {
+        if (!globalSeen_.insert("dc:date").second) {
+            error(Status::Metadata, lineOf(n),
+                  "dc:date appears more than once; the book has one "
+                  "publication date");
+        } else if (!isDate(value)) {
+            warning(lineOf(n), "dc:date \"" + value + "\" is not a date such as 2024-05-31");
+        }
+    }
+}
+
 void Package3::checkLink(xmlNodePtr n) {
     checkRefines(n);
     std::string href = trimmed(attr(n, "href").value_or(""));
@@ -357,6 +402,10 @@ void Package3::checkLink(xmlNodePtr n) {
             error(Status::Metadata, lineOf(n),
                   "link rel \"" + r + "\" is not in the package's vocabulary");
         }
+    }
+    if (auto lang = attr(n, "hreflang"); lang && !isLanguageTag(trimmed(*lang))) {
+        error(Status::Metadata, lineOf(n),
+              "hreflang=\"" + *lang + "\" is not a language tag (such as en, en-GB)");
     }
     Ref ref = resolveRef("", href);
     if (ref.kind == RefKind::Remote || ref.kind == RefKind::OtherUri) {

@@ -103,6 +103,10 @@ const Refused kRefused[] = {
               "<!DOCTYPE package SYSTEM \"http://example.org/opf.dtd\">\n<package ");
      },
      "[ERROR_CONTENT_XML]", "package.opf(2)"},
+    {"EmptyTitle", [](Files& f) { chapter(f, "<title>Chapter One</title>", "<title> </title>"); },
+     "[ERROR_CONTENT_MARKUP]", "text/chapter1.xhtml(5)"},
+    {"StyleInBody", [](Files& f) { paragraph(f, "<style>p { color: red; }</style>"); },
+     "[ERROR_CONTENT_MARKUP]", "text/chapter1.xhtml(10)"},
     {"XhtmlWithExternalDtd",
      [](Files& f) {
          chapter(f, "<!DOCTYPE html>",

@@ -91,6 +91,14 @@ const Refused kRefused[] = {
          edit(f, "package.opf", ">0:00:02.5</meta>\n<meta", ">two seconds</meta>\n<meta");
      },
      "[ERROR_MEDIA_OVERLAY]", "package.opf(8)"},
+    {"DurationRefiningAChapter",
+     [](Files& f) {
+         narrate(f);
+         edit(f, "package.opf", "</metadata>",
+              "<meta property=\"media:duration\" refines=\"#chapter1\">0:00:01</meta>\n"
+              "</metadata>");
+     },
+     "[ERROR_MEDIA_OVERLAY]", "package.opf(14)"},
     {"ActiveClassWithoutStyles",
      [](Files& f) {
          narrate(f);

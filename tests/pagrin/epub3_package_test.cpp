@@ -59,6 +59,20 @@ const Refused kRefused[] = {
     {"PackageDirectionUnknown",
      [](Files& f) { edit(f, "package.opf", "version=\"3.0\"", "version=\"3.0\" dir=\"left\""); },
      "[ERROR_PACKAGE_XML]", "package.opf(2)"},
+    {"DublinCoreRefining",
+     [](Files& f) { addMetadata(f, "<dc:creator refines=\"#bookid\">A. Writer</dc:creator>"); },
+     "[ERROR_METADATA]", "package.opf(8)"},
+    {"SecondPublicationDate",
+     [](Files& f) {
+         addMetadata(f, "<dc:date>2020-01-01</dc:date>\n<dc:date>2021-01-01</dc:date>");
+     },
+     "[ERROR_METADATA]", "package.opf(9)"},
+    {"LinkLanguageNotATag",
+     [](Files& f) {
+         addMetadata(f,
+                     "<link rel=\"alternate\" href=\"https://example.org/\" hreflang=\"en_GB\"/>");
+     },
+     "[ERROR_METADATA]", "package.opf(8)"},
     {"SpineLinearNeitherYesNorNo",
      [](Files& f) {
          edit(f, "package.opf", "<itemref idref=\"chapter1\"/>",
@@ -86,6 +100,10 @@ const Accepted kAccepted[] = {
                         "<meta name=\"cover\" content=\"dot\"/>");
      },
      ""},
+    {"DateWithoutDayWarnsNothing", [](Files& f) { addMetadata(f, "<dc:date>2020-05</dc:date>"); },
+     ""},
+    {"DateInOtherFormWarns", [](Files& f) { addMetadata(f, "<dc:date>May 2020</dc:date>"); },
+     "is not a date"},
     {"RemoteLinkWithoutMediaType",
      [](Files& f) {
          addMetadata(f, "<link rel=\"alternate\" href=\"https://example.org/book\"/>");
