@@ -48,6 +48,28 @@ bool nameChar(unsigned char c) {
     return nameStart(c) || std::isdigit(c) || c == '-';
 }
 
+// A token of one character: punctuation, a bracket or a delimiter.
+Tok single(unsigned char c, long line) {
+    switch (c) {
+    case ':':
+        return {T::Colon, ":", "", line};
+    case ';':
+        return {T::Semicolon, ";", "", line};
+    case ',':
+        return {T::Comma, ",", "", line};
+    case '(':
+    case '[':
+    case '{':
+        return {T::Open, std::string(1, static_cast<char>(c)), "", line};
+    case ')':
+    case ']':
+    case '}':
+        return {T::Close, std::string(1, static_cast<char>(c)), "", line};
+    default:
+        return {T::Delim, std::string(1, static_cast<char>(c)), "", line};
+    }
+}
+
 // Turns the text into tokens; comments are dropped, as the syntax says.
 class Tokenizer {
 public:
@@ -182,24 +204,7 @@ Tok Tokenizer::next() {
         return {T::Hash, name(), "", line};
     }
     take();
-    switch (c) {
-    case ':':
-        return {T::Colon, ":", "", line};
-    case ';':
-        return {T::Semicolon, ";", "", line};
-    case ',':
-        return {T::Comma, ",", "", line};
-    case '(':
-    case '[':
-    case '{':
-        return {T::Open, std::string(1, static_cast<char>(c)), "", line};
-    case ')':
-    case ']':
-    case '}':
-        return {T::Close, std::string(1, static_cast<char>(c)), "", line};
-    default:
-        return {T::Delim, std::string(1, static_cast<char>(c)), "", line};
-    }
+    return single(c, line);
 }
 
 Tok Tokenizer::string(char quote, long line) {
