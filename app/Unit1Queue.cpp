@@ -104,28 +104,25 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         return QMainWindow::eventFilter(watched, event);
     auto* drop = static_cast<QDropEvent*>(event);
     const bool overQueue = lbPackages->geometry().contains(drop->position().toPoint());
-    if (!drop->mimeData()->hasUrls()) {
+    // A drag is taken anywhere when it enters, so that one that comes in over the failure
+    // list may still go on to the package list; each move and the drop itself are judged by
+    // the place.
+    const bool take = drop->mimeData()->hasUrls() && (type == QEvent::DragEnter || overQueue);
+    if (!take) {
         drop->ignore();
-    } else if (type == QEvent::DragEnter) {
-        // Taken anywhere, so that a drag that comes in over the failure list may still go
-        // on to the package list; each move and the drop itself are judged by the place.
-        drop->acceptProposedAction();
-    } else if (!overQueue) {
-        drop->ignore();
-    } else {
-        drop->acceptProposedAction();
-        if (type == QEvent::Drop) {
-            std::vector<std::string> paths;
-            // Names as the disk holds them: the URL's percent-escapes undone, the bytes in
-            // the file-name encoding. Anything but a local file is left out and counted.
-            for (const QUrl& url : drop->mimeData()->urls())
-                paths.push_back(url.isLocalFile()
-                                    ? QFile::encodeName(url.toLocalFile()).toStdString()
-                                    : std::string());
-            // Queued once the drop has been answered, so the file manager is not kept
-            // waiting while a dropped folder is scanned.
-            QTimer::singleShot(0, this, [this, paths] { Guard([&] { DropOnPackages(paths); }); });
-        }
+        return true;
+    }
+    drop->acceptProposedAction();
+    if (type == QEvent::Drop) {
+        std::vector<std::string> paths;
+        // Names as the disk holds them: the URL's percent-escapes undone, the bytes in the
+        // file-name encoding. Anything but a local file is left out and counted.
+        for (const QUrl& url : drop->mimeData()->urls())
+            paths.push_back(url.isLocalFile() ? QFile::encodeName(url.toLocalFile()).toStdString()
+                                              : std::string());
+        // Queued once the drop has been answered, so the file manager is not kept waiting
+        // while a dropped folder is scanned.
+        QTimer::singleShot(0, this, [this, paths] { Guard([&] { DropOnPackages(paths); }); });
     }
     return true;
 }
