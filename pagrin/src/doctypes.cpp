@@ -96,7 +96,7 @@ Doctype findDoctype(const std::string& data) {
     }
     size_t open = data.find_first_of("[>", i);
     size_t close =
-        open != std::string::npos && data[open] == '[' ? data.find("]", open) : std::string::npos;
+        open != std::string::npos && data[open] == '[' ? data.find(']', open) : std::string::npos;
     for (size_t e = open; close != std::string::npos && (e = data.find("<!ENTITY", e)) < close;
          e += 8) {
         size_t end = std::min(data.find('>', e), close);

@@ -409,7 +409,9 @@ void Markup::checkAttributes(xmlNodePtr n, const std::string& name) {
                        startsWith(attribute, "aria-") || startsWith(attribute, "on") ||
                        hasToken(own, attribute);
         if (!allowed) {
-            error(n, "<" + name + "> does not take the attribute " + attribute);
+            std::string msg = "<" + name + "> does not take the attribute ";
+            msg += attribute;
+            error(n, std::move(msg));
         }
     }
 }
@@ -450,8 +452,10 @@ void Markup::checkIdRefs(xmlNodePtr n, const std::string& attribute, const std::
             continue;
         }
         if (!word.empty() && !parsed_.ids.count(word)) {
-            error(n, attribute + "=\"" + trimmed(value) + "\" names \"" + word +
-                         "\", but no element of this document has that id");
+            std::string msg = attribute;
+            msg += "=\"" + trimmed(value) + "\" names \"" + word;
+            msg += "\", but no element of this document has that id";
+            error(n, std::move(msg));
         }
         word.clear();
     }
@@ -481,8 +485,10 @@ void Markup::checkEpubType(xmlNodePtr n) {
         std::string prefix = colon == std::string::npos ? "" : word.substr(0, colon);
         if (!prefix.empty() && !prefixes_.count(prefix) && !isReservedPrefix(prefix) &&
             reportedPrefixes_.insert(prefix).second) {
-            error(n, "epub:type \"" + word + "\" uses the prefix \"" + prefix +
-                         "\", which the document's epub:prefix does not declare");
+            std::string msg = "epub:type \"" + word;
+            msg += "\" uses the prefix \"" + prefix;
+            msg += "\", which the document's epub:prefix does not declare";
+            error(n, std::move(msg));
         }
         word.clear();
     }

@@ -1,5 +1,6 @@
 #include "overlays.h"
 #include "clock.h"
+#include "mediatypes.h"
 
 #include <map>
 #include <set>
@@ -10,12 +11,6 @@ namespace {
 
 constexpr const char* kSmilNs = "http://www.w3.org/ns/SMIL";
 constexpr const char* kSmilType = "application/smil+xml";
-
-bool isCoreAudio(const std::string& mediaType) {
-    std::string base = trimmed(mediaType.substr(0, mediaType.find(';')));
-    return base == "audio/mpeg" || base == "audio/mp4" || base == "audio/ogg" ||
-           base == "audio/opus";
-}
 
 // Position of every id in document order, for the reading order of a document.
 std::map<std::string, size_t> idOrder(xmlNodePtr root) {

@@ -397,6 +397,10 @@ void Package3::checkLink(xmlNodePtr n) {
         error(Status::Metadata, lineOf(n), "<link> needs both href and rel");
         return;
     }
+    if (hasToken(rel, "alternate") && tokens(rel).size() > 1) {
+        error(Status::Metadata, lineOf(n),
+              "link rel \"alternate\" stands alone; found \"" + rel + "\"");
+    }
     for (const std::string& r : tokens(rel)) {
         if (!checkPrefixed(n, r, "link rel") && !kLinkRels.count(r)) {
             error(Status::Metadata, lineOf(n),

@@ -98,13 +98,14 @@ void ReadingOrder::checkNonLinear() {
 
 void checkReadingOrder(const Package& pkg, const ParsedDocs& docs, Report& report) {
     ReadingOrder order(pkg, report);
-    for (const auto& [index, parsed] : docs) {
-        if (!isTextDocument(pkg.items[index])) {
+    for (const auto& entry : docs) {
+        size_t from = entry.first;
+        if (!isTextDocument(pkg.items[from])) {
             continue;
         }
-        forEachElement(parsed.doc.root(), [&](xmlNodePtr n) {
+        forEachElement(entry.second.doc.root(), [&](xmlNodePtr n) {
             if (auto href = hyperlinkOf(n)) {
-                order.checkLink(index, n, *href);
+                order.checkLink(from, n, *href);
             }
         });
     }

@@ -67,6 +67,11 @@ const Refused kRefused[] = {
          addMetadata(f, "<dc:date>2020-01-01</dc:date>\n<dc:date>2021-01-01</dc:date>");
      },
      "[ERROR_METADATA]", "package.opf(9)"},
+    {"AlternateLinkWithAnotherRel",
+     [](Files& f) {
+         addMetadata(f, "<link rel=\"alternate record\" href=\"https://example.org/r\"/>");
+     },
+     "[ERROR_METADATA]", "package.opf(8)"},
     {"LinkLanguageNotATag",
      [](Files& f) {
          addMetadata(f,
