@@ -1,6 +1,7 @@
 #include "clock.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <vector>
 
 namespace pagrin {
@@ -29,7 +30,8 @@ std::optional<double> decimal(const std::string& s) {
     if (dot != std::string::npos && !allDigits(s.substr(dot + 1))) {
         return std::nullopt;
     }
-    return std::stod(s);
+    // strtod, unlike stod, gives infinity for a huge count instead of throwing.
+    return std::strtod(s.c_str(), nullptr);
 }
 
 std::optional<double> timecount(const std::string& s) {
@@ -79,7 +81,7 @@ std::optional<double> parseClockValue(const std::string& raw) {
         if (!allDigits(parts[0])) {
             return std::nullopt;
         }
-        total += 3600.0 * std::stod(parts[0]);
+        total += 3600.0 * std::strtod(parts[0].c_str(), nullptr);
     }
     return total;
 }

@@ -134,6 +134,14 @@ const Accepted kAccepted[] = {
                  "<seq epub:textref=\"chapter1.xhtml\">" + par("p1", "chapter1.xhtml") + "</seq>");
      },
      ""},
+    // Beyond what a double holds: still a clock value, and no failure of the run.
+    {"HugeClockValue",
+     [](Files& f) {
+         narrate(f, "<par id=\"p1\"><text src=\"chapter1.xhtml#start\"/><audio "
+                    "src=\"../audio/ch1.mp3\" clipBegin=\"0s\" clipEnd=\"" +
+                        std::string(400, '9') + "s\"/></par>");
+     },
+     ""},
     {"SchemeFragmentWarns",
      [](Files& f) { narrate(f, par("p1", "chapter1.xhtml#xpointer(id('start'))")); },
      "does not point to an element by its id"},
