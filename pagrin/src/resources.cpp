@@ -340,8 +340,10 @@ void ResourceChecker::walkOther(size_t index, xmlNodePtr n, std::vector<Ref>& re
         if (auto v = attr(n, "altimg")) {
             refs.push_back({trimmed(*v), line, Use::Image, "", false});
         }
-    } else if (ns == kOpsNs && name == "switch") {
-        f.switches = true;
+    } else if (ns == kOpsNs && (name == "switch" || name == "trigger")) {
+        f.switches = f.switches || name == "switch";
+        report_.warning(shown(pkg_.items[index]), line,
+                        "epub:" + name + " is deprecated; readers may ignore it");
     } else if (ns == kSvgNs) {
         auto href = attrNs(n, kXlinkNs, "href");
         if (!href) {

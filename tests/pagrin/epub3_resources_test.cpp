@@ -327,6 +327,13 @@ const Accepted kAccepted[] = {
     {"FontFaceWithoutSource", [](Files& f) { css(f, "@font-face {\n  font-family: x;\n}\n"); },
      "src descriptor"},
     {"EmptyUrl", [](Files& f) { css(f, "body { background: url(\"\"); }\n"); }, "empty"},
+    {"DeprecatedSwitchDeclared",
+     [](Files& f) {
+         chapterProperties(f, "switch");
+         edit(f, kChapter, "<html ", "<html xmlns:epub=\"http://www.idpf.org/2007/ops\" ");
+         body(f, "<epub:switch id=\"s\"><epub:default><p>x</p></epub:default></epub:switch>");
+     },
+     "deprecated"},
     {"BlankInFileName",
      [](Files& f) {
          f["images/a dot.png"] = f["images/dot.png"];
