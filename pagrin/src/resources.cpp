@@ -99,7 +99,7 @@ std::vector<std::string> srcsetUrls(const std::string& srcset) {
 // url() can load something, and only a script runs.
 bool mayLoadOrRun(const std::string& svg) {
     for (const char* hint : {"href=\"http", "href='http", "url(", "@import", "<script", ":script",
-                             " on", "<image", ":image", "font-face-uri"}) {
+                             " on", "<image", ":image", "font-face-uri", "file:"}) {
         if (svg.find(hint) != std::string::npos) {
             return true;
         }
@@ -357,6 +357,8 @@ void ResourceChecker::walkOther(size_t index, xmlNodePtr n, std::vector<Ref>& re
             refs.push_back({trimmed(*href), line, Use::Image, "", false});
         } else if (href && name == "font-face-uri") {
             refs.push_back({trimmed(*href), line, Use::Font, "", false});
+        } else if (href && name == "a") {
+            refs.push_back({trimmed(*href), line, Use::Hyperlink, "", false});
         }
     }
 }
