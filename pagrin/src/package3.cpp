@@ -407,6 +407,10 @@ void Package3::checkLink(xmlNodePtr n) {
                   "link rel \"" + r + "\" is not in the package's vocabulary");
         }
     }
+    if ((hasToken(rel, "record") || hasToken(rel, "voicing")) && !attr(n, "media-type")) {
+        error(Status::Metadata, lineOf(n),
+              "a record or voicing <link> must say its media-type, even when remote");
+    }
     if (auto lang = attr(n, "hreflang"); lang && !isLanguageTag(trimmed(*lang))) {
         error(Status::Metadata, lineOf(n),
               "hreflang=\"" + *lang + "\" is not a language tag (such as en, en-GB)");

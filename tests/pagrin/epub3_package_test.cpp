@@ -69,8 +69,12 @@ const Refused kRefused[] = {
      "[ERROR_METADATA]", "package.opf(9)"},
     {"AlternateLinkWithAnotherRel",
      [](Files& f) {
-         addMetadata(f, "<link rel=\"alternate record\" href=\"https://example.org/r\"/>");
+         addMetadata(f, "<link rel=\"alternate voicing\" href=\"https://example.org/r\" "
+                        "media-type=\"audio/mpeg\"/>");
      },
+     "[ERROR_METADATA]", "package.opf(8)"},
+    {"RemoteRecordWithoutMediaType",
+     [](Files& f) { addMetadata(f, "<link rel=\"record\" href=\"https://example.org/r.xml\"/>"); },
      "[ERROR_METADATA]", "package.opf(8)"},
     {"LinkLanguageNotATag",
      [](Files& f) {
