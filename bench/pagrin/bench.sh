@@ -41,3 +41,21 @@ echo "runs:       $reps each, interleaved, after one warm-up"
 printf 'Pagrin.exe: median %6.1f ms  (%s bytes)\n' "$(echo "$pm / 1000" | bc -l)" "$(stat -c %s epub/content.epub)"
 printf 'zip -X -r:  median %6.1f ms  (%s bytes)\n' "$(echo "$zm / 1000" | bc -l)" "$(stat -c %s "$scratch/zip.epub")"
 printf 'ratio:      %.2f (target: at most 0.80)\n' "$(echo "$pm / $zm" | bc -l)"
+
+# The TypeScript validator on the same finished book, a few runs (seconds each).
+tsdir=${FOLVANE_EPUBCHECK_TS:-$HOME/.cache/folvane/epubcheck-ts}
+if [ -x "$tsdir/node_modules/.bin/epubcheck-ts" ]; then
+    v=()
+    for ((i = 0; i < 3; i++)); do
+        t0=$(now)
+        (cd "$tsdir" && node_modules/.bin/epubcheck-ts "$scratch/src/epub/content.epub" --quiet \
+            --json "$scratch/ts.json" >/dev/null 2>&1) || true
+        t1=$(now)
+        v+=($(((t1 - t0) / 1000)))
+    done
+    vm=$(median "${v[@]}")
+    printf 'validator:  median %6.1f ms  (epubcheck-ts, 3 runs)\n' "$(echo "$vm / 1000" | bc -l)"
+    printf 'ratio:      %.3f of the validator (target: at most 0.10)\n' "$(echo "$pm / $vm" | bc -l)"
+else
+    echo "validator:  epubcheck-ts not installed (scripts/setup)"
+fi

@@ -95,12 +95,23 @@ std::vector<std::string> srcsetUrls(const std::string& srcset) {
     return out;
 }
 
-// Namespace names are http URLs too; only an address in an attribute or a
-// url() can load something, and only a script runs.
+// Namespace names are http URLs too, and url(#gradient) is everywhere: only
+// an address that leaves the book can load something, and only a script or
+// an event attribute runs. Pictures that do neither are not parsed (a cover
+// can be megabytes of embedded JPEG).
 bool mayLoadOrRun(const std::string& svg) {
-    for (const char* hint : {"href=\"http", "href='http", "url(", "@import", "<script", ":script",
-                             " on", "<image", ":image", "font-face-uri", "file:"}) {
+    for (const char* hint : {"href=\"http", "href='http", "url(http", "url(\"http", "url('http",
+                             "file:", "@import", "<script", ":script", "font-face-uri"}) {
         if (svg.find(hint) != std::string::npos) {
+            return true;
+        }
+    }
+    for (size_t at = svg.find(" on"); at != std::string::npos; at = svg.find(" on", at + 3)) {
+        size_t k = at + 3;
+        while (k < svg.size() && std::isalpha(static_cast<unsigned char>(svg[k]))) {
+            ++k;
+        }
+        if (k > at + 3 && k < svg.size() && svg[k] == '=') {
             return true;
         }
     }
@@ -155,7 +166,8 @@ void ResourceChecker::run(const std::map<size_t, xmlNodePtr>& docs) {
         if (docs.count(i) || !item.usable || !item.whole || item.mediaType != "image/svg+xml") {
             continue;
         }
-        if (!mayLoadOrRun(item.data) && item.properties.empty()) {
+        if (!mayLoadOrRun(item.data) && !hasToken(item.properties, "scripted") &&
+            !hasToken(item.properties, "remote-resources")) {
             continue;
         }
         XmlDoc doc = XmlDoc::parse(item.data);
