@@ -56,18 +56,23 @@ bool ZipOut::fits(const Entry& entry) {
     return true;
 }
 
+// The local header and the central directory describe an entry with the same run of fields.
+void ZipOut::putEntryFields(std::string& out, const Entry& e) const {
+    put16(out, kVersion);
+    put16(out, flagsFor(e.name));
+    put16(out, e.method);
+    put16(out, kDosTime);
+    put16(out, kDosDate);
+    put32(out, e.crc);
+    put32(out, static_cast<uint32_t>(e.compressed));
+    put32(out, static_cast<uint32_t>(e.size));
+    put16(out, static_cast<uint16_t>(e.name.size()));
+}
+
 std::string ZipOut::localHeader(const Entry& e) const {
     std::string h;
     put32(h, 0x04034b50);
-    put16(h, kVersion);
-    put16(h, flagsFor(e.name));
-    put16(h, e.method);
-    put16(h, kDosTime);
-    put16(h, kDosDate);
-    put32(h, e.crc);
-    put32(h, static_cast<uint32_t>(e.compressed));
-    put32(h, static_cast<uint32_t>(e.size));
-    put16(h, static_cast<uint16_t>(e.name.size()));
+    putEntryFields(h, e);
     put16(h, 0); // no extra field
     h += e.name;
     return h;
@@ -173,15 +178,7 @@ bool ZipOut::finish() {
         std::string c;
         put32(c, 0x02014b50);
         put16(c, (3 << 8) | kVersion); // made on Unix, so the rights below count
-        put16(c, kVersion);
-        put16(c, flagsFor(e.name));
-        put16(c, e.method);
-        put16(c, kDosTime);
-        put16(c, kDosDate);
-        put32(c, e.crc);
-        put32(c, static_cast<uint32_t>(e.compressed));
-        put32(c, static_cast<uint32_t>(e.size));
-        put16(c, static_cast<uint16_t>(e.name.size()));
+        putEntryFields(c, e);
         put16(c, 0); // extra
         put16(c, 0); // comment
         put16(c, 0); // disk

@@ -43,6 +43,7 @@ private:
 
     bool fits(const Entry& entry);
     std::string localHeader(const Entry& entry) const;
+    void putEntryFields(std::string& out, const Entry& entry) const;
     bool write(const char* data, size_t size);
     bool flush();
     bool fail(const std::string& why);
