@@ -13,6 +13,8 @@
 #include "core/elapsed.h"
 #include "core/error_logs.h"
 #include "core/file_error.h"
+#include "core/platform.h"
+#include "core/status_log_watch.h"
 
 namespace {
 std::string CompilerMissingText(const std::string& toolFolder) {
@@ -36,6 +38,12 @@ void TForm1::hbPublishClick() {
 
     TBusy::TScope run = busy_.Enter(TBusy::TWork::PrintRun);
     StartRun();
+    // One watch of the tool folder for the whole run: closing a watch waits for the kernel,
+    // which would cost every package of a long queue that much.
+    StatusLogWatch toolFolderWatch(IncludeTrailingSeparator(ToolFolder));
+    CompileOptions compile;
+    compile.waitHook = [this](int pidfd) { WaitForCompiler(pidfd); };
+    compile.watch = &toolFolderWatch;
     while (lbPackages->Count() > 0) {
         if (CancelRequested) {
             EndRun(TRunEnd::Cancelled, run);
@@ -43,8 +51,7 @@ void TForm1::hbPublishClick() {
         }
         const std::string package = lbPackages->Item(0);
         try {
-            const PackageResult result =
-                CompilePackage(ToolFolder, package, [this](int pidfd) { WaitForCompiler(pidfd); });
+            const PackageResult result = CompilePackage(ToolFolder, package, compile);
             if (result.failed) {
                 // The file first: a listed failure always has its log behind it.
                 const std::string file =
