@@ -2,6 +2,7 @@
 // long filling, painting, scrolling, selecting and deleting take. Usage: bench_listbox [N]
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const int n = argc > 1 ? std::atoi(argv[1]) : 100000;
     const std::string dir = "/tmp/folvane-bench-listbox/";
+    // The window keeps its settings file in its folder, which must be there to start.
+    std::filesystem::create_directories(dir);
     TDialogService dialogs;
     TForm1 form(dialogs, dir);
     form.show();
