@@ -9,14 +9,20 @@ void edit(Files& f, const std::string& name, const std::string& from, const std:
     f[name] = replaceOnce(f[name], from, to);
 }
 
+namespace {
+// Writes the minimal 3.0 book with `change` applied into the sandbox and compiles it.
+RunResult compileEdited(Sandbox& box, const Edit& change, const fs::path& book) {
+    Files files = minimalBook3();
+    change(files);
+    writeBook(book, files);
+    return box.compile(book / "package.opf");
+}
+} // namespace
+
 void expectRefused(const Refused& c) {
     Sandbox box;
-    Files files = minimalBook3();
-    c.breakIt(files);
-    fs::path book = box.root() / "book";
-    writeBook(book, files);
-
-    RunResult r = box.compile(book / "package.opf");
+    const fs::path book = box.root() / "book";
+    RunResult r = compileEdited(box, c.breakIt, book);
 
     EXPECT_EQ(r.firstLine(), c.status) << r.statusLog;
     EXPECT_NE(r.exitCode, 0);
@@ -27,12 +33,8 @@ void expectRefused(const Refused& c) {
 
 void expectAccepted(const Accepted& c) {
     Sandbox box;
-    Files files = minimalBook3();
-    c.change(files);
-    fs::path book = box.root() / "book";
-    writeBook(book, files);
-
-    RunResult r = box.compile(book / "package.opf");
+    const fs::path book = box.root() / "book";
+    RunResult r = compileEdited(box, c.change, book);
 
     EXPECT_EQ(r.firstLine(), "[ERROR_NONE]") << r.statusLog;
     EXPECT_EQ(r.exitCode, 0);
