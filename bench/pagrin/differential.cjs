@@ -229,6 +229,10 @@ class Variant {
   addProp(id, prop) {
     this.setProps(id, [...this.item(id).props, prop]);
   }
+  appendItemref(idref, extra = "") {
+    this.opfText = this.opfText.replace(/(\s*)<\/spine>/, `\n    <itemref idref="${idref}"${extra}/>$1</spine>`);
+    return true;
+  }
   addItem(id, href, type, extra = "") {
     const tag = `<item id="${id}" href="${href}" media-type="${type}"${extra}/>`;
     this.opfText = this.opfText.replace(/(\s*)<\/manifest>/, `\n    ${tag}$1</manifest>`);
@@ -475,14 +479,12 @@ const FALLBACK = {
   "css-url-foreign": (v, d) => !!addAndUse(v, d, "foreign", (u) => `<p style="background-image: url('${u}')">x</p>`),
   "spine-foreign-no-fallback": (v) => {
     v.addAsset("foreign");
-    v.opfText = v.opfText.replace(/(\s*)<\/spine>/, '\n    <itemref idref="diff-thing-xyz"/>$1</spine>');
-    return true;
+    return v.appendItemref("diff-thing-xyz");
   },
   "spine-foreign-fallback-xhtml": (v) => {
     v.addAsset("page");
     v.addAsset("foreign", { extra: ' fallback="diff-page-xhtml"' });
-    v.opfText = v.opfText.replace(/(\s*)<\/spine>/, '\n    <itemref idref="diff-thing-xyz"/>$1</spine>');
-    return true;
+    return v.appendItemref("diff-thing-xyz");
   },
   "drop-manifest-fallback": (v) => {
     const it = v.items().find((i) => i.fallback);
@@ -678,8 +680,7 @@ const SPINE = {
   },
   "linear-no-unreached-page": (v) => {
     v.addAsset("page");
-    v.opfText = v.opfText.replace(/(\s*)<\/spine>/, '\n    <itemref idref="diff-page-xhtml" linear="no"/>$1</spine>');
-    return true;
+    return v.appendItemref("diff-page-xhtml", ' linear="no"');
   },
   "linear-no-linked-page": (v, d) => {
     SPINE["linear-no-unreached-page"](v, d);
@@ -693,27 +694,22 @@ const SPINE = {
   },
   "unlinked-page-not-in-spine": (v) => (v.addAsset("page"), true),
   "duplicate-itemref": (v, d) => {
-    v.opfText = v.opfText.replace(/(\s*)<\/spine>/, `\n    <itemref idref="${d.id}"/>$1</spine>`);
-    return true;
+    return v.appendItemref(d.id);
   },
   "itemref-unknown-id": (v) => {
-    v.opfText = v.opfText.replace(/(\s*)<\/spine>/, '\n    <itemref idref="no-such-item"/>$1</spine>');
-    return true;
+    return v.appendItemref("no-such-item");
   },
   "itemref-png": (v) => {
     v.addAsset("image");
-    v.opfText = v.opfText.replace(/(\s*)<\/spine>/, '\n    <itemref idref="diff-pic-png"/>$1</spine>');
-    return true;
+    return v.appendItemref("diff-pic-png");
   },
   "itemref-css": (v) => {
     v.addAsset("css");
-    v.opfText = v.opfText.replace(/(\s*)<\/spine>/, '\n    <itemref idref="diff-extra-css"/>$1</spine>');
-    return true;
+    return v.appendItemref("diff-extra-css");
   },
   "itemref-svg-page": (v) => {
     v.addAsset("svg");
-    v.opfText = v.opfText.replace(/(\s*)<\/spine>/, '\n    <itemref idref="diff-shape-svg"/>$1</spine>');
-    return true;
+    return v.appendItemref("diff-shape-svg");
   },
   "nav-out-of-spine": (v) => {
     const nav = v.navItem();
@@ -725,8 +721,7 @@ const SPINE = {
   "nav-into-spine": (v) => {
     const nav = v.navItem();
     if (!nav || v.itemrefs().some((x) => x.idref === nav.id)) return false;
-    v.opfText = v.opfText.replace(/(\s*)<\/spine>/, `\n    <itemref idref="${nav.id}"/>$1</spine>`);
-    return true;
+    return v.appendItemref(nav.id);
   },
   "reverse-spine": (v) => {
     const refs = v.itemrefs();
@@ -1012,7 +1007,10 @@ async function single(opts, sources, assets, tool, scratch, EpubCheck) {
   for (const m of t.errors) console.log(`  ${m.severity} ${m.id} ${m.location && m.location.path}: ${m.message}`);
 }
 
-main().catch((e) => {
-  console.error(e && e.stack ? e.stack : String(e));
-  process.exitCode = 2;
-});
+if (require.main === module) {
+  main().catch((e) => {
+    console.error(e && e.stack ? e.stack : String(e));
+    process.exitCode = 2;
+  });
+}
+module.exports = { loadAssets, loadSources, variantKeys, buildVariant, FAMILIES };
