@@ -981,6 +981,7 @@ function report(opts, stats, diffs, listed, pending) {
   }
   console.log(`| all | ${total} | ${agree - listed} | ${listed} | ${total - agree} | ${((100 * agree) / Math.max(total, 1)).toFixed(1)}% | | |`);
   console.log(`\nListed as known differences: ${listed} of ${total} (${((100 * listed) / Math.max(total, 1)).toFixed(1)}%)`);
+  if (listed * 20 > total) console.log("More than 5% of the variants are listed: the list hides too much.");
   if (!diffs.length) {
     console.log("No unlisted difference.");
     return;
