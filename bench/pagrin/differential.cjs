@@ -398,6 +398,8 @@ function placeReference(v, ctxName, docItem, makeUrl) {
 // Each mutation: (variant, target document item) -> true when applied.
 const REMOTE = "https://example.org/diff/";
 const refMutation = (ctxName, how) => (v, doc) =>
+  // a package at the container's root has no container files outside it
+  !(how === "outside-package" && !v.opfDir) &&
   placeReference(v, ctxName, doc, (from, kind) => {
     const a = v.assets[kind];
     const ext = path.posix.extname(a.name);
@@ -420,6 +422,11 @@ const refMutation = (ctxName, how) => (v, doc) =>
         return a.data;
       case "outside":
         return "../".repeat(from.split("/").length + 1) + "outside" + ext;
+      case "outside-package": {
+        // a file that exists in the container, beside the package's folder
+        v.put("outside" + ext, a.bytes);
+        return path.posix.relative(path.posix.dirname(from), "outside" + ext);
+      }
       case "file":
         return "file:///tmp/outside" + ext;
       default:
@@ -736,7 +743,7 @@ const FAMILIES = {
   remote: { ...referenceFamily("remote"), ...referenceFamily("remote-declared") },
   missing: { ...referenceFamily("missing"), ...referenceFamily("missing-file") },
   "data-url": referenceFamily("data"),
-  outside: { ...referenceFamily("outside"), ...referenceFamily("file") },
+  outside: { ...referenceFamily("outside"), ...referenceFamily("outside-package"), ...referenceFamily("file") },
   fallback: FALLBACK,
   type: TYPE,
   property: PROPERTY,
