@@ -239,8 +239,7 @@ void TForm1::LoadSettings() {
 
 void TForm1::SaveSettings() {
     const std::string file = SettingsFile();
-    WriteSettings(file, Settings);
-    ::SaveFormGeometry(file, kMainFormPrefix, CurrentGeometry());
+    WriteSettings(file, Settings, kMainFormPrefix, CurrentGeometry());
     if (OnSettingsSaved)
         OnSettingsSaved();
 }

@@ -223,14 +223,17 @@ PublishRun::Finished PublishRun::CompileOne(size_t index, const std::string& too
         NameRealFolder(f.error, toolFolder, config_.toolFolder);
     }
     f.seconds = SecondsSince(start);
-    if (watch.timedOut) {
+    // Judged by what the compiler left, not by the clock: one that was ended while it put
+    // its book in place finishes that and says so (its book goes in before its status log).
+    const bool published = f.error.empty() && !result.failed;
+    if (watch.timedOut && !published) {
         // Whatever the compiler left before it was ended is no verdict on the package.
         f.outcome = PackageOutcome::Failed;
         f.status = kStatusTimeout;
         f.logName = LogNameOf(package);
         f.lines = {kStatusTimeout, TimeoutSentence(config_.timeoutSeconds)};
         f.error.clear();
-    } else if (watch.stopped) {
+    } else if (watch.stopped && !published) {
         f.outcome = PackageOutcome::Stopped;
         f.error.clear();
     } else if (f.error.empty() && result.failed) {
@@ -241,7 +244,7 @@ PublishRun::Finished PublishRun::CompileOne(size_t index, const std::string& too
         if (f.status == kStatusNoLog || f.status == kStatusEmptyLog)
             for (std::string& line : f.lines)
                 NameRealFolder(line, toolFolder, config_.toolFolder);
-    } else if (f.error.empty()) {
+    } else if (published) {
         f.outcome = PackageOutcome::Published;
         f.status = kStatusOk;
     }

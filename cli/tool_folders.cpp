@@ -9,11 +9,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/compiler.h"
+#include "core/error_logs.h"
 #include "core/platform.h"
+#include "core/settings.h"
 
 namespace {
 
@@ -42,13 +45,69 @@ void PlaceCompiler(const std::string& from, const std::string& to) {
     }
 }
 
+constexpr const char* kRootPrefix = "folvane-publish-";
+constexpr size_t kRootSuffix = 6; // as mkdtemp makes it
+
+// The folders of earlier runs that are gone: unlocked, ours, and named as we name them. A
+// living run holds its lock from before its folder has that name.
+void RemoveAbandoned(const std::string& base) {
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(base.c_str()), closedir);
+    if (!dir)
+        return;
+    while (const dirent* e = readdir(dir.get())) {
+        const std::string name = e->d_name;
+        if (!name.starts_with(kRootPrefix) ||
+            name.size() != std::string(kRootPrefix).size() + kRootSuffix)
+            continue;
+        const int fd =
+            openat(dirfd(dir.get()), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        if (fstat(fd, &st) == 0 && st.st_uid == geteuid() && flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            // remove_all takes links away without following them.
+            std::error_code ec;
+            std::filesystem::remove_all(base + name, ec);
+        }
+        close(fd);
+    }
+}
+
+// Leaves out what belongs to the real folder's owner and must never be shared: its failure
+// logs (20,000 of them would make every worker folder slow to make), its settings and the
+// compiler's logs, which a link would let the compiler write through.
+bool KeptOutOfWorkerFolders(const std::string& name) {
+    const std::string ext = kErrorLogExt;
+    return SameTextAZ(name, kStatusLogName) || SameTextAZ(name, kDetailLogName) ||
+           SameTextAZ(name, kSettingsFileName) ||
+           (name.size() > ext.size() && SameTextAZ(name.substr(name.size() - ext.size()), ext));
+}
+
 } // namespace
 
+void PrivateToolFolders::MakeRoot() {
+    const std::string base = TempBase();
+    RemoveAbandoned(base);
+    // Made under a name the clean-up above does not take, locked, and only then renamed.
+    std::string made = base + ".folvane-publish-new-XXXXXX";
+    if (!mkdtemp(made.data()))
+        Fail("make a temporary folder in", base);
+    lock_ = open(made.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (lock_ < 0 || flock(lock_, LOCK_EX) != 0) {
+        rmdir(made.c_str());
+        Fail("lock the temporary folder", made);
+    }
+    const std::string suffix = made.substr(made.size() - kRootSuffix);
+    const std::string named = base + kRootPrefix + suffix;
+    // Where the name is taken (or the file system cannot refuse to replace), the folder
+    // keeps its first name: the object still removes it, only a killed run's stays.
+    if (renameat2(AT_FDCWD, made.c_str(), AT_FDCWD, named.c_str(), RENAME_NOREPLACE) == 0)
+        made = named;
+    root_ = made + kPathSep;
+}
+
 PrivateToolFolders::PrivateToolFolders(const std::string& toolFolder, int count) {
-    std::string templ = TempBase() + "folvane-publish-XXXXXX";
-    if (!mkdtemp(templ.data()))
-        Fail("make a temporary folder in", TempBase());
-    root_ = templ + kPathSep;
+    MakeRoot();
     try {
         for (int i = 0; i < count; ++i) {
             const std::string folder = root_ + "worker" + std::to_string(i + 1) + kPathSep;
@@ -61,6 +120,7 @@ PrivateToolFolders::PrivateToolFolders(const std::string& toolFolder, int count)
     } catch (...) {
         std::error_code ec;
         std::filesystem::remove_all(root_, ec);
+        close(lock_);
         throw;
     }
 }
@@ -69,6 +129,7 @@ PrivateToolFolders::~PrivateToolFolders() {
     // remove_all takes links away without following them: the real tool folder stays whole.
     std::error_code ec;
     std::filesystem::remove_all(root_, ec);
+    close(lock_);
 }
 
 void PrivateToolFolders::Fill(const std::string& toolFolder, const std::string& folder) const {
@@ -83,9 +144,7 @@ void PrivateToolFolders::Fill(const std::string& toolFolder, const std::string& 
         const std::string name = e->d_name;
         if (name == "." || name == "..")
             continue;
-        // The worker's logs are its own: a link here would let the compiler write through it
-        // into the shared folder.
-        if (SameTextAZ(name, kStatusLogName) || SameTextAZ(name, kDetailLogName))
+        if (KeptOutOfWorkerFolders(name))
             continue;
         const std::string to = folder + name;
         if (name == compilerName) {

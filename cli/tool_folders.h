@@ -6,7 +6,9 @@
 // One private tool folder per worker, made from the real tool folder's files under one
 // temporary folder that goes when the object goes. The compiler writes its status log and
 // "log.txt" into the folder it was started from, so each worker needs a folder of its own
-// for its logs not to mix with another worker's (or a window's) logs.
+// for its logs not to mix with another worker's (or a window's) logs. The temporary folder
+// is locked (flock) for its owner's life; a run that was killed leaves it unlocked, and the
+// next run in the same TMPDIR removes it.
 class PrivateToolFolders {
 public:
     // Throws std::runtime_error naming what could not be made.
@@ -20,8 +22,10 @@ public:
     const std::string& Root() const { return root_; }
 
 private:
+    void MakeRoot();
     void Fill(const std::string& toolFolder, const std::string& folder) const;
 
+    int lock_ = -1;
     std::string root_;
     std::vector<std::string> folders_;
 };

@@ -8,7 +8,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <spawn.h>
+#include <sched.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -223,21 +224,89 @@ void FindFilesDeep(const std::string& folder, const std::string& mask, TDupFileL
 
 namespace {
 
-class SpawnSetup {
-public:
-    SpawnSetup() {
-        posix_spawn_file_actions_init(&actions_);
-        posix_spawnattr_init(&attr_);
-    }
-    ~SpawnSetup() {
-        posix_spawn_file_actions_destroy(&actions_);
-        posix_spawnattr_destroy(&attr_);
-    }
-    SpawnSetup(const SpawnSetup&) = delete;
-    SpawnSetup& operator=(const SpawnSetup&) = delete;
-    posix_spawn_file_actions_t actions_;
-    posix_spawnattr_t attr_;
+// The kernel's sigaction record (not the C library's, whose mask is larger), for the raw
+// system call the child makes: the C library's wrapper may be replaced by a sanitizer's, which
+// must not run in a child that shares the parent's memory.
+struct KernelSigaction {
+    void (*handler)(int);
+    unsigned long flags;
+    void (*restorer)();
+    uint64_t mask;
 };
+
+// What the child needs, set up by the parent before the clone: the child shares the parent's
+// memory until it execs and must not allocate.
+struct ChildSetup {
+    const char* path;
+    char* const* argv;
+    char* const* envp;
+    pid_t parent;
+    bool ownProcessGroup;
+    int error; // errno of the step that failed, written by the child
+};
+
+// The child, on a stack of its own, while the parent thread waits (CLONE_VFORK). The compiler
+// must die with us: SIGKILL when the starting thread ends, and the check after it catches a
+// parent that ended before (the child then belongs to another process).
+__attribute__((no_sanitize("address", "undefined"))) int ChildMain(void* arg) {
+    auto* setup = static_cast<ChildSetup*>(arg);
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != setup->parent) {
+        setup->error = ECHILD;
+        _exit(127);
+    }
+    if (setup->ownProcessGroup && setpgid(0, 0) != 0) {
+        setup->error = errno;
+        _exit(127);
+    }
+    // The window may catch, block or ignore signals; the compiler starts with the defaults.
+    KernelSigaction dfl{};
+    dfl.handler = SIG_DFL;
+    for (int sig = 1; sig < NSIG; ++sig)
+        if (sig != SIGKILL && sig != SIGSTOP)
+            syscall(SYS_rt_sigaction, sig, &dfl, nullptr, sizeof dfl.mask);
+    const uint64_t none = 0;
+    syscall(SYS_rt_sigprocmask, SIG_SETMASK, &none, nullptr, sizeof none);
+    const int in = open("/dev/null", O_RDONLY);
+    if (in < 0 || (in != STDIN_FILENO && dup2(in, STDIN_FILENO) != STDIN_FILENO)) {
+        setup->error = errno;
+        _exit(127);
+    }
+    // Descriptors that other parts of the program opened without O_CLOEXEC stay ours.
+    syscall(SYS_close_range, STDERR_FILENO + 1, ~0U, 0);
+    execve(setup->path, setup->argv, setup->envp);
+    setup->error = errno;
+    _exit(127);
+}
+
+// Starts the child through clone with CLONE_VM | CLONE_VFORK, as posix_spawn does, since
+// posix_spawn cannot ask for a parent-death signal in the child. Returns its pid, or -1 with
+// the reason.
+pid_t StartChild(ChildSetup& setup, std::string& error) {
+    constexpr size_t kStackSize = 64 * 1024;
+    const std::unique_ptr<char[]> stack(new char[kStackSize]);
+    // No handler of ours may run in the child before it has reset them.
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &old);
+    setup.parent = getpid();
+    setup.error = 0;
+    const pid_t pid =
+        clone(ChildMain, stack.get() + kStackSize, CLONE_VM | CLONE_VFORK | SIGCHLD, &setup);
+    const int cloneError = errno;
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    if (pid < 0) {
+        error = std::strerror(cloneError);
+        return -1;
+    }
+    if (setup.error != 0) {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        error = std::strerror(setup.error);
+        return -1;
+    }
+    return pid;
+}
 
 uint32_t ExitCodeOf(int status) {
     if (WIFEXITED(status))
@@ -263,31 +332,10 @@ RunResult RunCommandLine(const std::string& commandLine,
         argv.push_back(a.data());
     argv.push_back(nullptr);
 
-    SpawnSetup setup;
-    posix_spawn_file_actions_addopen(&setup.actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
-    // Descriptors that other parts of the program opened without O_CLOEXEC stay ours.
-    posix_spawn_file_actions_addclosefrom_np(&setup.actions_, STDERR_FILENO + 1);
-#endif
-    // The window may block or ignore signals; the compiler starts with the defaults.
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&setup.attr_, &none);
-    posix_spawnattr_setsigdefault(&setup.attr_, &all);
-    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-    if (ownProcessGroup) {
-        posix_spawnattr_setpgroup(&setup.attr_, 0);
-        flags |= POSIX_SPAWN_SETPGROUP;
-    }
-    posix_spawnattr_setflags(&setup.attr_, flags);
-
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, argv[0], &setup.actions_, &setup.attr_, argv.data(), environ);
-    if (rc != 0) {
-        out.error = std::strerror(rc);
+    ChildSetup setup{argv[0], argv.data(), environ, 0, ownProcessGroup, 0};
+    const pid_t pid = StartChild(setup, out.error);
+    if (pid < 0)
         return out;
-    }
     out.started = true;
 
     if (waitHook) {

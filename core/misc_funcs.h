@@ -53,9 +53,10 @@ bool ScanInProgress();
 
 // Runs a command line (split by SplitCommandLine, started without a shell, input from
 // /dev/null) to its end and returns the exit code, 128 + the signal number when a signal
-// ended it, or 0 when nothing could be started. `waitHook`, when given, is called with a
-// descriptor that becomes readable when the process ends, and must return only then (the
-// window waits there).
+// ended it, or 0 when nothing could be started. The process is killed (SIGKILL) when the
+// thread that started it ends, so it never outlives a caller that was killed. `waitHook`,
+// when given, is called with a descriptor that becomes readable when the process ends, and
+// must return only then (the window waits there).
 uint32_t RunAndWait(const std::string& commandLine,
                     const std::function<void(int pidfd)>& waitHook = {});
 

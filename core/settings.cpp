@@ -32,6 +32,22 @@ bool NameOf(const std::string& line, std::string_view& name) {
     return true;
 }
 
+TextLines SettingLines(const AppSettings& settings) {
+    TextLines lines;
+    for (const SettingKey& key : kSettingKeys) {
+        const std::string value =
+            key.folder ? settings.*key.folder : (settings.*key.flag ? "True" : "False");
+        lines.push_back(std::string(key.name) + "=" + value);
+    }
+    return lines;
+}
+
+void AppendGeometry(TextLines& lines, const std::string& prefix, const FormGeometry& g) {
+    const int values[] = {g.height, g.left, g.top, g.width};
+    for (int i = 0; i < 4; ++i)
+        lines.push_back(prefix + kGeometryNames[i] + "=" + std::to_string(values[i]));
+}
+
 std::string FolderOrFallback(const std::string& value, const std::string& fallback) {
     // Folders are held with their trailing separator; a value that names no folder (an empty
     // one included) gives way to the fallback. A relative value ("Drives/" from the folder
@@ -90,12 +106,15 @@ void ReadSettings(const std::string& file, const AppSettings& fallbacks, AppSett
 }
 
 void WriteSettings(const std::string& file, const AppSettings& settings) {
-    TextLines lines;
-    for (const SettingKey& key : kSettingKeys) {
-        const std::string value =
-            key.folder ? settings.*key.folder : (settings.*key.flag ? "True" : "False");
-        lines.push_back(std::string(key.name) + "=" + value);
-    }
+    TextLines lines = SettingLines(settings);
+    SortSettingLines(lines);
+    SaveLines(file, lines);
+}
+
+void WriteSettings(const std::string& file, const AppSettings& settings, const std::string& prefix,
+                   const FormGeometry& g) {
+    TextLines lines = SettingLines(settings);
+    AppendGeometry(lines, prefix, g);
     SortSettingLines(lines);
     SaveLines(file, lines);
 }
@@ -113,9 +132,7 @@ void SaveFormGeometry(const std::string& file, const std::string& prefix, const 
         if (it != lines.end())
             lines.erase(it);
     }
-    const int values[] = {g.height, g.left, g.top, g.width};
-    for (int i = 0; i < 4; ++i)
-        lines.push_back(prefix + kGeometryNames[i] + "=" + std::to_string(values[i]));
+    AppendGeometry(lines, prefix, g);
     SortSettingLines(lines);
     SaveLines(file, lines);
 }

@@ -40,6 +40,10 @@ void ReadSettings(const std::string& file, const std::string& appFolder, AppSett
 void ReadSettings(const std::string& file, const AppSettings& fallbacks, AppSettings& settings);
 // Replaces the whole file with one line per setting, sorted.
 void WriteSettings(const std::string& file, const AppSettings& settings);
+// The same with the four geometry lines under `prefix`, in one write: a kill never leaves
+// the settings without the geometry.
+void WriteSettings(const std::string& file, const AppSettings& settings, const std::string& prefix,
+                   const FormGeometry& g);
 
 // Replaces the four geometry lines under `prefix` and sorts the file; nothing happens
 // when the file is missing or the prefix is empty.

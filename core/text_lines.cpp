@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <random>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -92,6 +93,75 @@ bool WriteAll(int fd, std::string_view bytes) {
     }
     return true;
 }
+
+bool FillAndSync(int fd, mode_t mode, std::string_view bytes) {
+    return fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && fsync(fd) == 0;
+}
+
+std::string RandomSuffix() {
+    static constexpr char kChars[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device random;
+    std::uniform_int_distribution<size_t> pick(0, sizeof kChars - 2);
+    std::string suffix(6, 'X');
+    for (char& c : suffix)
+        c = kChars[pick(random)];
+    return suffix;
+}
+
+// Gives the nameless file `fd` the first free name `prefix` + six letters; "" when it cannot
+// (no /proc, or a file system without links).
+std::string NameOf(int fd, const std::string& prefix) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = prefix + RandomSuffix();
+        if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return name;
+        if (errno != EEXIST)
+            break;
+    }
+    return {};
+}
+
+// Writes the bytes to a new hidden file beside `path` and makes them durable; returns its
+// name, or "" when that failed. The file is written without a name (O_TMPFILE) and named
+// only once whole, so a process killed meanwhile leaves nothing behind.
+std::string WriteTemporary(const std::string& path, mode_t mode, std::string_view bytes) {
+    const std::string folder = ExtractFilePath(path);
+    const std::string prefix = folder + "." + ExtractFileName(path) + ".";
+    const int nameless = open(folder.empty() ? "." : folder.c_str(),
+                              O_TMPFILE | O_WRONLY | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (nameless >= 0) {
+        const bool written = FillAndSync(nameless, mode, bytes);
+        std::string name = written ? NameOf(nameless, prefix) : std::string();
+        close(nameless);
+        if (!written || !name.empty())
+            return name;
+    }
+    std::string tmp = prefix + "XXXXXX";
+    const int fd = mkostemp(tmp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    bool ok = FillAndSync(fd, mode, bytes);
+    ok = (close(fd) == 0) && ok;
+    if (!ok) {
+        unlink(tmp.c_str());
+        return {};
+    }
+    return tmp;
+}
+
+// The rename is durable only once its folder is on the disk too. File systems that cannot
+// sync a folder say EINVAL: there is nothing more to do there.
+bool SyncFolder(const std::string& path) {
+    const std::string folder = ExtractFilePath(path);
+    const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = fsync(fd) == 0 || errno == EINVAL;
+    close(fd);
+    return ok;
+}
 } // namespace
 
 void SaveBytes(const std::string& path, std::string_view bytes) {
@@ -105,10 +175,6 @@ void SaveBytes(const std::string& path, std::string_view bytes) {
     // place would be refused there, and so is this.
     if (exists && access(path.c_str(), W_OK) != 0)
         ThrowCannotCreate(path);
-    std::string tmp = ExtractFilePath(path) + "." + ExtractFileName(path) + ".XXXXXX";
-    const int fd = mkostemp(tmp.data(), O_CLOEXEC);
-    if (fd < 0)
-        ThrowCannotCreate(path);
     // Keep the permissions an existing file had; a new one gets the usual 0666 & ~umask.
     mode_t mode = st.st_mode & 07777;
     if (!exists) {
@@ -116,12 +182,15 @@ void SaveBytes(const std::string& path, std::string_view bytes) {
         umask(mask);
         mode = 0666 & ~mask;
     }
-    bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && fsync(fd) == 0;
-    ok = (close(fd) == 0) && ok;
-    if (!ok || rename(tmp.c_str(), path.c_str()) != 0) {
+    const std::string tmp = WriteTemporary(path, mode, bytes);
+    if (tmp.empty())
+        ThrowCannotCreate(path);
+    if (rename(tmp.c_str(), path.c_str()) != 0) {
         unlink(tmp.c_str());
         ThrowCannotCreate(path);
     }
+    if (!SyncFolder(path))
+        ThrowCannotCreate(path);
 }
 
 void SaveLines(const std::string& path, const TextLines& lines) {

@@ -15,7 +15,8 @@ std::string JoinLines(const TextLines& lines);
 // Reads a whole text file as lines; throws EFileError "Cannot open file ...".
 TextLines LoadLines(const std::string& path);
 // Writes lines as the whole content of the file, through a temporary file in the same
-// folder renamed over the target, so the old content survives any failure;
+// folder renamed over the target, so the old content survives any failure; the file, then
+// its folder, is fsynced, so the new content survives a power cut once this returns;
 // throws EFileError "Cannot create file ...".
 void SaveLines(const std::string& path, const TextLines& lines);
 // The same atomic replacement for raw bytes.

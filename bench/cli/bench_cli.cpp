@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "bench/BenchTiming.h"
+#include "bench/cli/BookTree.h"
 
 extern char** environ;
 
@@ -102,23 +103,6 @@ fs::path SmallestBook() {
     return best;
 }
 
-// N copies whose source files are hard links of one copy: the compiler only reads them and
-// writes each book as a new file beside its own package.
-std::vector<std::string> MakeTree(const fs::path& root, const fs::path& book, int copies) {
-    const fs::path first = root / "books/0000";
-    fs::create_directories(root / "books");
-    fs::copy(book, first, fs::copy_options::recursive);
-    std::vector<std::string> packages{(first / "content.opf").string()};
-    for (int i = 1; i < copies; ++i) {
-        char name[16];
-        std::snprintf(name, sizeof name, "%04d", i);
-        fs::copy(first, root / "books" / name,
-                 fs::copy_options::recursive | fs::copy_options::create_hard_links);
-        packages.push_back((root / "books" / name / "content.opf").string());
-    }
-    return packages;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -129,7 +113,7 @@ int main(int argc, char** argv) {
     if (!mkdtemp(templ))
         return 1;
     const fs::path root = templ;
-    const std::vector<std::string> packages = MakeTree(root, book, copies);
+    const std::vector<std::string> packages = MakeBookTree(root, book, copies, "content.opf");
     // A program folder of its own, so the failure logs and settings of the build stay apart.
     fs::create_directories(root / "app");
     fs::copy_file(FOLVANE_PUBLISH_PATH, root / "app/folvane-publish");

@@ -2,17 +2,21 @@
 // PACKAGE.epub beside it. The calling program learns the outcome from
 // Pagrin.log in this executable's folder and from the exit code.
 #include "content.h"
+#include "durable.h"
 #include "package.h"
 #include "paths.h"
+#include "pause.h"
 #include "report.h"
+#include "stop.h"
 #include "writer.h"
 #include "xml.h"
 
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <exception>
-#include <optional>
+#include <memory>
 #include <string>
 
 using namespace pagrin;
@@ -49,7 +53,10 @@ bool hasEpubExtension(const std::string& path) {
     return ext == "epub";
 }
 
-void compile(const std::string& packagePath, Report& report) {
+// Checks the package and packs the book; a finished book waits in `book`
+// for the commit.
+void compile(const std::string& packagePath, Report& report, StopGate& gate,
+             std::unique_ptr<BookWriter>& book) {
     Package pkg;
     pkg.argPath = packagePath;
     report.note("Package: " + packagePath);
@@ -61,6 +68,10 @@ void compile(const std::string& packagePath, Report& report) {
                      "the package would be overwritten by the book; give it the .opf extension");
         return;
     }
+    // Killed runs cannot clean up after themselves; their books are large.
+    if (size_t removed = removeLeftovers(bookPath)) {
+        report.note("Removed " + std::to_string(removed) + " unfinished book(s) of earlier runs");
+    }
     if (!loadPackage(pkg, report)) {
         return;
     }
@@ -70,23 +81,28 @@ void compile(const std::string& packagePath, Report& report) {
                 ", spine entries: " + std::to_string(pkg.spine.size()));
     // A package whose own checks failed is not packed at all; otherwise packing
     // overlaps the content checks and is dropped if they find an error.
-    std::optional<BookWriter> writer;
+    std::unique_ptr<BookWriter> writer;
     if (!report.failed()) {
-        writer.emplace(pkg, bookPath);
+        gate.together([&] {
+            writer = std::make_unique<BookWriter>(pkg, bookPath);
+            gate.removeOnStop(writer->temporaryPath());
+        });
     }
     auto checksStarted = std::chrono::steady_clock::now();
     checkContent(pkg, report);
     report.note("Content checks: " + millisecondsSince(checksStarted));
+    WriteStats stats;
+    bool packed = false;
     if (report.failed()) {
         report.note("No book written: the package has errors.");
         if (writer) {
-            WriteStats unused;
-            writer->finish(false, report, unused);
+            writer->finish(false, report, stats);
         }
-        return;
+    } else {
+        packed = writer->finish(true, report, stats);
     }
-    WriteStats stats;
-    if (!writer->finish(true, report, stats)) {
+    gate.together([&] { gate.removeOnStop(""); });
+    if (!packed) {
         return;
     }
     report.note("Packing and writing: " + millisecondsSince(checksStarted));
@@ -105,54 +121,131 @@ void compile(const std::string& packagePath, Report& report) {
     report.note("Book: " + bookPath + " (" + std::to_string(stats.entries) + " entries, " +
                 std::to_string(stats.bytesIn) + " bytes in, " + std::to_string(stats.bytesOut) +
                 " bytes written)");
+    book = std::move(writer);
 }
 
-// Returns false when the status log could not be written; then no earlier
-// run's log may stay behind to be taken for this run's outcome.
-bool writeLogs(const std::string& folder, const Report& report) {
-    std::string why;
-    bool logged = writeFileAtomic(folder + "/Pagrin.log", report.statusLog(), why);
-    if (!logged) {
-        std::fprintf(stderr, "Pagrin.exe: cannot write %s/Pagrin.log: %s\n", folder.c_str(),
-                     why.c_str());
-        invalidateFile(folder + "/Pagrin.log");
+// Pagrin.log and log.txt, written whole and fsynced under temporary names
+// before anything is put in place, so that the commit itself is only renames.
+class RunLogs {
+public:
+    explicit RunLogs(std::string folder) : folder_(std::move(folder)) {}
+
+    void stage(const Report& report) {
+        stageOne(status_, kStatusLog, report.statusLog());
+        stageOne(detail_, kDetailLog, report.detailedLog());
     }
-    if (!writeFileAtomic(folder + "/log.txt", report.detailedLog(), why)) {
-        std::fprintf(stderr, "Pagrin.exe: cannot write %s/log.txt: %s\n", folder.c_str(),
-                     why.c_str());
-        invalidateFile(folder + "/log.txt");
+
+    // Returns false when the status log could not be written; then no earlier
+    // run's log may stay behind to be taken for this run's outcome. The status
+    // log goes first: once it is in place, the run's outcome is told.
+    bool commit() {
+        bool logged = commitOne(status_, kStatusLog);
+        commitOne(detail_, kDetailLog);
+        std::string why;
+        if (!syncFolderOf(folder_ + "/" + kStatusLog, why)) {
+            std::fprintf(stderr, "Pagrin.exe: %s: %s\n", folder_.c_str(), why.c_str());
+            logged = false;
+        }
+        return logged;
     }
-    return logged;
+
+private:
+    static constexpr const char* kStatusLog = "Pagrin.log";
+    static constexpr const char* kDetailLog = "log.txt";
+
+    void stageOne(TempFile& file, const char* name, const std::string& text) {
+        std::string why;
+        if (!stageFile(file, folder_ + "/" + name, text, why)) {
+            std::fprintf(stderr, "Pagrin.exe: cannot write %s/%s: %s\n", folder_.c_str(), name,
+                         why.c_str());
+        }
+    }
+
+    bool commitOne(TempFile& file, const char* name) {
+        std::string why;
+        if (!file.path().empty() && file.commit(why, false)) {
+            return true;
+        }
+        if (!file.path().empty()) {
+            std::fprintf(stderr, "Pagrin.exe: cannot write %s/%s: %s\n", folder_.c_str(), name,
+                         why.c_str());
+            file.discard();
+        }
+        invalidateFile(folder_ + "/" + name);
+        return false;
+    }
+
+    std::string folder_;
+    TempFile status_;
+    TempFile detail_;
+};
+
+// The logs of a run that a signal stopped before its commit.
+void logStop(const std::string& folder, const std::string& packagePath, int signal) {
+    Report report;
+    if (!packagePath.empty()) {
+        report.note("Package: " + packagePath);
+    }
+    const char* name = sigabbrev_np(signal);
+    report.error(Status::Stopped, "Pagrin.exe", 0,
+                 std::string("stopped by SIG") + (name ? name : "?") +
+                     " before the book was in place; no book was written and an older one is "
+                     "untouched");
+    RunLogs logs(folder);
+    logs.stage(report);
+    logs.commit();
+}
+
+// The book goes into place before the status log, so a status log that
+// reports a book is never ahead of it: a run killed in between leaves the new
+// book and no fresh status log, which the caller takes as a failure.
+int commitRun(const std::string& folder, Report& report, BookWriter* book) {
+    RunLogs logs(folder);
+    logs.stage(report);
+    if (book) {
+        pausePoint(kPausePlacing);
+        if (book->commit(report)) {
+            pausePoint(kPausePlaced);
+        } else {
+            logs.stage(report);
+        }
+    }
+    if (!logs.commit()) {
+        return report.failed() ? static_cast<int>(report.status())
+                               : static_cast<int>(Status::Write);
+    }
+    return static_cast<int>(report.status());
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     auto started = std::chrono::steady_clock::now();
+    const std::string logFolder = toolFolder(argc > 0 ? argv[0] : nullptr);
+    const std::string packagePath = argc == 2 ? argv[1] : "";
+    StopGate gate([&](int signal) { logStop(logFolder, packagePath, signal); },
+                  static_cast<int>(Status::Stopped));
     initXml();
     Report report;
+    std::unique_ptr<BookWriter> book;
     try {
         if (argc != 2) {
             report.error(Status::Usage, "Pagrin.exe", 0,
                          "expected exactly one argument, the package path: Pagrin.exe "
                          "PACKAGE.opf (got " +
                              std::to_string(argc - 1) + ")");
-        } else if (argv[1][0] == '\0') {
+        } else if (packagePath.empty()) {
             report.error(Status::Usage, "Pagrin.exe", 0,
                          "the package path is empty: Pagrin.exe PACKAGE.opf");
         } else {
             // argv[1] is always a path, even when it starts with '-'.
-            compile(argv[1], report);
+            compile(packagePath, report, gate, book);
         }
     } catch (const std::exception& e) {
         report.error(Status::Internal, "Pagrin.exe", 0,
                      std::string("internal failure: ") + e.what());
     }
     report.note("Time taken: " + millisecondsSince(started));
-
-    if (!writeLogs(toolFolder(argc > 0 ? argv[0] : nullptr), report)) {
-        return report.failed() ? static_cast<int>(report.status())
-                               : static_cast<int>(Status::Write);
-    }
-    return static_cast<int>(report.status());
+    gate.enterCommit();
+    return commitRun(logFolder, report, book.get());
 }

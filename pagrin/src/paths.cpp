@@ -414,43 +414,6 @@ std::string baseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-int createTemporaryNear(const std::string& finalPath, std::string& tmpPath) {
-    tmpPath = dirName(finalPath) + "/." + baseName(finalPath) + ".XXXXXX";
-    int fd = ::mkostemp(tmpPath.data(), O_CLOEXEC);
-    if (fd >= 0) {
-        ::fchmod(fd, 0644);
-    }
-    return fd;
-}
-
-bool writeFileAtomic(const std::string& finalPath, const std::string& data, std::string& why) {
-    std::string tmp;
-    UniqueFd fd(createTemporaryNear(finalPath, tmp));
-    if (!fd.valid()) {
-        why = std::strerror(errno);
-        return false;
-    }
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::write(fd.get(), data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            why = n < 0 ? std::strerror(errno) : "nothing written";
-            ::unlink(tmp.c_str());
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (::close(fd.release()) != 0 || ::rename(tmp.c_str(), finalPath.c_str()) != 0) {
-        why = std::strerror(errno);
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    return true;
-}
-
 void invalidateFile(const std::string& path) {
     if (::unlink(path.c_str()) == 0 || errno == ENOENT) {
         return;

@@ -94,12 +94,6 @@ std::string toolFolder(const char* argv0);
 std::string dirName(const std::string& path); // "." when there is no slash
 std::string baseName(const std::string& path);
 
-// Writes the whole of `data` next to `finalPath` under a temporary name and
-// renames it into place, so readers never see half a file.
-bool writeFileAtomic(const std::string& finalPath, const std::string& data, std::string& why);
-// Creates a new file with a fresh name in the folder of `finalPath` (never
-// one that exists) and returns its descriptor, -1 with errno on failure.
-int createTemporaryNear(const std::string& finalPath, std::string& tmpPath);
 // Makes sure `path` no longer holds what an earlier run wrote: removed, or
 // emptied when the folder forbids removing it.
 void invalidateFile(const std::string& path);

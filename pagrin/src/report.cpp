@@ -48,6 +48,8 @@ const char* statusCode(Status status) {
         return "[ERROR_CSS]";
     case Status::Limit:
         return "[ERROR_LIMIT]";
+    case Status::Stopped:
+        return "[ERROR_STOPPED]";
     }
     return "[ERROR_INTERNAL]";
 }

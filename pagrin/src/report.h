@@ -33,7 +33,8 @@ enum class Status {
     Layout = 22,
     MediaOverlay = 23,
     // 16-19 and 24-29 are free for further content check families.
-    Limit = 30, // a bound on what is read or parsed was reached
+    Limit = 30,   // a bound on what is read or parsed was reached
+    Stopped = 31, // SIGTERM, SIGINT or SIGHUP before the book was in place
 };
 
 const char* statusCode(Status status);

@@ -1,9 +1,9 @@
 #include "writer.h"
+#include "pause.h"
 #include "zip_out.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <libdeflate.h>
 #include <memory>
@@ -171,10 +171,9 @@ std::string packageEntryName(const Package& pkg) {
 
 BookWriter::BookWriter(const Package& pkg, std::string outPath)
     : pkg_(pkg), outPath_(std::move(outPath)) {
-    tmpFd_ = UniqueFd(createTemporaryNear(outPath_, tmpPath_));
-    if (!tmpFd_.valid()) {
-        errors_.push_back(std::string("cannot create the book: ") + std::strerror(errno));
-        tmpPath_.clear();
+    std::string why;
+    if (!tmp_.create(outPath_, why)) {
+        errors_.push_back("cannot create the book: " + why);
         return;
     }
     thread_ = std::thread([this] { run(); });
@@ -184,13 +183,6 @@ BookWriter::~BookWriter() {
     if (thread_.joinable()) {
         cancel_ = true;
         thread_.join();
-        removeTemporary();
-    }
-}
-
-void BookWriter::removeTemporary() {
-    if (!tmpPath_.empty()) {
-        ::unlink(tmpPath_.c_str());
     }
 }
 
@@ -289,7 +281,7 @@ bool BookWriter::waitFor(size_t index) {
 
 void BookWriter::pack() {
     makeJobs();
-    ZipOut zip(tmpFd_.get());
+    ZipOut zip(tmp_.fd());
     release(0);
     unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     for (unsigned i = 0; i < cores; ++i) {
@@ -317,16 +309,27 @@ void BookWriter::pack() {
         ++stats_.entries;
         stats_.bytesIn += job.size;
         release(i + 1);
+        if (i == jobs_.size() / 2) {
+            pausePoint(kPausePacking);
+        }
     }
     if (cancel_) {
         return;
     }
+    std::string why;
     if (!zip.finish() || !zip.error().empty()) {
         errors_.push_back(zip.error());
         return;
     }
+    // On the disk before the name points to it: a power cut after the rename
+    // must not leave an empty or torn book in place of the old one.
+    if (!tmp_.sync(why)) {
+        errors_.push_back("cannot write the book: " + why);
+        return;
+    }
     stats_.bytesOut = zip.bytesWritten();
     ok_ = true;
+    pausePoint(kPausePacked);
 }
 
 bool BookWriter::finish(bool keep, Report& report, WriteStats& stats) {
@@ -336,12 +339,11 @@ bool BookWriter::finish(bool keep, Report& report, WriteStats& stats) {
     if (thread_.joinable()) {
         thread_.join();
     }
-    bool closed = tmpFd_.valid() && ::close(tmpFd_.release()) == 0;
-    if (!keep || !ok_ || !closed) {
-        removeTemporary();
+    if (!keep || !ok_) {
+        tmp_.discard();
         if (keep) {
             if (errors_.empty()) {
-                errors_.push_back(std::string("cannot finish the book: ") + std::strerror(errno));
+                errors_.emplace_back("cannot finish the book");
             }
             for (const std::string& e : errors_) {
                 report.error(Status::Write, outPath_, 0, e);
@@ -349,14 +351,18 @@ bool BookWriter::finish(bool keep, Report& report, WriteStats& stats) {
         }
         return false;
     }
-    if (std::rename(tmpPath_.c_str(), outPath_.c_str()) != 0) {
+    stats = stats_;
+    return true;
+}
+
+bool BookWriter::commit(Report& report) {
+    std::string why;
+    if (!tmp_.commit(why)) {
         report.error(Status::Write, outPath_, 0,
-                     std::string("cannot move the finished book into place: ") +
-                         std::strerror(errno));
-        removeTemporary();
+                     "cannot move the finished book into place: " + why);
+        tmp_.discard();
         return false;
     }
-    stats = stats_;
     return true;
 }
 

@@ -1,6 +1,7 @@
 // Writes the finished book.
 #pragma once
 
+#include "durable.h"
 #include "package.h"
 
 #include <atomic>
@@ -28,9 +29,9 @@ std::string packageEntryName(const Package& pkg);
 
 // Compressing takes longer than checking the content, so the book is packed
 // into a temporary file while the checks run; entries are compressed on
-// every core and written in order by one thread. finish() then either moves
-// the book into place or throws it away. `pkg` must stay unchanged until
-// finish() returns.
+// every core and written in order by one thread, and the finished file is
+// fsynced. finish() waits for it or throws it away, commit() then moves it
+// into place. `pkg` must stay unchanged until finish() returns.
 class BookWriter {
 public:
     BookWriter(const Package& pkg, std::string outPath);
@@ -38,8 +39,13 @@ public:
     BookWriter(const BookWriter&) = delete;
     BookWriter& operator=(const BookWriter&) = delete;
 
-    // keep=false discards the book (an error was found meanwhile).
+    // The temporary book, "" when it could not be made.
+    const std::string& temporaryPath() const { return tmp_.path(); }
+    // keep=false discards the book (an error was found meanwhile); true when
+    // the whole book is on the disk under its temporary name.
     bool finish(bool keep, Report& report, WriteStats& stats);
+    // Renames the finished book over the old one and makes that durable.
+    bool commit(Report& report);
 
     // One entry of the book, and what it becomes once compressed.
     struct Job {
@@ -63,12 +69,10 @@ private:
     void work();
     bool waitFor(size_t index);
     void release(size_t written);
-    void removeTemporary();
 
     const Package& pkg_;
     std::string outPath_;
-    std::string tmpPath_;
-    UniqueFd tmpFd_;
+    TempFile tmp_;
     std::atomic<bool> cancel_{false};
     bool ok_ = false;
     std::vector<std::string> errors_;

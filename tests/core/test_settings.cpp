@@ -1,4 +1,10 @@
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -108,6 +114,43 @@ TEST(Settings, SavingWritesExactlySevenSortedLinesAndDropsOthers) {
     ASSERT_TRUE(LoadFormGeometry(file, "Form", g));
     EXPECT_EQ(g.left, -4);
     EXPECT_EQ(g.height, 458);
+}
+
+TEST(Settings, OneSaveHoldsTheSettingsAndTheGeometry) {
+    TempDir dir;
+    const std::string file = dir.Write("Folvane.ini", "Zeta=1\r\nFormLeft=5\r\n");
+    WriteSettings(file, {"/books/", "/tool/", true}, "Form", {458, -4, 97, 605});
+    EXPECT_EQ(dir.Read("Folvane.ini"), "FormHeight=458\r\n"
+                                       "FormLeft=-4\r\n"
+                                       "FormTop=97\r\n"
+                                       "FormWidth=605\r\n"
+                                       "IncludeSubfolders=True\r\n"
+                                       "PagrinPath=/tool/\r\n"
+                                       "Path=/books/\r\n");
+}
+
+// A process killed at any moment of a save (here: hundreds of saves, killed after a
+// different time each round) leaves the old file or the new one, each with its 7 lines.
+TEST(Settings, KilledWhileSavingLeavesAWholeFile) {
+    TempDir dir;
+    const std::string file = dir / "Folvane.ini";
+    WriteSettings(file, {"/start/", "/start/", true}, "Form", {1, 2, 3, 4});
+    for (int round = 0; round < 40; ++round) {
+        const pid_t saver = fork();
+        if (saver == 0) {
+            for (int i = 0;; ++i)
+                WriteSettings(file, {"/books/" + std::to_string(i) + "/", "/tool/", i % 2 == 0},
+                              "Form", {i, -i, 2 * i, 3 * i});
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(500 + 250 * (round % 12)));
+        kill(saver, SIGKILL);
+        waitpid(saver, nullptr, 0);
+        const TextLines lines = LoadLines(file);
+        ASSERT_EQ(lines.size(), 7u) << "round " << round;
+        for (const char* name : {"FormHeight", "FormLeft", "FormTop", "FormWidth",
+                                 "IncludeSubfolders", "PagrinPath", "Path"})
+            EXPECT_FALSE(LookupValue(lines, name).empty()) << name << " in round " << round;
+    }
 }
 
 TEST(Settings, GeometryKeepsTheCurrentValueForAnythingInvalid) {

@@ -1,0 +1,7 @@
+#include "pause.h"
+
+namespace pagrin {
+
+void pausePoint(const char*) {}
+
+} // namespace pagrin
