@@ -261,6 +261,7 @@ class Variant {
     const t = this.text(docPath);
     const re = where === "head" ? /<\/head>/ : /<\/body>/;
     this.put(docPath, t.replace(re, (m) => (where === "head" ? `${html}\n${m}` : `<div>${html}</div>\n${m}`)));
+    return true;
   }
 }
 
@@ -503,9 +504,9 @@ const FALLBACK = {
 
 const TYPE = {
   "link-stylesheet-without-type": (v, d) =>
-    !!v.insert(v.full(d.href), "head", `<link rel="stylesheet" href="${v.rel(v.full(d.href), v.addAsset("css"))}"/>`) || true,
+    v.insert(v.full(d.href), "head", `<link rel="stylesheet" href="${v.rel(v.full(d.href), v.addAsset("css"))}"/>`),
   "link-stylesheet-type-text-plain": (v, d) =>
-    !!v.insert(v.full(d.href), "head", `<link rel="stylesheet" type="text/plain" href="${v.rel(v.full(d.href), v.addAsset("css"))}"/>`) || true,
+    v.insert(v.full(d.href), "head", `<link rel="stylesheet" type="text/plain" href="${v.rel(v.full(d.href), v.addAsset("css"))}"/>`),
   "picture-source-foreign-without-type": (v, d) => {
     const pic = v.rel(v.full(d.href), v.addAsset("image"));
     return !!addAndUse(v, d, "foreign", (u) => `<picture><source srcset="${u}"/><img src="${pic}" alt="x"/></picture>`);
@@ -525,14 +526,14 @@ const TYPE = {
   "source-type-differs": (v, d) => !!addAndUse(v, d, "audio", (u) => `<audio controls="controls"><source src="${u}" type="audio/ogg"/></audio>`),
   "source-without-type": (v, d) => !!addAndUse(v, d, "audio", (u) => `<audio controls="controls"><source src="${u}"/></audio>`),
   "script-data-block-no-scripted": (v, d) =>
-    !!v.insert(v.full(d.href), "head", '<script type="application/json">{"a": 1}</script>') || true,
-  "script-module-no-scripted": (v, d) => !!v.insert(v.full(d.href), "head", '<script type="module">var a = 1;</script>') || true,
+    v.insert(v.full(d.href), "head", '<script type="application/json">{"a": 1}</script>'),
+  "script-module-no-scripted": (v, d) => v.insert(v.full(d.href), "head", '<script type="module">var a = 1;</script>'),
   "script-without-type-scripted": (v, d) => {
     v.insert(v.full(d.href), "head", `<script src="${v.rel(v.full(d.href), v.addAsset("script"))}"></script>`);
     v.addProp(d.id, "scripted");
     return true;
   },
-  "style-type-text-plain": (v, d) => !!v.insert(v.full(d.href), "head", '<style type="text/plain">p { color: red; }</style>') || true,
+  "style-type-text-plain": (v, d) => v.insert(v.full(d.href), "head", '<style type="text/plain">p { color: red; }</style>'),
   "item-type-differs-from-img-type-attr": (v, d) => !!addAndUse(v, d, "image", (u) => `<picture><source srcset="${u}" type="image/gif"/><img src="${u}" alt="x"/></picture>`),
 };
 
@@ -617,14 +618,14 @@ for (const [name, css] of Object.entries(CSS_BREAKS)) {
     v.insert(v.full(d.href), "head", `<link rel="stylesheet" type="text/css" href="${v.rel(v.full(d.href), "diff/broken.css")}"/>`);
     return true;
   };
-  CSS[`style:${name}`] = (v, d) => !!v.insert(v.full(d.href), "head", `<style type="text/css">${xmlEscape(css)}</style>`) || true;
+  CSS[`style:${name}`] = (v, d) => v.insert(v.full(d.href), "head", `<style type="text/css">${xmlEscape(css)}</style>`);
   CSS[`existing-file:${name}`] = (v) => {
     const sheet = v.items().find((i) => i.type === "text/css" && v.files.has(v.full(i.href)));
     if (!sheet) return false;
     v.put(v.full(sheet.href), v.text(v.full(sheet.href)) + "\n" + css + "\n");
     return true;
   };
-  if (ATTR_FORM[name]) CSS[`attr:${name}`] = (v, d) => !!v.insert(v.full(d.href), "body", `<p style="${ATTR_FORM[name]}">x</p>`) || true;
+  if (ATTR_FORM[name]) CSS[`attr:${name}`] = (v, d) => v.insert(v.full(d.href), "body", `<p style="${ATTR_FORM[name]}">x</p>`);
 }
 
 // media-type changes: by the item's current type
@@ -751,8 +752,8 @@ const FAMILIES = {
   "media-type": MEDIA_TYPE,
   spine: SPINE,
 };
-// missing-file in a manifest for a remote-only host makes no sense; data in
-// the package item is not a reference a package can hold
+// An overlay's text naming a manifest item without a file would add a content
+// document outside the spine, a second fault; the plain missing form covers it.
 for (const k of Object.keys(FAMILIES.missing)) if (k.endsWith(":smil-text")) delete FAMILIES.missing[k.replace("missing:", "missing-file:")];
 
 // ---------------------------------------------------------------- variant construction
