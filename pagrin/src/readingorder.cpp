@@ -1,5 +1,6 @@
 #include "readingorder.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -84,12 +85,22 @@ void ReadingOrder::checkLink(size_t from, xmlNodePtr n, const std::string& href)
 }
 
 void ReadingOrder::checkNonLinear() {
+    // A script may open a non-linear document (a pop-up answer, a quiz
+    // result), so where scripts run, no link to it proves nothing.
+    bool scripted = std::any_of(pkg_.items.begin(), pkg_.items.end(), [](const Item& item) {
+        return hasToken(item.properties, "scripted");
+    });
     for (const auto& [index, line] : pkg_.nonLinear) {
-        if (!reached_.count(index)) {
-            report_.error(Status::ReadingOrder, pkg_.argPath, line,
-                          "itemref \"" + pkg_.items[index].id +
-                              "\" is linear=\"no\" but no link leads to it, so readers could "
-                              "never show it");
+        if (reached_.count(index)) {
+            continue;
+        }
+        std::string msg = "itemref \"" + pkg_.items[index].id +
+                          "\" is linear=\"no\" but no link leads to it, so readers could never "
+                          "show it";
+        if (scripted) {
+            report_.warning(pkg_.argPath, line, msg + " (unless a script opens it)");
+        } else {
+            report_.error(Status::ReadingOrder, pkg_.argPath, line, msg);
         }
     }
 }

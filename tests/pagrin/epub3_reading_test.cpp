@@ -117,6 +117,16 @@ const Accepted kAccepted[] = {
          linkFromChapter1(f, "chapter2.xhtml#two");
      },
      ""},
+    // A script may open it; where scripts run, only a warning is left.
+    {"NonLinearUnlinkedInScriptedBookWarns",
+     [](Files& f) {
+         addChapter2(f, "<itemref idref=\"chapter2\" linear=\"no\"/>");
+         edit(f, "text/chapter1.xhtml", "</body>",
+              "<script>window.open('chapter2.xhtml');</script>\n</body>");
+         edit(f, "package.opf", "href=\"text/chapter1.xhtml\"",
+              "href=\"text/chapter1.xhtml\" properties=\"scripted\"");
+     },
+     "unless a script opens it"},
     {"NestedListsHeadingAndLandmarks",
      [](Files& f) {
          setNav(f, "<nav epub:type=\"toc\"><h1>Contents</h1><ol><li><span>Part "
