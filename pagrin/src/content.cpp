@@ -13,6 +13,40 @@ namespace {
 
 using Parsed = ParsedDoc;
 
+// Whether an SVG picture's text may reference another file or run a script.
+// Namespace names are http URLs too, and url(#gradient) and data: images are
+// everywhere: only a reference to something else counts. A cover can be
+// megabytes of embedded JPEG, so the others are not parsed.
+bool svgMayReference(const std::string& svg) {
+    for (const char* hint : {"file:", "@import", "<script", ":script", "font-face-uri", "<use",
+                             ":use", "xml-stylesheet"}) {
+        if (svg.find(hint) != std::string::npos) {
+            return true;
+        }
+    }
+    for (const char* opener : {"href", "url("}) {
+        for (size_t at = svg.find(opener); at != std::string::npos; at = svg.find(opener, at + 1)) {
+            size_t k = at + std::string(opener).size();
+            while (k < svg.size() && std::string(" \t\r\n='\"").find(svg[k]) != std::string::npos) {
+                ++k;
+            }
+            if (k < svg.size() && svg[k] != '#' && svg.compare(k, 5, "data:") != 0) {
+                return true;
+            }
+        }
+    }
+    for (size_t at = svg.find(" on"); at != std::string::npos; at = svg.find(" on", at + 3)) {
+        size_t k = at + 3;
+        while (k < svg.size() && std::isalpha(static_cast<unsigned char>(svg[k]))) {
+            ++k;
+        }
+        if (k > at + 3 && k < svg.size() && svg[k] == '=') {
+            return true;
+        }
+    }
+    return false;
+}
+
 class Checker {
 public:
     Checker(const Package& pkg, Report& report) : pkg_(pkg), report_(report) {
@@ -25,9 +59,14 @@ public:
 private:
     std::string shown(const Item& item) const { return shownPrefix_ + item.path; }
     void parseAll();
+    bool parse(size_t index, Parsed& parsed);
+    void collectIds(const Item& item, Parsed& parsed);
+    // The parsed document of an item: a page, or an SVG picture parsed on
+    // first use; null when it is not XML or not well-formed.
+    const Parsed* document(size_t index);
+    void checkElementRefs();
     void checkReferences(const Item& item, const Parsed& parsed);
-    void checkRef(const Item& item, const Parsed& parsed, xmlNodePtr node, const std::string& value,
-                  bool hyperlink);
+    void checkRef(const Item& item, const Parsed& parsed, const DocRef& ref);
     void checkNcx(const Item& item, const Parsed& parsed);
     void noteCompatibility(const Item& item, xmlNodePtr n, const std::string& name);
     void reportCompatibility();
@@ -37,6 +76,7 @@ private:
     Report& report_;
     std::string shownPrefix_;
     ParsedDocs parsed_;
+    ParsedDocs pictures_; // SVG outside the spine, parsed when pointed into
     std::set<size_t> inSpine_;
     // Valid constructs that older validators reject: said once per book.
     bool scriptWarned_ = false;
@@ -47,6 +87,7 @@ private:
 void Checker::run() {
     inSpine_.insert(pkg_.spine.begin(), pkg_.spine.end());
     parseAll();
+    checkElementRefs();
     for (auto& [index, parsed] : parsed_) {
         const Item& item = pkg_.items[index];
         if (item.mediaType == "application/xhtml+xml" || item.mediaType == "image/svg+xml" ||
@@ -54,13 +95,26 @@ void Checker::run() {
             checkReferences(item, parsed);
         }
     }
+    std::vector<size_t> pictures;
+    for (const auto& entry : pictures_) {
+        pictures.push_back(entry.first);
+    }
+    for (size_t index : pictures) {
+        if (const Parsed* picture = document(index)) {
+            checkReferences(pkg_.items[index], *picture);
+        }
+    }
     reportCompatibility();
     if (pkg_.major == 3 && !pkg_.legacy) {
         checkContent3(pkg_, parsed_, report_);
     }
     std::map<size_t, xmlNodePtr> roots;
-    for (const auto& [index, parsed] : parsed_) {
-        roots.emplace(index, parsed.doc.root());
+    for (const ParsedDocs* docs : {&parsed_, &pictures_}) {
+        for (const auto& [index, parsed] : *docs) {
+            if (parsed.doc.ok()) {
+                roots.emplace(index, parsed.doc.root());
+            }
+        }
     }
     checkResources(pkg_, roots, report_);
     if (!pkg_.tocId.empty()) {
@@ -84,103 +138,115 @@ void Checker::parseAll() {
         if (!item.usable || !isXmlMediaType(item.mediaType)) {
             continue;
         }
-        // SVG pictures can be megabytes of path data and nothing links into
-        // them; only SVG that is read as a page (in the spine) is checked.
+        // SVG pictures can be megabytes of path data; they are parsed only
+        // when they may reference or run something, or when something
+        // points into them (see document()).
         if (item.mediaType == "image/svg+xml" && !inSpine_.count(i)) {
-            continue;
-        }
-        Parsed parsed{XmlDoc::parse(item.data), {}};
-        if (!parsed.doc.ok()) {
-            for (const XmlIssue& issue : parsed.doc.issues()) {
-                if (issue.overLimit) {
-                    report_.error(Status::Limit, shown(item), issue.line,
-                                  "not checked: " + issue.message);
-                } else if (issue.fatal) {
-                    report_.error(Status::ContentXml, shown(item), issue.line,
-                                  "not well-formed XML: " + issue.message);
-                }
+            if (svgMayReference(item.data) || hasToken(item.properties, "scripted") ||
+                hasToken(item.properties, "remote-resources")) {
+                document(i);
             }
             continue;
         }
-        bool ncx = item.mediaType == "application/x-dtbncx+xml";
-        std::set<std::string> idsSeen; // <a name> may repeat its own id
-        forEachElement(parsed.doc.root(), [&](xmlNodePtr n) {
-            for (xmlAttrPtr a = n->properties; a; a = a->next) {
-                std::string name = reinterpret_cast<const char*>(a->name);
-                bool isId = (name == "id" && !a->ns) ||
-                            (name == "id" && a->ns && a->ns->href &&
-                             std::string(reinterpret_cast<const char*>(a->ns->href)) == kXmlNs);
-                bool isAnchorName =
-                    name == "name" && !a->ns && localName(n) == "a" && nsOf(n) == kXhtmlNs;
-                if (!isId && !isAnchorName) {
-                    continue;
-                }
-                xmlChar* raw = xmlNodeListGetString(n->doc, a->children, 1);
-                std::string value = raw ? trimmed(reinterpret_cast<const char*>(raw)) : "";
-                xmlFree(raw);
-                if (ncx && isId && !isNcName(value)) {
-                    report_.error(Status::Navigation, shown(item), lineOf(n),
-                                  "id \"" + value +
-                                      "\" is not a valid XML name (letters, digits, '-', '_', "
-                                      "'.'; no colons)");
-                }
-                parsed.ids.insert(value);
-                if (isId && !idsSeen.insert(value).second) {
-                    report_.error(ncx ? Status::Navigation : Status::ContentXml, shown(item),
-                                  lineOf(n), "id \"" + value + "\" is used more than once");
-                }
+        Parsed parsed;
+        if (parse(i, parsed)) {
+            parsed_.emplace(i, std::move(parsed));
+        }
+    }
+}
+
+bool Checker::parse(size_t index, Parsed& parsed) {
+    const Item& item = pkg_.items[index];
+    parsed.doc = XmlDoc::parse(item.data);
+    if (!parsed.doc.ok()) {
+        for (const XmlIssue& issue : parsed.doc.issues()) {
+            if (issue.overLimit) {
+                report_.error(Status::Limit, shown(item), issue.line,
+                              "not checked: " + issue.message);
+            } else if (issue.fatal) {
+                report_.error(Status::ContentXml, shown(item), issue.line,
+                              "not well-formed XML: " + issue.message);
             }
-        });
-        parsed_.emplace(i, std::move(parsed));
+        }
+        return false;
+    }
+    collectIds(item, parsed);
+    return true;
+}
+
+const Parsed* Checker::document(size_t index) {
+    if (auto it = parsed_.find(index); it != parsed_.end()) {
+        return &it->second;
+    }
+    const Item& item = pkg_.items[index];
+    if (item.mediaType != "image/svg+xml" || !item.usable || !item.whole) {
+        return nullptr;
+    }
+    auto [it, fresh] = pictures_.try_emplace(index);
+    if (fresh && !parse(index, it->second)) {
+        it->second.doc = XmlDoc();
+    }
+    return it->second.doc.ok() ? &it->second : nullptr;
+}
+
+void Checker::collectIds(const Item& item, Parsed& parsed) {
+    bool ncx = item.mediaType == "application/x-dtbncx+xml";
+    std::set<std::string> idsSeen; // <a name> may repeat its own id
+    forEachElement(parsed.doc.root(), [&](xmlNodePtr n) {
+        for (xmlAttrPtr a = n->properties; a; a = a->next) {
+            std::string name = reinterpret_cast<const char*>(a->name);
+            bool isId = (name == "id" && !a->ns) ||
+                        (name == "id" && a->ns && a->ns->href &&
+                         std::string(reinterpret_cast<const char*>(a->ns->href)) == kXmlNs);
+            bool isAnchorName =
+                name == "name" && !a->ns && localName(n) == "a" && nsOf(n) == kXhtmlNs;
+            if (!isId && !isAnchorName) {
+                continue;
+            }
+            xmlChar* raw = xmlNodeListGetString(n->doc, a->children, 1);
+            std::string value = raw ? trimmed(reinterpret_cast<const char*>(raw)) : "";
+            xmlFree(raw);
+            if (ncx && isId && !isNcName(value)) {
+                report_.error(Status::Navigation, shown(item), lineOf(n),
+                              "id \"" + value +
+                                  "\" is not a valid XML name (letters, digits, '-', '_', "
+                                  "'.'; no colons)");
+            }
+            parsed.ids.insert(value);
+            if (isId && !idsSeen.insert(value).second) {
+                report_.error(ncx ? Status::Navigation : Status::ContentXml, shown(item), lineOf(n),
+                              "id \"" + value + "\" is used more than once");
+            }
+        }
+    });
+}
+
+// Package elements that name an element of a document ("chapter.xhtml#p3").
+void Checker::checkElementRefs() {
+    for (const ElementRef& ref : pkg_.elementRefs) {
+        const Parsed* doc = document(ref.item);
+        if (doc && isElementFragment(ref.fragment) && !doc->ids.count(ref.fragment)) {
+            report_.error(Status::Metadata, pkg_.argPath, ref.line,
+                          ref.attribute + ": \"" + pkg_.items[ref.item].path + "\" has no id \"" +
+                              ref.fragment + "\"");
+        }
     }
 }
 
 void Checker::checkReferences(const Item& item, const Parsed& parsed) {
     forEachElement(parsed.doc.root(), [&](xmlNodePtr n) {
-        std::string ns = nsOf(n);
-        std::string name = localName(n);
-        if (ns == kXhtmlNs) {
-            noteCompatibility(item, n, name);
-            if (name == "a" || name == "area") {
-                if (auto v = attr(n, "href")) {
-                    checkRef(item, parsed, n, *v, true);
-                }
-            } else if (name == "link") {
-                // Only a stylesheet is loaded into the page; other links
-                // (alternate, canonical) are followed like hyperlinks.
-                std::string rel = attr(n, "rel").value_or("");
-                for (char& c : rel) {
-                    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-                }
-                bool loaded = hasToken(rel, "stylesheet");
-                if (auto v = attr(n, "href")) {
-                    checkRef(item, parsed, n, *v, !loaded);
-                }
-            } else if (name == "img" || name == "script" || name == "iframe" || name == "embed" ||
-                       name == "audio" || name == "video" || name == "source" || name == "track") {
-                if (auto v = attr(n, "src")) {
-                    checkRef(item, parsed, n, *v, false);
-                }
-                if (name == "video") {
-                    if (auto v = attr(n, "poster")) {
-                        checkRef(item, parsed, n, *v, false);
-                    }
-                }
-            } else if (name == "object") {
-                if (auto v = attr(n, "data")) {
-                    checkRef(item, parsed, n, *v, false);
-                }
-            }
-        } else if (ns == kSvgNs) {
-            auto v = attrNs(n, kXlinkNs, "href");
-            if (!v) {
-                v = attr(n, "href");
-            }
-            if (v) {
-                checkRef(item, parsed, n, *v, name == "a");
-            }
+        if (nsOf(n) == kXhtmlNs) {
+            noteCompatibility(item, n, localName(n));
         }
     });
+    for (const DocRef& ref : referencesOf(parsed.doc.root())) {
+        if (ref.needsFragment && pkg_.major == 3 && ref.url.find('#') == std::string::npos) {
+            report_.error(Status::Markup, shown(item), lineOf(ref.node),
+                          ref.where + " \"" + ref.url +
+                              "\" must point to an element: add #id of the element to draw");
+        }
+        checkRef(item, parsed, ref);
+    }
 }
 
 void Checker::noteCompatibility(const Item& item, xmlNodePtr n, const std::string& name) {
@@ -209,10 +275,12 @@ void Checker::reportCompatibility() {
     }
 }
 
-void Checker::checkRef(const Item& item, const Parsed& parsed, xmlNodePtr node,
-                       const std::string& value, bool hyperlink) {
+void Checker::checkRef(const Item& item, const Parsed& parsed, const DocRef& docRef) {
+    const std::string& value = docRef.url;
+    xmlNodePtr node = docRef.node;
+    bool hyperlink = docRef.use == RefUse::Hyperlink || docRef.use == RefUse::Exempt;
     Ref ref = resolveRef(folderOf(item.path), value);
-    std::string where = "<" + localName(node) + "> reference \"" + value + "\"";
+    std::string where = docRef.where + " reference \"" + value + "\"";
     switch (ref.kind) {
     case RefKind::OtherUri:
         return;
@@ -224,11 +292,7 @@ void Checker::checkRef(const Item& item, const Parsed& parsed, xmlNodePtr node,
         return;
     case RefKind::Remote:
         if (!hyperlink) {
-            bool declared = false;
-            for (const Item& other : pkg_.items) {
-                declared = declared || (other.remote && other.href == trimmed(value));
-            }
-            if (!declared) {
+            if (remoteItem(pkg_, value) < 0) {
                 report_.error(Status::Reference, shown(item), lineOf(node),
                               where + " loads a remote resource that is not declared in the "
                                       "manifest; include the file in the book instead");
@@ -263,8 +327,8 @@ void Checker::checkRef(const Item& item, const Parsed& parsed, xmlNodePtr node,
     if (ref.fragment.empty() || !isElementFragment(ref.fragment)) {
         return;
     }
-    auto other = parsed_.find(target->second);
-    if (other != parsed_.end() && !other->second.ids.count(ref.fragment)) {
+    const Parsed* other = document(target->second);
+    if (other && !other->ids.count(ref.fragment)) {
         report_.error(Status::Reference, shown(item), lineOf(node),
                       where + ": \"" + ref.path + "\" has no id \"" + ref.fragment + "\"");
     }

@@ -257,7 +257,6 @@ private:
     void checkIdRefs(xmlNodePtr n, const std::string& attribute, const std::string& value);
     void checkLanguage(xmlNodePtr n);
     void checkEpubType(xmlNodePtr n);
-    void checkSvgUse(xmlNodePtr n);
 
     const ParsedDoc& parsed_;
     std::string file_;
@@ -343,8 +342,6 @@ void Markup::walk(xmlNodePtr n) {
     if (html) {
         checkHtmlElement(n, name);
         ++open_[name];
-    } else if (ns == kSvgNs && name == "use") {
-        checkSvgUse(n);
     } else if (ns == kOpsNs && (name == "switch" || name == "trigger")) {
         report_.warning(file_, lineOf(n), "epub:" + name + " is deprecated; readers may ignore it");
     }
@@ -491,17 +488,6 @@ void Markup::checkEpubType(xmlNodePtr n) {
             error(n, std::move(msg));
         }
         word.clear();
-    }
-}
-
-void Markup::checkSvgUse(xmlNodePtr n) {
-    auto href = attrNs(n, kXlinkNs, "href");
-    if (!href) {
-        href = attr(n, "href");
-    }
-    if (href && trimmed(*href).find('#') == std::string::npos) {
-        error(n, "<use href=\"" + trimmed(*href) +
-                     "\"> must point to an element: add #id of the element to draw");
     }
 }
 

@@ -67,6 +67,11 @@ bool isVideoType(const std::string& mediaType) {
     return baseMediaType(mediaType).rfind("video/", 0) == 0;
 }
 
+bool mayBeRemote(const std::string& mediaType) {
+    std::string type = baseMediaType(mediaType);
+    return type.rfind("audio/", 0) == 0 || isVideoType(type) || isFontType(type);
+}
+
 bool isCoreMediaType(const std::string& mediaType) {
     return isCoreImage(mediaType) || isCoreAudio(mediaType) || among(kFonts, mediaType) ||
            among(kOther, mediaType);

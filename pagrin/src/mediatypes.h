@@ -14,6 +14,8 @@ bool isCoreImage(const std::string& mediaType);
 bool isCoreAudio(const std::string& mediaType);
 bool isFontType(const std::string& mediaType); // any font, core or not
 bool isVideoType(const std::string& mediaType);
+// Audio, video and fonts: the only resources a book may leave on the network.
+bool mayBeRemote(const std::string& mediaType);
 
 // The image type the bytes start like ("image/jpeg", ...), "" when they look
 // like none of the raster types readers must support.

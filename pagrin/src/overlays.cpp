@@ -34,6 +34,7 @@ public:
     }
     void run(xmlNodePtr root);
     const std::set<size_t>& referenced() const { return referenced_; }
+    bool usesRemote() const { return remote_; }
 
 private:
     void error(xmlNodePtr n, std::string msg) {
@@ -55,6 +56,7 @@ private:
     std::set<size_t> referenced_;
     std::pair<size_t, size_t> last_{0, 0};
     bool orderWarned_ = false;
+    bool remote_ = false;
 };
 
 void Overlay::run(xmlNodePtr root) {
@@ -148,7 +150,11 @@ void Overlay::checkAudio(xmlNodePtr audio) {
     }
     Ref ref = resolveRef(folderOf(item_.path), src);
     if (ref.kind == RefKind::Remote) {
-        return; // whether remote audio is declared is a matter of the manifest
+        remote_ = true;
+        if (remoteItem(pkg_, src) < 0) {
+            error(audio, "<audio src=\"" + src + "\"> is a remote resource not in the manifest");
+        }
+        return;
     }
     auto target = ref.kind == RefKind::Local ? pkg_.byPath.find(ref.path) : pkg_.byPath.end();
     if (target == pkg_.byPath.end()) {
@@ -303,6 +309,11 @@ void checkOverlays(const Package& pkg, const ParsedDocs& docs, Report& report) {
         Overlay overlay(pkg, docs, i, report);
         overlay.run(doc.root());
         narrated[item.id] = overlay.referenced();
+        if (overlay.usesRemote() && !hasToken(item.properties, "remote-resources")) {
+            report.error(Status::Property, pkg.argPath, item.line,
+                         "\"" + item.path + "\" plays remote audio, but its item \"" + item.id +
+                             "\" lacks properties=\"remote-resources\"");
+        }
     }
     bool styled = pkg.globalMeta.count("media:active-class") ||
                   pkg.globalMeta.count("media:playback-active-class");

@@ -10,6 +10,16 @@
 
 namespace pagrin {
 
+long remoteItem(const Package& pkg, const std::string& url) {
+    std::string bare = trimmed(url.substr(0, url.find('#')));
+    for (size_t i = 0; i < pkg.items.size(); ++i) {
+        if (pkg.items[i].remote && pkg.items[i].href == bare) {
+            return static_cast<long>(i);
+        }
+    }
+    return -1;
+}
+
 bool isContentDocument(const std::string& mediaType) {
     return mediaType == "application/xhtml+xml" || mediaType == "application/x-dtbook+xml" ||
            mediaType == "text/x-oeb1-document" || mediaType == "image/svg+xml";
@@ -520,7 +530,13 @@ void Loader::checkSpine(xmlNodePtr spine) {
             continue;
         }
         const Item& target = pkg_.items[item->second];
-        if (!reachesContent(item->second)) {
+        if (target.remote) {
+            // Only audio, video and fonts may stay on the network, and a
+            // reader must be able to open every page of the book offline.
+            error(Status::Spine, lineOf(n),
+                  "itemref \"" + idref + "\" is the remote resource \"" + target.href +
+                      "\"; the pages of the reading order must be files of the book");
+        } else if (!reachesContent(item->second)) {
             error(Status::Spine, lineOf(n),
                   "itemref \"" + idref + "\" is a " + target.mediaType +
                       " file; the spine takes XHTML (or an item with a fallback to XHTML)");

@@ -43,6 +43,15 @@ struct Item {
 // Items whose text the checks read: XML documents of any kind, style sheets.
 bool keptWhole(const std::string& mediaType);
 
+// A reference from the package to an element of one of its documents, checked
+// once the documents are parsed.
+struct ElementRef {
+    size_t item = 0;
+    std::string fragment;
+    long line = 0; // in the package
+    std::string attribute;
+};
+
 struct Package {
     // Where things are.
     std::string argPath;  // as given, for messages
@@ -70,6 +79,7 @@ struct Package {
     std::map<size_t, std::string> mediaOverlay;       // item -> id its media-overlay names
     std::map<std::string, std::string> globalMeta;    // meta property without refines -> value
     std::map<std::string, std::string> itemDurations; // media:duration refining "#id" -> value
+    std::vector<ElementRef> elementRefs;
 };
 
 // Reads up to `maxBytes` of a usable item: from `data` when whole, otherwise
@@ -83,6 +93,9 @@ bool readItem(const Package& pkg, const Item& item, size_t maxBytes, std::string
 // package folder, keeping its head and, for the items that are parsed, its
 // bytes. Returns false when the package is too broken to look any further.
 bool loadPackage(Package& pkg, Report& report);
+
+// The remote manifest item a web address names (its fragment aside), -1 when none.
+long remoteItem(const Package& pkg, const std::string& url);
 
 bool isContentDocument(const std::string& mediaType); // may stand in the spine
 bool isXmlMediaType(const std::string& mediaType);    // parsed for well-formedness

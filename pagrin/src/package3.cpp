@@ -1,5 +1,6 @@
 #include "package3.h"
 #include "clock.h"
+#include "mediatypes.h"
 
 #include <algorithm>
 #include <cctype>
@@ -142,6 +143,7 @@ private:
     void checkRenditionMeta(xmlNodePtr n, const std::string& property, const std::string& value,
                             bool refines);
     void checkLink(xmlNodePtr n);
+    void checkRemoteLink(xmlNodePtr n, const std::string& href);
     void checkDublinCore(xmlNodePtr n);
     void checkSpine(xmlNodePtr spine);
     void checkItemref(xmlNodePtr n, size_t index);
@@ -226,19 +228,47 @@ bool Package3::checkPrefixed(xmlNodePtr n, const std::string& name, const char* 
     return true;
 }
 
+// refines takes a relative URL: "#id" of an element of the package, or a
+// publication resource, optionally with the id of one of its elements
+// ("chapter.xhtml#p3"). The element's id is checked once the documents are
+// parsed.
 void Package3::checkRefines(xmlNodePtr n) {
     auto refines = attr(n, "refines");
     if (!refines) {
         return;
     }
     std::string v = trimmed(*refines);
-    if (v.size() < 2 || v[0] != '#') {
+    Ref ref = resolveRef("", v);
+    if (ref.kind == RefKind::Local && ref.path == pkg_.name) {
+        ref.kind = RefKind::SameDocument;
+    }
+    if (ref.kind == RefKind::SameDocument) {
+        if (ref.fragment.empty()) {
+            error(Status::Metadata, lineOf(n),
+                  "refines=\"" + v + "\" must be '#' and the id of the element it refines");
+        } else if (!ids_.count(ref.fragment)) {
+            error(Status::Metadata, lineOf(n),
+                  "refines=\"" + v + "\" names no element of the package; no id \"" + ref.fragment +
+                      "\"");
+        }
+        return;
+    }
+    if (ref.kind != RefKind::Local) {
         error(Status::Metadata, lineOf(n),
-              "refines=\"" + v + "\" must be '#' and the id of the element it refines");
-    } else if (!ids_.count(v.substr(1))) {
+              "refines=\"" + v +
+                  "\" must be a relative URL: '#' and the id of an element of the package, or a "
+                  "file of the book");
+        return;
+    }
+    auto target = pkg_.byPath.find(ref.path);
+    if (target == pkg_.byPath.end()) {
         error(Status::Metadata, lineOf(n),
-              "refines=\"" + v + "\" names no element of the package; no id \"" + v.substr(1) +
-                  "\"");
+              "refines=\"" + v + "\": \"" + ref.path + "\" is not in the manifest");
+    } else if (ref.fragment.empty()) {
+        warning(lineOf(n), "refines=\"" + v + "\" names a file; refine its manifest item (\"#" +
+                               pkg_.items[target->second].id + "\") instead");
+    } else {
+        pkg_.elementRefs.push_back({target->second, ref.fragment, lineOf(n), "refines"});
     }
 }
 
@@ -416,7 +446,11 @@ void Package3::checkLink(xmlNodePtr n) {
               "hreflang=\"" + *lang + "\" is not a language tag (such as en, en-GB)");
     }
     Ref ref = resolveRef("", href);
-    if (ref.kind == RefKind::Remote || ref.kind == RefKind::OtherUri) {
+    if (ref.kind == RefKind::Remote) {
+        checkRemoteLink(n, href);
+        return;
+    }
+    if (ref.kind == RefKind::OtherUri) {
         return;
     }
     if (ref.kind != RefKind::Local) {
@@ -439,6 +473,20 @@ void Package3::checkLink(xmlNodePtr n) {
     if (openInside(pkg_.folder.get(), ref.path, fd, identity, why) != ReadResult::Ok) {
         error(Status::MissingFile, lineOf(n),
               "<link href=\"" + href + "\">: the file \"" + ref.path + "\" does not exist");
+    }
+}
+
+// A linked record stays outside the book; listed in the manifest as well, it
+// becomes a publication resource, and only audio, video and fonts may be
+// remote ones.
+void Package3::checkRemoteLink(xmlNodePtr n, const std::string& href) {
+    long target = remoteItem(pkg_, href);
+    if (target >= 0 && !mayBeRemote(pkg_.items[target].mediaType)) {
+        const Item& item = pkg_.items[target];
+        error(Status::Resource, lineOf(n),
+              "<link href=\"" + href + "\"> names the remote manifest item \"" + item.id +
+                  "\", a " + item.mediaType +
+                  " file; only audio, video and fonts may be remote resources of the book");
     }
 }
 

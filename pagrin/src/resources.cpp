@@ -1,4 +1,5 @@
 #include "resources.h"
+#include "documents.h"
 #include "css.h"
 #include "mediatypes.h"
 
@@ -11,21 +12,7 @@ namespace {
 
 inline constexpr const char* kMathNs = "http://www.w3.org/1998/Math/MathML";
 
-// How a reference loads what it names; decides which media types need a
-// fallback and what may come from the network.
-enum class Use {
-    Hyperlink,  // followed by the reader, not loaded into the page
-    Image,      // img, srcset, input type=image, poster, altimg, SVG image, CSS url()
-    PictureImg, // the img of a picture element: must be a core image
-    PictureSrc, // a source of a picture element
-    Media,      // audio and video sources
-    Embedded,   // embed, iframe
-    Object,     // object data
-    Exempt,     // links other than style sheets: named, not loaded
-    Loaded,     // scripts and text tracks: any type, but from the book
-    Stylesheet, // link rel=stylesheet, @import
-    Font,       // @font-face src, SVG font-face-uri
-};
+using Use = RefUse;
 
 struct Ref {
     std::string url;
@@ -68,56 +55,6 @@ std::string schemeOf(const std::string& url) {
     return lower(url.substr(0, colon));
 }
 
-std::vector<std::string> srcsetUrls(const std::string& srcset) {
-    std::vector<std::string> out;
-    size_t k = 0;
-    while (k < srcset.size()) {
-        while (k < srcset.size() &&
-               (std::isspace(static_cast<unsigned char>(srcset[k])) || srcset[k] == ',')) {
-            ++k;
-        }
-        size_t start = k;
-        while (k < srcset.size() && !std::isspace(static_cast<unsigned char>(srcset[k]))) {
-            ++k;
-        }
-        std::string url = srcset.substr(start, k - start);
-        // A data: URL holds commas; other candidates end at the descriptor's comma.
-        while (!url.empty() && url.back() == ',' && url.rfind("data:", 0) != 0) {
-            url.pop_back();
-        }
-        if (!url.empty()) {
-            out.push_back(url);
-        }
-        while (k < srcset.size() && srcset[k] != ',') {
-            ++k;
-        }
-    }
-    return out;
-}
-
-// Namespace names are http URLs too, and url(#gradient) is everywhere: only
-// an address that leaves the book can load something, and only a script or
-// an event attribute runs. Pictures that do neither are not parsed (a cover
-// can be megabytes of embedded JPEG).
-bool mayLoadOrRun(const std::string& svg) {
-    for (const char* hint : {"href=\"http", "href='http", "url(http", "url(\"http", "url('http",
-                             "file:", "@import", "<script", ":script", "font-face-uri"}) {
-        if (svg.find(hint) != std::string::npos) {
-            return true;
-        }
-    }
-    for (size_t at = svg.find(" on"); at != std::string::npos; at = svg.find(" on", at + 3)) {
-        size_t k = at + 3;
-        while (k < svg.size() && std::isalpha(static_cast<unsigned char>(svg[k]))) {
-            ++k;
-        }
-        if (k > at + 3 && k < svg.size() && svg[k] == '=') {
-            return true;
-        }
-    }
-    return false;
-}
-
 class ResourceChecker {
 public:
     ResourceChecker(const Package& pkg, Report& report) : pkg_(pkg), report_(report) {
@@ -135,9 +72,9 @@ private:
     void checkImageBytes();
     bool headerSound(const Item& item, const std::string& type) const;
     void walkDocument(size_t index, xmlNodePtr root);
-    void walkXhtml(size_t index, xmlNodePtr n, const std::string& name, std::vector<Ref>& refs);
-    void walkOther(size_t index, xmlNodePtr n, std::vector<Ref>& refs);
-    void checkMedia(size_t index, xmlNodePtr n);
+    void noteXhtml(size_t index, xmlNodePtr n, const std::string& name);
+    void noteOther(size_t index, xmlNodePtr n);
+    void checkMedia(size_t index, xmlNodePtr n, const std::vector<Ref>& sources);
     void checkStyle(size_t index, const std::string& text, bool file, long line);
     void reportStyle(size_t index, const CssScan& scan);
     void checkRef(size_t index, const Ref& ref, bool fromCss);
@@ -158,22 +95,6 @@ void ResourceChecker::run(const std::map<size_t, xmlNodePtr>& docs) {
     checkImageBytes();
     for (const auto& [index, root] : docs) {
         walkDocument(index, root);
-    }
-    // SVG pictures are not parsed by the reference checks; those that may
-    // load something from the network or run scripts are parsed here.
-    for (size_t i = 0; i < pkg_.items.size(); ++i) {
-        const Item& item = pkg_.items[i];
-        if (docs.count(i) || !item.usable || !item.whole || item.mediaType != "image/svg+xml") {
-            continue;
-        }
-        if (!mayLoadOrRun(item.data) && !hasToken(item.properties, "scripted") &&
-            !hasToken(item.properties, "remote-resources")) {
-            continue;
-        }
-        XmlDoc doc = XmlDoc::parse(item.data);
-        if (doc.ok()) {
-            walkDocument(i, doc.root());
-        }
     }
     for (size_t i = 0; i < pkg_.items.size(); ++i) {
         const Item& item = pkg_.items[i];
@@ -250,13 +171,12 @@ void ResourceChecker::walkDocument(size_t index, xmlNodePtr root) {
     Features& f = features_[index];
     f.known = true;
     bool xhtml = pkg_.items[index].mediaType == "application/xhtml+xml";
-    std::vector<Ref> refs;
     forEachElement(root, [&](xmlNodePtr n) {
         std::string ns = nsOf(n);
         if (ns == kXhtmlNs) {
-            walkXhtml(index, n, localName(n), refs);
+            noteXhtml(index, n, localName(n));
         } else {
-            walkOther(index, n, refs);
+            noteOther(index, n);
             if (ns == kSvgNs && xhtml) {
                 f.svgInline = true;
             }
@@ -273,22 +193,29 @@ void ResourceChecker::walkDocument(size_t index, xmlNodePtr root) {
             }
         }
     });
-    for (const Ref& ref : refs) {
-        checkRef(index, ref, false);
+    // The sources of one audio or video element are alternatives, judged together.
+    std::map<xmlNodePtr, std::vector<Ref>> media;
+    std::vector<xmlNodePtr> mediaOrder;
+    for (const DocRef& d : referencesOf(root)) {
+        Ref ref{d.url, lineOf(d.node), d.use, d.type, d.ownFallback};
+        if (d.use != Use::Media) {
+            checkRef(index, ref, false);
+            continue;
+        }
+        xmlNodePtr element = localName(d.node) == "source" ? d.node->parent : d.node;
+        if (!media.count(element)) {
+            mediaOrder.push_back(element);
+        }
+        media[element].push_back(ref);
+    }
+    for (xmlNodePtr element : mediaOrder) {
+        checkMedia(index, element, media[element]);
     }
 }
 
-void ResourceChecker::walkXhtml(size_t index, xmlNodePtr n, const std::string& name,
-                                std::vector<Ref>& refs) {
+// What an XHTML element does that its item's properties must announce.
+void ResourceChecker::noteXhtml(size_t index, xmlNodePtr n, const std::string& name) {
     Features& f = features_[index];
-    long line = lineOf(n);
-    std::string parent =
-        n->parent && n->parent->type == XML_ELEMENT_NODE ? localName(n->parent) : "";
-    auto add = [&](const char* attribute, Use use) {
-        if (auto v = attr(n, attribute)) {
-            refs.push_back({trimmed(*v), line, use, trimmed(attr(n, "type").value_or("")), false});
-        }
-    };
     if (name == "script") {
         std::string type = lower(trimmed(attr(n, "type").value_or("")));
         bool data = !type.empty() && type != "module" &&
@@ -296,100 +223,35 @@ void ResourceChecker::walkXhtml(size_t index, xmlNodePtr n, const std::string& n
                     type.find("ecmascript") == std::string::npos;
         f.scripted = f.scripted || !data;
         f.mayFetch = f.mayFetch || !data;
-        add("src", Use::Loaded);
     } else if (name == "form") {
         f.scripted = true;
-    } else if (name == "img") {
-        Use use = parent == "picture" ? Use::PictureImg : Use::Image;
-        add("src", use);
-        for (const std::string& url : srcsetUrls(attr(n, "srcset").value_or(""))) {
-            refs.push_back({url, line, use, "", false});
-        }
-    } else if (name == "source" && parent == "picture") {
-        for (const std::string& url : srcsetUrls(attr(n, "srcset").value_or(""))) {
-            refs.push_back(
-                {url, line, Use::PictureSrc, trimmed(attr(n, "type").value_or("")), false});
-        }
-    } else if (name == "audio" || name == "video") {
-        checkMedia(index, n);
-        if (name == "video") {
-            add("poster", Use::Image);
-        }
-    } else if (name == "track") {
-        add("src", Use::Loaded);
-    } else if (name == "embed" || name == "iframe") {
-        add("src", Use::Embedded);
     } else if (name == "object") {
         f.mayFetch = true;
-        bool own = false;
-        for (xmlNodePtr c = n->children; c; c = c->next) {
-            own = own || (c->type == XML_ELEMENT_NODE && localName(c) != "param") ||
-                  (c->type == XML_TEXT_NODE && !trimmed(textOf(c)).empty());
-        }
-        if (auto v = attr(n, "data")) {
-            refs.push_back(
-                {trimmed(*v), line, Use::Object, trimmed(attr(n, "type").value_or("")), own});
-        }
-    } else if (name == "input" && lower(trimmed(attr(n, "type").value_or(""))) == "image") {
-        add("src", Use::Image);
-    } else if (name == "link") {
-        add("href", hasToken(lower(attr(n, "rel").value_or("")), "stylesheet") ? Use::Stylesheet
-                                                                               : Use::Exempt);
-    } else if (name == "a" || name == "area") {
-        add("href", Use::Hyperlink);
     } else if (name == "style") {
-        checkStyle(index, textOf(n), false, line);
+        checkStyle(index, textOf(n), false, lineOf(n));
     }
 }
 
-void ResourceChecker::walkOther(size_t index, xmlNodePtr n, std::vector<Ref>& refs) {
+void ResourceChecker::noteOther(size_t index, xmlNodePtr n) {
     Features& f = features_[index];
     std::string ns = nsOf(n);
     std::string name = localName(n);
-    long line = lineOf(n);
     if (ns == kMathNs) {
         f.mathml = true;
-        if (auto v = attr(n, "altimg")) {
-            refs.push_back({trimmed(*v), line, Use::Image, "", false});
-        }
     } else if (ns == kOpsNs && (name == "switch" || name == "trigger")) {
         f.switches = f.switches || name == "switch";
-        report_.warning(shown(pkg_.items[index]), line,
+        report_.warning(shown(pkg_.items[index]), lineOf(n),
                         "epub:" + name + " is deprecated; readers may ignore it");
-    } else if (ns == kSvgNs) {
-        auto href = attrNs(n, kXlinkNs, "href");
-        if (!href) {
-            href = attr(n, "href");
-        }
-        if (name == "script") {
-            f.scripted = f.mayFetch = true;
-        } else if (name == "style") {
-            checkStyle(index, textOf(n), false, line);
-        } else if (href && name == "image") {
-            refs.push_back({trimmed(*href), line, Use::Image, "", false});
-        } else if (href && name == "font-face-uri") {
-            refs.push_back({trimmed(*href), line, Use::Font, "", false});
-        } else if (href && name == "a") {
-            refs.push_back({trimmed(*href), line, Use::Hyperlink, "", false});
-        }
+    } else if (ns == kSvgNs && name == "script") {
+        f.scripted = f.mayFetch = true;
+    } else if (ns == kSvgNs && name == "style") {
+        checkStyle(index, textOf(n), false, lineOf(n));
     }
 }
 
 // audio and video: the sources are alternatives; one a reader must play is enough.
-void ResourceChecker::checkMedia(size_t index, xmlNodePtr n) {
-    std::vector<Ref> sources;
+void ResourceChecker::checkMedia(size_t index, xmlNodePtr n, const std::vector<Ref>& sources) {
     long line = lineOf(n);
-    if (auto v = attr(n, "src")) {
-        sources.push_back({trimmed(*v), line, Use::Media, "", false});
-    }
-    for (xmlNodePtr c : childElements(n)) {
-        if (localName(c) == "source" && nsOf(c) == kXhtmlNs) {
-            if (auto v = attr(c, "src")) {
-                sources.push_back({trimmed(*v), lineOf(c), Use::Media,
-                                   trimmed(attr(c, "type").value_or("")), false});
-            }
-        }
-    }
     bool playable = sources.empty();
     std::string foreign;
     for (const Ref& ref : sources) {
@@ -439,13 +301,7 @@ void ResourceChecker::reportStyle(size_t index, const CssScan& scan) {
 long ResourceChecker::targetOf(size_t index, const std::string& url) const {
     std::string scheme = schemeOf(url);
     if (scheme == "http" || scheme == "https") {
-        std::string bare = url.substr(0, url.find('#'));
-        for (size_t i = 0; i < pkg_.items.size(); ++i) {
-            if (pkg_.items[i].remote && pkg_.items[i].href == bare) {
-                return static_cast<long>(i);
-            }
-        }
-        return -1;
+        return remoteItem(pkg_, url);
     }
     pagrin::Ref ref = resolveRef(folderOf(pkg_.items[index].path), url);
     if (ref.kind != RefKind::Local) {
@@ -477,7 +333,11 @@ void ResourceChecker::checkRemote(size_t index, const Ref& ref, bool fromCss,
     }
     features_[index].remote = true;
     long target = targetOf(index, ref.url);
-    if (ref.use != Use::Media && ref.use != Use::Font) {
+    // What may be remote is decided by what the resource is, wherever it is
+    // used: an object may play remote audio.
+    bool allowed = ref.use == Use::Media || ref.use == Use::Font ||
+                   (target >= 0 && mayBeRemote(pkg_.items[target].mediaType));
+    if (!allowed) {
         error(Status::Resource, item, ref.line,
               "\"" + shownUrl +
                   "\" is loaded from the network; only audio, video and fonts may be remote, "
@@ -491,7 +351,7 @@ void ResourceChecker::checkRemote(size_t index, const Ref& ref, bool fromCss,
         report_.warning(shown(item), ref.line,
                         "\"" + shownUrl + "\" is fetched over plain http; use https");
     }
-    if (target >= 0 && ref.use == Use::Media) {
+    if (target >= 0 && ref.use != Use::Font) {
         checkType(index, ref, pkg_.items[target].mediaType, target);
     }
 }
@@ -585,10 +445,14 @@ void ResourceChecker::checkType(size_t index, const Ref& ref, const std::string&
                      "WebP): put other types in a <source type=...>");
         return;
     case Use::PictureSrc:
-        if (!ref.type.empty()) {
-            return;
+        // A reader skips a source whose type it does not know, and only the
+        // type attribute tells it; a manifest fallback does not help here.
+        if (ref.type.empty()) {
+            error(Status::Resource, item, ref.line,
+                  what + "; a <source> of a <picture> that loads it must say so in its type "
+                         "attribute");
         }
-        break;
+        return;
     case Use::Object:
         if (ref.ownFallback) {
             return;
@@ -624,13 +488,17 @@ void ResourceChecker::checkPropertyNames(size_t index, const std::string& prefix
         }
         size_t colon = token.find(':');
         std::string prefix = colon == std::string::npos ? "" : token.substr(0, colon);
-        bool declared = !prefix.empty() && (kReservedPrefixes.count(prefix) ||
-                                            prefixes.find(prefix + ":") != std::string::npos);
+        // None of the vocabularies behind the reserved prefixes defines a
+        // property of a manifest item; a prefix the package declares names
+        // the publisher's own vocabulary.
+        bool declared =
+            !prefix.empty() && !kReservedPrefixes.count(prefix) && hasToken(prefixes, prefix + ":");
         if (prefix.empty() ? !kKnown.count(token) : !declared) {
             report_.error(Status::Property, pkg_.argPath, item.line,
                           "item \"" + item.id + "\": \"" + token +
                               "\" is not a manifest property (cover-image, mathml, nav, "
-                              "remote-resources, scripted, svg, switch, or a declared prefix)");
+                              "remote-resources, scripted, svg, switch, or one of a prefix the "
+                              "package declares)");
         }
         bool image = isCoreImage(item.mediaType);
         if ((token == "cover-image" && !image) ||

@@ -36,7 +36,23 @@ std::string par(const std::string& id, const std::string& text) {
            "\"/><audio src=\"../audio/ch1.mp3\"/></par>";
 }
 
+// The narration is fetched from the network instead of ../audio/ch1.mp3.
+void narrateRemote(Files& f) {
+    narrate(f, "<par id=\"p1\"><text src=\"chapter1.xhtml#start\"/><audio "
+               "src=\"https://example.org/ch1.mp3\"/></par>");
+    edit(f, "package.opf", "href=\"audio/ch1.mp3\"", "href=\"https://example.org/ch1.mp3\"");
+}
+
 const Refused kRefused[] = {
+    {"RemoteAudioWithoutRemoteResources", narrateRemote, "[ERROR_PROPERTY]", "package.opf(16)"},
+    {"RemoteAudioNotInManifest",
+     [](Files& f) {
+         narrateRemote(f);
+         edit(f, "text/chapter1.smil", "https://example.org/ch1.mp3", "https://example.org/x.mp3");
+         edit(f, "package.opf", "media-type=\"application/smil+xml\"",
+              "media-type=\"application/smil+xml\" properties=\"remote-resources\"");
+     },
+     "[ERROR_MEDIA_OVERLAY]", "text/chapter1.smil(3)"},
     {"AudioNotACoreType",
      [](Files& f) {
          narrate(f);
@@ -120,6 +136,13 @@ INSTANTIATE_TEST_SUITE_P(OneFaultEach, OverlayFault, ::testing::ValuesIn(kRefuse
 
 const Accepted kAccepted[] = {
     {"NarratedChapter", [](Files& f) { narrate(f); }, ""},
+    {"RemoteNarrationDeclared",
+     [](Files& f) {
+         narrateRemote(f);
+         edit(f, "package.opf", "media-type=\"application/smil+xml\"",
+              "media-type=\"application/smil+xml\" properties=\"remote-resources\"");
+     },
+     ""},
     {"StyledActiveClass",
      [](Files& f) {
          narrate(f);

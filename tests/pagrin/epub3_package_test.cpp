@@ -21,6 +21,24 @@ const Refused kRefused[] = {
          addMetadata(f, "<meta property=\"title-type\" refines=\"bookid\">main</meta>");
      },
      "[ERROR_METADATA]", "package.opf(8)"},
+    {"RefinesFileOutsideManifest",
+     [](Files& f) {
+         addMetadata(f, "<meta property=\"dcterms:description\" "
+                        "refines=\"text/chapter2.xhtml#start\">X</meta>");
+     },
+     "[ERROR_METADATA]", "package.opf(8)"},
+    {"RefinesMissingIdOfChapter",
+     [](Files& f) {
+         addMetadata(f, "<meta property=\"dcterms:description\" "
+                        "refines=\"text/chapter1.xhtml#nowhere\">X</meta>");
+     },
+     "[ERROR_METADATA]", "package.opf(8)"},
+    {"RefinesRemoteAddress",
+     [](Files& f) {
+         addMetadata(f, "<meta property=\"dcterms:description\" "
+                        "refines=\"https://example.org/book#start\">X</meta>");
+     },
+     "[ERROR_METADATA]", "package.opf(8)"},
     {"PropertyOutsideVocabulary",
      [](Files& f) { addMetadata(f, "<meta property=\"colour\">blue</meta>"); }, "[ERROR_METADATA]",
      "package.opf(8)"},
@@ -82,6 +100,15 @@ const Refused kRefused[] = {
                      "<link rel=\"alternate\" href=\"https://example.org/\" hreflang=\"en_GB\"/>");
      },
      "[ERROR_METADATA]", "package.opf(8)"},
+    {"LinkedRecordAlsoRemoteManifestItem",
+     [](Files& f) {
+         addMetadata(f, "<link rel=\"record\" href=\"https://example.org/r.xml\" "
+                        "media-type=\"application/xml\"/>");
+         edit(f, "package.opf", "</manifest>",
+              "<item id=\"r\" href=\"https://example.org/r.xml\" "
+              "media-type=\"application/xml\"/>\n</manifest>");
+     },
+     "[ERROR_RESOURCE]", "package.opf(8)"},
     {"SpineLinearNeitherYesNorNo",
      [](Files& f) {
          edit(f, "package.opf", "<itemref idref=\"chapter1\"/>",
@@ -109,6 +136,19 @@ const Accepted kAccepted[] = {
                         "<meta name=\"cover\" content=\"dot\"/>");
      },
      ""},
+    {"RefinesElementOfChapter",
+     [](Files& f) {
+         addMetadata(f, "<meta property=\"dcterms:description\" "
+                        "refines=\"text/chapter1.xhtml#start\">X</meta>\n"
+                        "<meta property=\"file-as\" refines=\"package.opf#bookid\">X</meta>");
+     },
+     ""},
+    {"RefinesWholeFileWarns",
+     [](Files& f) {
+         addMetadata(f, "<meta property=\"dcterms:description\" "
+                        "refines=\"text/chapter1.xhtml\">X</meta>");
+     },
+     "refine its manifest item"},
     {"DateWithoutDayWarnsNothing", [](Files& f) { addMetadata(f, "<dc:date>2020-05</dc:date>"); },
      ""},
     {"DateInOtherFormWarns", [](Files& f) { addMetadata(f, "<dc:date>May 2020</dc:date>"); },

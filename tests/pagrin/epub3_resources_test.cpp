@@ -36,6 +36,24 @@ void foreignImage(Files& f) {
     addItem(f, "<item id=\"pic\" href=\"images/pic.xyz\" media-type=\"image/vnd.xyz\"/>");
 }
 
+// An SVG picture, `inside` on its line 2; line 10 of the chapter becomes
+// `shownBy`.
+void svgPicture(Files& f, const std::string& inside, const std::string& before = "",
+                const std::string& shownBy = "<p><img src=\"../images/pic.svg\" alt=\"\"/></p>") {
+    f["images/pic.svg"] =
+        before +
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" "
+        "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"8\" height=\"8\">\n" +
+        inside + "\n<rect id=\"r\" width=\"8\" height=\"8\"/></svg>\n";
+    addItem(f, "<item id=\"pic\" href=\"images/pic.svg\" media-type=\"image/svg+xml\"/>");
+    body(f, shownBy);
+}
+
+// A style sheet declared in the manifest but kept on the network.
+void remoteStyleSheet(Files& f) {
+    addItem(f, "<item id=\"r\" href=\"https://example.org/s.css\" media-type=\"text/css\"/>");
+}
+
 void foreignAudio(Files& f) {
     f["audio/a.foreign"] = "audio data";
     addItem(f, "<item id=\"a\" href=\"audio/a.foreign\" media-type=\"audio/foreign\"/>");
@@ -80,6 +98,35 @@ const Refused kResources[] = {
          chapterProperties(f, "mathml");
          body(f, "<p><math xmlns=\"http://www.w3.org/1998/Math/MathML\" "
                  "altimg=\"../images/pic.xyz\"><mi>x</mi></math></p>");
+     },
+     "[ERROR_RESOURCE]", "text/chapter1.xhtml(10)"},
+    {"RemoteStyleSheetByInstructionInXhtml",
+     [](Files& f) {
+         remoteStyleSheet(f);
+         chapterProperties(f, "remote-resources");
+         edit(f, kChapter, "?>\n", "?>\n<?xml-stylesheet href=\"https://example.org/s.css\"?>\n");
+     },
+     "[ERROR_RESOURCE]", "text/chapter1.xhtml(2)"},
+    {"RemoteStyleSheetByInstructionInSvgPicture",
+     [](Files& f) {
+         remoteStyleSheet(f);
+         svgPicture(f, "", "<?xml-stylesheet href=\"https://example.org/s.css\"?>\n");
+     },
+     "[ERROR_RESOURCE]", "images/pic.svg(1)"},
+    {"RemoteItemInSpine",
+     [](Files& f) {
+         addItem(f, "<item id=\"r\" href=\"https://example.org/c.xhtml\" "
+                    "media-type=\"application/xhtml+xml\"/>");
+         edit(f, "package.opf", "</spine>", "<itemref idref=\"r\"/>\n</spine>");
+     },
+     "[ERROR_SPINE]", "package.opf(18)"},
+    {"ForeignSourceOfPictureWithoutType",
+     [](Files& f) {
+         foreignImage(f);
+         edit(f, "package.opf", "media-type=\"image/vnd.xyz\"",
+              "media-type=\"image/vnd.xyz\" fallback=\"dot\"");
+         body(f, "<picture><source srcset=\"../images/pic.xyz\"/>"
+                 "<img src=\"../images/dot.png\" alt=\"\"/></picture>");
      },
      "[ERROR_RESOURCE]", "text/chapter1.xhtml(10)"},
     {"RemoteImage",
@@ -167,6 +214,9 @@ const Refused kProperties[] = {
      "[ERROR_PROPERTY]", "package.opf(11)"},
     {"UnknownProperty", [](Files& f) { chapterProperties(f, "glossy"); }, "[ERROR_PROPERTY]",
      "package.opf(11)"},
+    {"ReservedPrefixProperty",
+     [](Files& f) { chapterProperties(f, "rendition:layout-pre-paginated"); }, "[ERROR_PROPERTY]",
+     "package.opf(11)"},
     {"UndeclaredPrefix", [](Files& f) { chapterProperties(f, "acme:glossy"); }, "[ERROR_PROPERTY]",
      "package.opf(11)"},
     {"TwoCoverImages",
@@ -222,6 +272,49 @@ const Refused kStyleSheets[] = {
      "css/style.css(1)"},
 };
 
+// What content references must exist, in every element and attribute that
+// references something.
+const Refused kReferences[] = {
+    {"AltimgMissing",
+     [](Files& f) {
+         chapterProperties(f, "mathml");
+         body(f, "<math xmlns=\"http://www.w3.org/1998/Math/MathML\" altimg=\"../images/none.png\" "
+                 "alttext=\"one\"><mn>1</mn></math>");
+     },
+     "[ERROR_REFERENCE]", "text/chapter1.xhtml(10)"},
+    {"SrcsetCandidateMissing",
+     [](Files& f) {
+         body(f,
+              "<p><img src=\"../images/dot.png\" srcset=\"../images/dot2.png 2x\" alt=\"\"/></p>");
+     },
+     "[ERROR_REFERENCE]", "text/chapter1.xhtml(10)"},
+    {"PictureSourceCandidateMissing",
+     [](Files& f) {
+         body(f, "<picture><source srcset=\"../images/none.png\" type=\"image/png\"/>"
+                 "<img src=\"../images/dot.png\" alt=\"\"/></picture>");
+     },
+     "[ERROR_REFERENCE]", "text/chapter1.xhtml(10)"},
+    {"ImageOfMissingSvgFragment",
+     [](Files& f) {
+         svgPicture(f, "", "", "<p><img src=\"../images/pic.svg#none\" alt=\"\"/></p>");
+     },
+     "[ERROR_REFERENCE]", "text/chapter1.xhtml(10)"},
+    {"InlineSvgUseOfMissingFragment",
+     [](Files& f) {
+         chapterProperties(f, "svg");
+         svgPicture(f, "", "",
+                    "<svg xmlns=\"http://www.w3.org/2000/svg\"><use "
+                    "href=\"../images/pic.svg#none\"/></svg>");
+     },
+     "[ERROR_REFERENCE]", "text/chapter1.xhtml(10)"},
+    {"SvgPictureUseWithoutFragment",
+     [](Files& f) { svgPicture(f, "<use xlink:href=\"pic.svg\"/>"); }, "[ERROR_CONTENT_MARKUP]",
+     "images/pic.svg(2)"},
+    {"SvgPictureImageMissing",
+     [](Files& f) { svgPicture(f, "<image xlink:href=\"none.png\" width=\"8\" height=\"8\"/>"); },
+     "[ERROR_REFERENCE]", "images/pic.svg(2)"},
+};
+
 class ResourceFault : public ::testing::TestWithParam<Refused> {};
 TEST_P(ResourceFault, IsRefusedWithItsStatusAndNoBook) {
     expectRefused(GetParam());
@@ -229,6 +322,8 @@ TEST_P(ResourceFault, IsRefusedWithItsStatusAndNoBook) {
 INSTANTIATE_TEST_SUITE_P(Resources, ResourceFault, ::testing::ValuesIn(kResources),
                          [](const auto& info) { return std::string(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(ManifestProperties, ResourceFault, ::testing::ValuesIn(kProperties),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(References, ResourceFault, ::testing::ValuesIn(kReferences),
                          [](const auto& info) { return std::string(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(StyleSheets, ResourceFault, ::testing::ValuesIn(kStyleSheets),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -288,6 +383,20 @@ const Accepted kAccepted[] = {
          css(f, "@font-face { font-family: f; src: url(\"http://example.org/f.woff\"); }\n");
      },
      "plain http"},
+    {"RemoteAudioInObject",
+     [](Files& f) {
+         chapterProperties(f, "remote-resources");
+         addItem(f,
+                 "<item id=\"r\" href=\"https://example.org/a.mp3\" media-type=\"audio/mpeg\"/>");
+         body(f, "<p><object data=\"https://example.org/a.mp3\" type=\"audio/mpeg\"></object></p>");
+     },
+     ""},
+    {"SvgFragmentThatExists",
+     [](Files& f) {
+         svgPicture(f, "<use xlink:href=\"#r\"/>", "",
+                    "<p><img src=\"../images/pic.svg#r\" alt=\"\"/></p>");
+     },
+     ""},
     {"TypeAttributeDiffersFromManifest",
      [](Files& f) { body(f, "<p><embed src=\"../images/dot.png\" type=\"image/gif\"/></p>"); },
      "differs"},
