@@ -73,7 +73,8 @@ Tok single(unsigned char c, long line) {
 // Turns the text into tokens; comments are dropped, as the syntax says.
 class Tokenizer {
 public:
-    Tokenizer(const std::string& text, long line) : s_(text), line_(line) {}
+    Tokenizer(const std::string& text, long line, std::vector<CssIssue>& issues)
+        : s_(text), line_(line), issues_(issues) {}
 
     std::vector<Tok> run() {
         std::vector<Tok> out;
@@ -126,9 +127,13 @@ private:
     Tok url(long line);
     void comment();
 
+    // The parse errors of CSS Syntax Level 3 that tokenizing finds.
+    void error(long line, std::string message) { issues_.push_back({line, std::move(message)}); }
+
     const std::string& s_;
     size_t i_ = 0;
     long line_;
+    std::vector<CssIssue>& issues_;
 };
 
 void Tokenizer::comment() {
@@ -204,6 +209,9 @@ Tok Tokenizer::next() {
         return {T::Hash, name(), "", line};
     }
     take();
+    if (c == '\\') {
+        error(line, "'\\' before a line end or the end of the sheet escapes nothing");
+    }
     return single(c, line);
 }
 
@@ -418,6 +426,9 @@ void Parser::ruleList(bool top) {
 
 void Parser::qualifiedRule() {
     long line = cur().line;
+    if (is(T::Open, "{")) {
+        error(line, "a { } block without a selector");
+    }
     while (!is(T::End) && !is(T::Open, "{")) {
         if (is(T::Close, "}") || is(T::Semicolon)) {
             error(cur().line, "selector without a { } block");
@@ -546,6 +557,13 @@ bool Parser::declaration(bool fontFace, bool& sawSource) {
     }
     if (fontFace && name == "src") {
         sawSource = true;
+        bool empty = true;
+        for (size_t k = from; k < i_; ++k) {
+            empty = empty && t_[k].type == T::Space;
+        }
+        if (empty) {
+            error(t_[at].line, "@font-face src is empty: it names no font");
+        }
     }
     checkDeclaration(name, from, i_, fontFace);
     return true;
@@ -714,13 +732,13 @@ std::string decode(const std::string& bytes, std::vector<CssIssue>& issues) {
 CssScan scanCss(const std::string& bytes, bool file, long firstLine) {
     CssScan out;
     std::string text = file ? decode(bytes, out.issues) : bytes;
-    Parser(Tokenizer(text, firstLine).run(), out).run(false);
+    Parser(Tokenizer(text, firstLine, out.issues).run(), out).run(false);
     return out;
 }
 
 CssScan scanCssDeclarations(const std::string& text, long line) {
     CssScan out;
-    Parser(Tokenizer(text, line).run(), out).run(true);
+    Parser(Tokenizer(text, line, out.issues).run(), out).run(true);
     return out;
 }
 

@@ -361,8 +361,11 @@ void ResourceChecker::checkRef(size_t index, const Ref& ref, bool fromCss) {
     std::string scheme = schemeOf(ref.url);
     std::string shownUrl = ref.url.size() > 80 ? ref.url.substr(0, 60) + "..." : ref.url;
     if (ref.url.empty()) {
-        if (fromCss) {
-            // It names the style sheet itself: harmless, and surely not meant.
+        // It names the style sheet itself: surely not meant. A picture
+        // that fails to load is harmless, a font source is not.
+        if (fromCss && ref.use == Use::Font) {
+            error(Status::Css, item, ref.line, "@font-face src url() is empty: it names no font");
+        } else if (fromCss) {
             report_.warning(shown(item), ref.line, "url() is empty");
         }
         return;

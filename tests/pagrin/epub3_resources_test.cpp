@@ -54,6 +54,11 @@ void remoteStyleSheet(Files& f) {
     addItem(f, "<item id=\"r\" href=\"https://example.org/s.css\" media-type=\"text/css\"/>");
 }
 
+void headStyle(Files& f, const std::string& text) {
+    edit(f, kChapter, "<title>Chapter One</title>",
+         "<title>Chapter One</title><style>" + text + "</style>");
+}
+
 void foreignAudio(Files& f) {
     f["audio/a.foreign"] = "audio data";
     addItem(f, "<item id=\"a\" href=\"audio/a.foreign\" media-type=\"audio/foreign\"/>");
@@ -241,6 +246,19 @@ const Refused kStyleSheets[] = {
     {"Utf16DeclaredWithoutByteOrderMark",
      [](Files& f) { css(f, "@charset \"UTF-16\";\np { margin: 0; }\n"); }, "[ERROR_CSS]",
      "css/style.css(1)"},
+    {"BlockWithoutSelector", [](Files& f) { css(f, "p { color: red; }\n{ margin: 0; }\n"); },
+     "[ERROR_CSS]", "css/style.css(2)"},
+    {"EscapeBeforeLineEnd", [](Files& f) { css(f, "p { color: red; }\n\\\np { margin: 0; }\n"); },
+     "[ERROR_CSS]", "css/style.css(2)"},
+    {"FontFaceEmptySource",
+     [](Files& f) { css(f, "@font-face {\n  font-family: x;\n  src: ;\n}\n"); }, "[ERROR_CSS]",
+     "css/style.css(3)"},
+    {"FontFaceEmptyUrl",
+     [](Files& f) { css(f, "@font-face {\n  font-family: x;\n  src: url();\n}\n"); }, "[ERROR_CSS]",
+     "css/style.css(3)"},
+    {"FontFaceEmptyUrlInStyleElement",
+     [](Files& f) { headStyle(f, "@font-face { font-family: x; src: url(\"\"); }"); },
+     "[ERROR_CSS]", "text/chapter1.xhtml(5)"},
     {"DirectionProperty", [](Files& f) { css(f, "p { direction: rtl; }\n"); }, "[ERROR_CSS]",
      "css/style.css(1)"},
     {"UnicodeBidiInStyleElement",
