@@ -100,7 +100,7 @@ void TForm1::BuildControls() {
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(kInProgressInterval);
+    Timer1->setInterval(TRunState::kInProgressInterval);
 
     Place(TitleBox1, 8, 8, 581, 233, kPx8pt);
     Place(TitleBox2, 8, 252, 581, 149, kPx8pt);
@@ -171,7 +171,7 @@ FormGeometry TForm1::CurrentGeometry() const {
 }
 
 std::string TForm1::SettingsFile() const {
-    return Paths.settingsFolder + kSettingsFileName;
+    return SettingsSourceOf(Paths).file;
 }
 
 void TForm1::Guard(const std::function<void()>& handler) {
@@ -231,10 +231,10 @@ void TForm1::FormDestroy() {
 }
 
 void TForm1::LoadSettings() {
-    const std::string file = SettingsFile();
-    if (!FileExists(file))
+    const SettingsSource source = SettingsSourceOf(Paths);
+    if (!FileExists(source.file))
         SaveSettings();
-    ReadSettings(file, AppSettings{Paths.packageFolder, Paths.toolFolder, true}, Settings);
+    Settings = LoadAppSettings(source);
 }
 
 void TForm1::SaveSettings() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -8,6 +9,7 @@
 #include <QMainWindow>
 
 #include "app/Busy.h"
+#include "app/RunState.h"
 #include "core/app_paths.h"
 #include "core/settings.h"
 
@@ -44,8 +46,6 @@ public:
     std::string& PackageFolder = Settings.packageFolder;
     std::string& ToolFolder = Settings.toolFolder;
     bool& IncludeSubfolders = Settings.includeSubfolders;
-    bool CancelRequested = false;
-    double RunStartTime = 0;
 
     // The clock, as days since 30 December 1899; tests set their own.
     std::function<double()> Now;
@@ -116,6 +116,37 @@ public:
     void UpdatePackageCommands();
     void UpdateLogCommands();
 
+    // Queues what a file manager handed over on the command line, as a drop does; the
+    // start-up sequence has run by then.
+    void OpenPaths(const std::vector<std::string>& paths);
+
+    // The print run, as one value.
+    const TRunState& Run() const { return run_; }
+    bool RunInProgress() const { return run_.InProgress(); }
+    bool CancelRequested() const { return run_.CancelRequested(); }
+    bool ScanRunning() const { return busy_.Runs(TBusy::TWork::Scan); }
+
+    // The one way in for tests: runs the handler of the command whose menu item is `item`
+    // through the error guard, as a click does, whatever the command's enabled state; and
+    // the timer's tick the same way.
+    void PerformCommand(QAction* TForm1::*item);
+    void PerformTimerTick();
+    // Called inside a run's scope right after it has started (tests throw from here).
+    std::function<void()> OnRunStarted;
+    // Width of the screen divided by 800 when wider, else 1.
+    double ScaleFactor() const { return scale_; }
+
+    static constexpr int kClientWidth = 597;
+    static constexpr int kClientHeight = 412;
+    static constexpr int kMenuHeight = 20;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    // Drops of files and folders on the package list.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
     // Settings (the file AppFolder + "Folvane.ini").
     void LoadSettings();
     void SaveSettings();
@@ -134,29 +165,6 @@ public:
     void About1Click();
     void Exit1Click();
 
-    bool RunInProgress() const { return busy_.Runs(TBusy::TWork::PrintRun); }
-    bool ScanRunning() const { return busy_.Runs(TBusy::TWork::Scan); }
-
-    // The print run keeps its phase in Timer1's interval: ticking every second while a run
-    // is in progress, once more after 750 ms when it has ended.
-    enum class TRunPhase { InProgress, Ended };
-    static constexpr int kInProgressInterval = 1000;
-    static constexpr int kEndedInterval = 750;
-    TRunPhase RunPhase() const;
-    // Width of the screen divided by 800 when wider, else 1.
-    double ScaleFactor() const { return scale_; }
-
-    static constexpr int kClientWidth = 597;
-    static constexpr int kClientHeight = 412;
-    static constexpr int kMenuHeight = 20;
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    // Drops of files and folders on the package list.
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
     void FormCreate();
     void FormShow();
     void FormDestroy();
@@ -165,6 +173,7 @@ private:
     void BuildMenu();
     void BuildCommandLabels();
     void BuildCommandItems();
+    static std::span<const TCommand> Commands();
     // Runs the command's handler through the error guard.
     void Perform(const TCommand& command);
     bool RuleHolds(TEnableRule rule) const;
@@ -186,11 +195,13 @@ private:
     void ShowInformation(const std::string& text);
     void ShowError(const std::string& text);
 
-    // The print run's steps and its one end routine.
-    enum class TRunEnd { Normal, Cancelled };
+    // The print run's start and its one end, which the run's scope calls however the run
+    // is left; the run's face for the engine.
+    class TRunScope;
+    class TRunHost;
     void StartRun();
-    void EndRun(TRunEnd how, TBusy::TScope& run);
-    void SetRunPhase(TRunPhase phase);
+    void EndRun(TRunState::TPhase how);
+    void ApplyRunPhase();
     void WaitForCompiler(int pidfd);
     void ListFailedPackage(const std::string& logName, const std::string& fileName);
 
@@ -206,4 +217,5 @@ private:
     bool shown_ = false;
     bool destroyed_ = false;
     TBusy busy_;
+    TRunState run_;
 };

@@ -7,14 +7,12 @@
 #include "controls/HotLabel.h"
 #include "controls/SortedListBox.h"
 
-namespace {
-using TCommand = TForm1::TCommand;
-using TEnableRule = TForm1::TEnableRule;
-
 // Every command of the main window, in menu order. The labels are created in this order too.
-// A new command is one row here and its handler; nothing else wires it.
-// clang-format off
-const TCommand kCommands[] = {
+// A new command is one row here and its handler; nothing else wires it. The table lives in a
+// member so that it may name the handlers, which are the window's own.
+std::span<const TForm1::TCommand> TForm1::Commands() {
+    // clang-format off
+    static const TCommand kCommands[] = {
     {nullptr, nullptr, nullptr, 0, 0, 0, 0,
      &TForm1::Application1, nullptr, &TForm1::Options1, "Options1", "&Options",
      &TForm1::Options1Click, TEnableRule::Always},
@@ -45,12 +43,13 @@ const TCommand kCommands[] = {
     {&TForm1::hbDeleteErrorLogs, "hbDeleteErrorLogs", "Delete error log(s)", 468, 368, 88, 14,
      &TForm1::Logs1, nullptr, &TForm1::Delete1, "Delete1", "Delete",
      &TForm1::hbDeleteErrorLogsClick, TEnableRule::LogsListed},
-};
-// clang-format on
-} // namespace
+    };
+    // clang-format on
+    return kCommands;
+}
 
 void TForm1::BuildCommandLabels() {
-    for (const TCommand& c : kCommands) {
+    for (const TCommand& c : Commands()) {
         if (!c.label)
             continue;
         auto* label = new THotLabel(QString::fromLatin1(c.labelCaption), client_);
@@ -62,7 +61,7 @@ void TForm1::BuildCommandLabels() {
 }
 
 void TForm1::BuildCommandItems() {
-    for (const TCommand& c : kCommands) {
+    for (const TCommand& c : Commands()) {
         QMenu* menu = this->*c.menu;
         if (c.separatorBefore)
             menu->addSeparator()->setObjectName(QString::fromLatin1(c.separatorBefore));
@@ -80,6 +79,16 @@ void TForm1::BuildCommandItems() {
 
 void TForm1::Perform(const TCommand& command) {
     Guard([this, &command] { (this->*command.handler)(); });
+}
+
+void TForm1::PerformCommand(QAction* TForm1::*item) {
+    for (const TCommand& c : Commands())
+        if (c.item == item)
+            Perform(c);
+}
+
+void TForm1::PerformTimerTick() {
+    Guard([this] { Timer1Timer(); });
 }
 
 bool TForm1::RuleHolds(TEnableRule rule) const {
@@ -100,7 +109,7 @@ bool TForm1::RuleHolds(TEnableRule rule) const {
 
 void TForm1::ApplyRule(TEnableRule rule) {
     const bool on = RuleHolds(rule);
-    for (const TCommand& c : kCommands) {
+    for (const TCommand& c : Commands()) {
         if (c.rule != rule)
             continue;
         if (c.label)

@@ -11,80 +11,93 @@
 #include "controls/SortedListBox.h"
 #include "core/compiler.h"
 #include "core/elapsed.h"
-#include "core/error_logs.h"
-#include "core/file_error.h"
-#include "core/platform.h"
-#include "core/status_log_watch.h"
+#include "core/publishing.h"
 
-namespace {
-std::string CompilerMissingText(const std::string& toolFolder) {
-    return "Pagrin could not be found in the folder:\r\n\r\n" + toolFolder +
-           "\r\n\r\nPlease set the correct path to Pagrin in the\r\nApplication > Options menu "
-           "screen.";
-}
-} // namespace
+// A run from its start to its end: however the run is left, an error included, the end
+// restores the controls. Left by an error, the run has ended as far as the window goes.
+class TForm1::TRunScope {
+public:
+    explicit TRunScope(TForm1& form)
+        : form_(form), busy_(form.busy_.Enter(TBusy::TWork::PrintRun)) {
+        form_.StartRun();
+    }
+    ~TRunScope() {
+        busy_.End();
+        form_.EndRun(how_);
+    }
+    TRunScope(const TRunScope&) = delete;
+    TRunScope& operator=(const TRunScope&) = delete;
+    void EndAs(TRunState::TPhase how) { how_ = how; }
+
+private:
+    TForm1& form_;
+    TBusy::TScope busy_;
+    TRunState::TPhase how_ = TRunState::TPhase::Ended;
+};
+
+// The window as the engine's serial run sees it: the queue is the package list, and each
+// package step ends with the window's pause and the progress bar.
+class TForm1::TRunHost : public SerialRunHost {
+public:
+    explicit TRunHost(TForm1& form) : form_(form) {}
+    bool NextPackage(std::string& package) override {
+        if (form_.lbPackages->Count() == 0)
+            return false;
+        package = form_.lbPackages->Item(0);
+        return true;
+    }
+    bool CancelRequested() override { return form_.run_.CancelRequested(); }
+    const std::string& ToolFolder() override { return form_.ToolFolder; }
+    void WaitForCompiler(int pidfd) override { form_.WaitForCompiler(pidfd); }
+    void PackageFailed(const std::string& logName, const std::string& logFile) override {
+        form_.ListFailedPackage(logName, logFile);
+    }
+    // The package whose log could not be read or kept stays queued with the rest.
+    void RunStopped(const std::string& message) override { form_.ShowError(message); }
+    // The one point of a package step where the window handles what is pending: Cancel, the
+    // timer's ticks, and the commands that the run leaves on.
+    void Pause() override { QCoreApplication::processEvents(); }
+    void PackageDone(const std::string& package) override {
+        const int done = form_.lbPackages->IndexOf(package);
+        if (done >= 0)
+            form_.lbPackages->Delete(done);
+        form_.ProgressBar1->setValue(form_.ProgressBar1->value() + 1);
+    }
+
+private:
+    TForm1& form_;
+};
 
 void TForm1::hbPublishClick() {
     if (!busy_.MayStart(TBusy::TWork::PrintRun))
         return;
-    if (!IsCompilerPresent(ToolFolder)) {
-        ShowInformation(CompilerMissingText(ToolFolder));
+    const CompilerTool tool = LocateCompiler(ToolFolder);
+    if (tool.compiler.empty()) {
+        ShowInformation(CompilerMissingMessage(ToolFolder));
         return;
     }
     if (lbPackages->Count() == 0) {
-        ShowInformation("Please add one or more package files (\".opf\") to publish as an ebook.");
+        ShowInformation(kEmptyQueueMessage);
         return;
     }
 
-    TBusy::TScope run = busy_.Enter(TBusy::TWork::PrintRun);
-    StartRun();
-    // One watch of the tool folder for the whole run: closing a watch waits for the kernel,
-    // which would cost every package of a long queue that much.
-    StatusLogWatch toolFolderWatch(IncludeTrailingSeparator(ToolFolder));
-    CompileOptions compile;
-    compile.waitHook = [this](int pidfd) { WaitForCompiler(pidfd); };
-    compile.watch = &toolFolderWatch;
-    while (lbPackages->Count() > 0) {
-        if (CancelRequested) {
-            EndRun(TRunEnd::Cancelled, run);
-            return;
-        }
-        const std::string package = lbPackages->Item(0);
-        try {
-            const PackageResult result = CompilePackage(ToolFolder, package, compile);
-            if (result.failed) {
-                // The file first: a listed failure always has its log behind it.
-                const std::string file =
-                    WriteErrorLog(Paths.logFolder, result.logName, result.failureLog);
-                ListFailedPackage(result.logName, file);
-            }
-        } catch (const std::exception& e) {
-            // The package whose log could not be read or kept stays queued with the rest.
-            ShowError(e.what());
-            EndRun(TRunEnd::Cancelled, run);
-            return;
-        }
-        // The one point of a package step where the window handles what is pending:
-        // Cancel, the timer's ticks, and the commands that the run leaves on.
-        QCoreApplication::processEvents();
-        const int done = lbPackages->IndexOf(package);
-        if (done >= 0)
-            lbPackages->Delete(done);
-        ProgressBar1->setValue(ProgressBar1->value() + 1);
-    }
-    EndRun(TRunEnd::Normal, run);
+    TRunScope run(*this);
+    if (OnRunStarted)
+        OnRunStarted();
+    TRunHost host(*this);
+    const RunEnd end = PublishSerially(host, tool, Paths.logFolder);
+    run.EndAs(end == RunEnd::Normal ? TRunState::TPhase::Ended : TRunState::TPhase::Cancelled);
 }
 
 void TForm1::StartRun() {
     ProgressBar1->setMinimum(0);
     ProgressBar1->setMaximum(lbPackages->Count());
     ProgressBar1->setValue(0);
-    RunStartTime = Now();
+    run_.Start(Now());
     lblTime->setText(QStringLiteral("Elapsed:  00:00:00"));
     // The compiler blocks the window's painting; what the run changes shows at once.
     lblTime->repaint();
-    SetRunPhase(TRunPhase::InProgress);
-    CancelRequested = false;
+    ApplyRunPhase();
     lbPackages->setEnabled(false);
     // With the run under way the rules turn Publish and Delete package(s) off and Cancel on.
     UpdatePackageCommands();
@@ -108,44 +121,40 @@ void TForm1::ListFailedPackage(const std::string& logName, const std::string& fi
     UpdateLogCommands();
 }
 
-void TForm1::EndRun(TRunEnd how, TBusy::TScope& run) {
+void TForm1::EndRun(TRunState::TPhase how) {
     // Both ends restore the same controls, in the order the window has always used: the
     // normal end switches the timer first, the cancel end last, after clearing the request.
-    if (how == TRunEnd::Normal)
-        SetRunPhase(TRunPhase::Ended);
-    else
-        CancelRequested = false;
-    run.End();
+    run_.End(how);
+    const bool cancelled = how == TRunState::TPhase::Cancelled;
+    if (!cancelled)
+        ApplyRunPhase();
     ApplyRule(TEnableRule::Running);
     lbPackages->setEnabled(true);
     // Adds at the run's pauses may have filled the queue again.
     UpdatePackageCommands();
-    if (how == TRunEnd::Cancelled)
-        SetRunPhase(TRunPhase::Ended);
+    if (cancelled)
+        ApplyRunPhase();
 }
 
-void TForm1::SetRunPhase(TRunPhase phase) {
+void TForm1::ApplyRunPhase() {
     Timer1->stop();
-    Timer1->setInterval(phase == TRunPhase::InProgress ? kInProgressInterval : kEndedInterval);
+    Timer1->setInterval(run_.TimerInterval());
     Timer1->start();
 }
 
-TForm1::TRunPhase TForm1::RunPhase() const {
-    return Timer1->interval() == kInProgressInterval ? TRunPhase::InProgress : TRunPhase::Ended;
-}
-
 void TForm1::hbCancelPrintRunClick() {
-    CancelRequested = true;
+    run_.RequestCancel();
     QCoreApplication::processEvents();
 }
 
 void TForm1::Timer1Timer() {
-    if (RunPhase() == TRunPhase::InProgress) {
+    if (run_.InProgress()) {
         lblTime->setText(QStringLiteral("Elapsed:  ") +
-                         QString::fromStdString(FormatElapsed(RunStartTime, Now())));
+                         QString::fromStdString(FormatElapsed(run_.StartTime(), Now())));
         lblTime->repaint();
     } else {
         Timer1->stop();
         ProgressBar1->setValue(0);
+        run_.Settle();
     }
 }

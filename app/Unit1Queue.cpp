@@ -11,9 +11,9 @@
 #include "controls/SortedListBox.h"
 #include "app/WindowScanHost.h"
 #include "core/app_paths.h"
-#include "core/dropped_files.h"
 #include "core/misc_funcs.h"
 #include "core/platform.h"
+#include "core/publishing.h"
 
 namespace {
 // The deep scan's progress goes to a label that is never placed in the window.
@@ -69,32 +69,32 @@ void TForm1::QueuePackageFiles(const std::vector<std::string>& files) {
 void TForm1::QueueFolder(const std::string& folder) {
     if (!busy_.MayStart(TBusy::TWork::Scan))
         return;
-    TDupFileList found;
     THiddenStatus status;
     TWindowScanHost host(dialogs_, this);
     const TBusy::TScope scan = busy_.Enter(TBusy::TWork::Scan);
-    if (IncludeSubfolders)
-        FindFilesDeep(folder, "*.opf", found, host, &status);
-    else
-        FindFiles(folder, "*.opf", found, host);
-    std::vector<std::string> paths;
-    paths.reserve(found.size());
-    for (const TDupFile& f : found)
-        paths.push_back(f.Folder + f.Name);
-    lbPackages->AddUnique(paths);
+    lbPackages->AddUnique(PackagesInFolder(folder, IncludeSubfolders, host, &status));
 }
 
 void TForm1::DropOnPackages(const std::vector<std::string>& paths) {
     // As Add package(s) and Add folder would: PackageFolder moves to where the first item
     // lies, and during a run the queue grows under it as it does for those commands.
-    const DroppedItems items = SortOutDropped(paths);
-    lblDropStatus->setText(QString::fromStdString(IgnoredDropText(items.ignored)));
+    const Intake items = SortOutPaths(paths);
+    lblDropStatus->setText(QString::fromStdString(LeftOutNote(items.leftOut)));
     if (!items.firstFolder.empty())
         PackageFolder = items.firstFolder;
     QueuePackageFiles(items.packages);
     for (const std::string& folder : items.folders)
         QueueFolder(folder);
     UpdatePackageCommands();
+}
+
+void TForm1::OpenPaths(const std::vector<std::string>& paths) {
+    if (paths.empty())
+        return;
+    // Taken up from the event loop: a drop is answered first, so that the file manager is not
+    // kept waiting while a folder is scanned; paths from the command line wait for the
+    // start-up sequence and the shown window, over which a scan's message may appear.
+    QTimer::singleShot(0, this, [this, paths] { Guard([&] { DropOnPackages(paths); }); });
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
@@ -120,9 +120,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         for (const QUrl& url : drop->mimeData()->urls())
             paths.push_back(url.isLocalFile() ? QFile::encodeName(url.toLocalFile()).toStdString()
                                               : std::string());
-        // Queued once the drop has been answered, so the file manager is not kept waiting
-        // while a dropped folder is scanned.
-        QTimer::singleShot(0, this, [this, paths] { Guard([&] { DropOnPackages(paths); }); });
+        OpenPaths(paths);
     }
     return true;
 }

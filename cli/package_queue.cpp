@@ -1,23 +1,11 @@
 #include "cli/package_queue.h"
 
-#include <filesystem>
-
 #include "core/misc_funcs.h"
 #include "core/platform.h"
+#include "core/publishing.h"
 #include "core/sorted_list.h"
 
 namespace {
-
-// The scanner moves the current folder, so every path is made whole before any scan.
-std::string WholePath(const std::string& path) {
-    std::error_code ec;
-    std::string whole = std::filesystem::absolute(path, ec).lexically_normal().string();
-    if (ec)
-        return path;
-    while (whole.size() > 1 && whole.back() == kPathSep)
-        whole.pop_back();
-    return whole;
-}
 
 // Collects what the scanner would show the user, to report it as an error instead.
 class CollectingHost : public ScanHost {
@@ -32,32 +20,32 @@ QueueResult BuildQueue(const std::vector<std::string>& paths, bool subfolders) {
     QueueResult result;
     std::vector<std::string> whole;
     whole.reserve(paths.size());
+    // The scanner moves the current folder, so every path is made whole before any scan.
     for (const std::string& given : paths)
         whole.push_back(WholePath(given));
     std::vector<std::string> found;
     for (size_t i = 0; i < paths.size(); ++i) {
         const std::string& given = paths[i];
         const std::string& path = whole[i];
-        if (DirectoryExists(path)) {
-            TDupFileList files;
+        switch (KindOfPath(path)) {
+        case PathKind::Folder: {
             CollectingHost scanHost;
-            if (subfolders)
-                FindFilesDeep(path, "*.opf", files, scanHost, nullptr);
-            else
-                FindFiles(path, "*.opf", files, scanHost);
+            std::vector<std::string> packages =
+                PackagesInFolder(path, subfolders, scanHost, nullptr);
             if (!scanHost.message.empty()) {
                 result.error = "cannot enter the folder " + given;
                 return result;
             }
-            for (const TDupFile& f : files)
-                found.push_back(f.Folder + f.Name);
-        } else if (FileExists(path)) {
-            if (!MatchesMask(ExtractFileName(path), "*.opf")) {
-                result.error = "not a package file (.opf): " + given;
-                return result;
-            }
+            found.insert(found.end(), packages.begin(), packages.end());
+            break;
+        }
+        case PathKind::Package:
             found.push_back(path);
-        } else {
+            break;
+        case PathKind::NotAPackage:
+            result.error = "not a package file (.opf): " + given;
+            return result;
+        default:
             result.error = "no such file or folder: " + given;
             return result;
         }

@@ -9,10 +9,11 @@ struct QueueResult {
     std::string error;
 };
 
-// Package files named on the command line are queued as they are; folders are scanned for
-// "*.opf" as Add folder scans them (deep when `subfolders`). Relative paths are taken from
-// the current folder. Sorted, letter case ignored, and without duplicates, as the window's
-// queue. The scanner leaves the current folder changed.
+// What the command line names, through the engine's intake: package files are queued as
+// they are, folders are scanned for packages as Add folder scans them (deep when
+// `subfolders`). Relative paths are taken from the current folder. Sorted, letter case
+// ignored, and without duplicates, as the window's queue. The scanner leaves the current
+// folder changed.
 QueueResult BuildQueue(const std::vector<std::string>& paths, bool subfolders);
 
 // The K-th (from 1) of N slices of the sorted queue: the packages at positions K, K + N,

@@ -36,18 +36,12 @@ struct SetupError : std::runtime_error {
 
 // The settings file as the window reads it; a missing file gives the window's first-start
 // values without writing one (the command changes no setting).
-AppSettings LoadAppSettings(const AppPaths& paths) {
-    const AppSettings fallbacks{paths.packageFolder, paths.toolFolder, true};
-    AppSettings s = fallbacks;
-    const std::string file = paths.settingsFolder + kSettingsFileName;
-    if (access(file.c_str(), F_OK) != 0 && errno == ENOENT)
-        return s;
+AppSettings SettingsOf(const AppPaths& paths) {
     try {
-        ReadSettings(file, fallbacks, s);
+        return LoadAppSettings(SettingsSourceOf(paths));
     } catch (const EFileError& e) {
         throw SetupError(std::string("cannot read the settings: ") + e.what());
     }
-    return s;
 }
 
 std::string ToolFolderOf(const PublishOptions& o, const AppSettings& s) {
@@ -56,7 +50,7 @@ std::string ToolFolderOf(const PublishOptions& o, const AppSettings& s) {
         folder = std::filesystem::absolute(o.toolFolder).lexically_normal().string();
     folder = IncludeTrailingSeparator(folder);
     if (!IsCompilerPresent(folder))
-        throw SetupError("Pagrin could not be found in the folder: " + folder);
+        throw SetupError(CompilerMissingLine(folder));
     return folder;
 }
 
@@ -122,7 +116,7 @@ struct Plan {
 Plan MakePlan(const PublishOptions& o, const AppPaths& paths) {
     Plan plan;
     plan.options = o;
-    const AppSettings settings = LoadAppSettings(paths);
+    const AppSettings settings = SettingsOf(paths);
     plan.toolFolder = ToolFolderOf(o, settings);
     plan.jsonFile = JsonFileOf(o);
     const int home = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -18,7 +18,7 @@
 #include <unistd.h>
 
 #include "core/compiler.h"
-#include "core/error_logs.h"
+#include "core/publishing.h"
 #include "core/status_log_watch.h"
 
 namespace {
@@ -102,24 +102,6 @@ private:
     int killFd_;
 };
 
-std::string TimeoutSentence(double seconds) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%g", seconds);
-    return std::string("The compiler was ended because it ran longer than the ") + buf +
-           " seconds allowed for one package.";
-}
-
-// Our own sentences about a worker's folder name the tool folder the user chose: the private
-// one is gone when the run ends, and differs from run to run.
-void NameRealFolder(std::string& text, const std::string& privateFolder,
-                    const std::string& realFolder) {
-    if (realFolder.empty())
-        return;
-    for (size_t at = text.find(privateFolder); at != std::string::npos;
-         at = text.find(privateFolder, at + realFolder.size()))
-        text.replace(at, privateFolder.size(), realFolder);
-}
-
 } // namespace
 
 PublishRun::PublishRun(RunConfig config)
@@ -179,6 +161,8 @@ void PublishRun::Worker(size_t worker) {
     // One watch for the worker's whole run: opening and closing one per package would cost
     // the kernel's grace period every time.
     StatusLogWatch watch(folder);
+    // The worker's compiler is looked up once, for its whole run.
+    const CompilerTool tool = LocateCompiler(folder);
     for (;;) {
         size_t index = 0;
         {
@@ -189,7 +173,7 @@ void PublishRun::Worker(size_t worker) {
             index = next_++;
             running_[worker] = index;
         }
-        Finished f = CompileOne(index, folder, watch);
+        Finished f = CompileOne(index, tool, watch);
         {
             std::lock_guard lock(mutex_);
             running_[worker] = kIdle;
@@ -204,49 +188,32 @@ void PublishRun::Worker(size_t worker) {
     Wake();
 }
 
-PublishRun::Finished PublishRun::CompileOne(size_t index, const std::string& toolFolder,
+PublishRun::Finished PublishRun::CompileOne(size_t index, const CompilerTool& tool,
                                             StatusLogWatch& statusWatch) const {
     const std::string& package = config_.queue[index];
     Finished f;
     f.index = index;
     CompileWatch watch(config_.timeoutSeconds, config_.killGraceSeconds, killFd_);
     const auto start = Clock::now();
-    PackageResult result;
-    try {
-        CompileOptions options;
-        options.waitHook = [&watch](int pidfd) { watch.Wait(pidfd); };
-        options.ownProcessGroup = true;
-        options.watch = &statusWatch;
-        result = CompilePackage(toolFolder, package, options);
-    } catch (const std::exception& e) {
-        f.error = e.what();
-        NameRealFolder(f.error, toolFolder, config_.toolFolder);
-    }
+    CompileOptions options;
+    options.waitHook = [&watch](int pidfd) { watch.Wait(pidfd); };
+    options.ownProcessGroup = true;
+    options.watch = &statusWatch;
+    // Messages name the tool folder the user chose: the worker's private one is gone when the
+    // run ends, and differs from run to run.
+    options.shownFolder = config_.toolFolder;
+    f.verdict = PublishPackage(tool, package, options);
     f.seconds = SecondsSince(start);
     // Judged by what the compiler left, not by the clock: one that was ended while it put
     // its book in place finishes that and says so (its book goes in before its status log).
-    const bool published = f.error.empty() && !result.failed;
+    const bool published =
+        f.verdict.error.empty() && f.verdict.outcome == PackageOutcome::Published;
     if (watch.timedOut && !published) {
         // Whatever the compiler left before it was ended is no verdict on the package.
-        f.outcome = PackageOutcome::Failed;
-        f.status = kStatusTimeout;
-        f.logName = LogNameOf(package);
-        f.lines = {kStatusTimeout, TimeoutSentence(config_.timeoutSeconds)};
-        f.error.clear();
+        f.verdict = TimedOutVerdict(package, config_.timeoutSeconds);
     } else if (watch.stopped && !published) {
-        f.outcome = PackageOutcome::Stopped;
-        f.error.clear();
-    } else if (f.error.empty() && result.failed) {
-        f.outcome = PackageOutcome::Failed;
-        f.status = result.failureLog.front();
-        f.logName = result.logName;
-        f.lines = std::move(result.failureLog);
-        if (f.status == kStatusNoLog || f.status == kStatusEmptyLog)
-            for (std::string& line : f.lines)
-                NameRealFolder(line, toolFolder, config_.toolFolder);
-    } else if (published) {
-        f.outcome = PackageOutcome::Published;
-        f.status = kStatusOk;
+        f.verdict = PackageVerdict();
+        f.verdict.outcome = PackageOutcome::Stopped;
     }
     return f;
 }
@@ -270,22 +237,17 @@ void PublishRun::CommitReady(RunObserver& observer) {
 
 void PublishRun::Commit(Finished& f, RunObserver& observer) {
     PackageReport& r = reports_[f.index];
-    r.outcome = f.outcome;
-    r.status = f.status;
+    const PackageVerdict& v = f.verdict;
+    r.outcome = v.outcome;
+    r.status = v.status;
     r.seconds = f.seconds;
-    if (!f.error.empty()) {
-        // As in the window: a status log that cannot be read ends the run.
-        observer.Message(f.error);
+    const Committed committed = CommitVerdict(config_.logStore, v);
+    if (!committed.logFile.empty())
+        r.failureLog = config_.logStore + committed.logFile;
+    if (committed.stop) {
+        observer.Message(committed.message);
         aborted_ = true;
         StopStarting();
-    } else if (f.outcome == PackageOutcome::Failed) {
-        try {
-            r.failureLog = config_.logStore + WriteErrorLog(config_.logStore, f.logName, f.lines);
-        } catch (const std::exception& e) {
-            observer.Message(e.what());
-            aborted_ = true;
-            StopStarting();
-        }
     }
     if (r.outcome == PackageOutcome::Published || r.outcome == PackageOutcome::Failed)
         ++done_;

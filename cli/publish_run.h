@@ -7,14 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "core/publishing.h"
 #include "core/text_lines.h"
 
 class StatusLogWatch;
-
-// The status line of a compile that ran longer than the time allowed.
-inline constexpr const char* kStatusTimeout = "[ERROR_TIMEOUT]";
-
-enum class PackageOutcome { NotStarted, Published, Failed, Stopped };
 
 // What became of one package of the queue.
 struct PackageReport {
@@ -77,16 +73,12 @@ public:
 private:
     struct Finished {
         size_t index = 0;
-        PackageOutcome outcome = PackageOutcome::Failed;
-        std::string status;
-        std::string logName;
-        TextLines lines;
-        std::string error;
+        PackageVerdict verdict;
         double seconds = 0;
     };
 
     void Worker(size_t worker);
-    Finished CompileOne(size_t index, const std::string& toolFolder, StatusLogWatch& watch) const;
+    Finished CompileOne(size_t index, const CompilerTool& tool, StatusLogWatch& watch) const;
     void CommitReady(RunObserver& observer);
     void Commit(Finished& f, RunObserver& observer);
     void HandleSignal(RunObserver& observer);

@@ -135,7 +135,7 @@ PrivateToolFolders::~PrivateToolFolders() {
 void PrivateToolFolders::Fill(const std::string& toolFolder, const std::string& folder) const {
     const auto compiler = FindCompiler(toolFolder);
     if (!compiler)
-        throw std::runtime_error("Pagrin could not be found in the folder: " + toolFolder);
+        throw std::runtime_error(CompilerMissingLine(toolFolder));
     const std::string compilerName = ExtractFileName(*compiler);
     std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(toolFolder.c_str()), closedir);
     if (!dir)

@@ -8,6 +8,10 @@ set(folvane_id org.folvane.Folvane)
 set(res ${PROJECT_SOURCE_DIR}/resources)
 install(FILES ${res}/${folvane_id}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${res}/${folvane_id}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+# The package files' type, which the desktop entry's MimeType names; the system's mime
+# database is rebuilt from this folder by its own trigger when the package is installed.
+install(FILES ${res}/${folvane_id}.mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
+        RENAME ${folvane_id}.xml)
 install(FILES ${res}/icons/${folvane_id}.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 foreach(size 16 24 32 48 64 128 256)

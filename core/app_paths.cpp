@@ -112,3 +112,16 @@ void PrepareAppPaths(const AppPaths& paths, const std::string& compilerName) {
     MakeFolders(paths.toolFolder);
     LinkCompiler(paths, compilerName);
 }
+
+SettingsSource SettingsSourceOf(const AppPaths& paths) {
+    return {paths.settingsFolder + kSettingsFileName,
+            AppSettings{paths.packageFolder, paths.toolFolder, true}};
+}
+
+AppSettings LoadAppSettings(const SettingsSource& source) {
+    AppSettings settings = source.defaults;
+    if (access(source.file.c_str(), F_OK) != 0 && errno == ENOENT)
+        return settings;
+    ReadSettings(source.file, source.defaults, settings);
+    return settings;
+}

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "core/settings.h"
+
 // Where the program keeps its files, decided once at start-up. A program folder the user can
 // write (the build tree, an unpacked copy) keeps everything beside the program; an installed
 // copy, whose folder the user cannot write, keeps the settings and failure logs in the user's
@@ -48,3 +50,15 @@ AppPathsInput AppPathsInputForThisProcess();
 // user put there). Nothing happens for a writable program folder. Failures are left to the
 // file operations that later need these folders, which report them.
 void PrepareAppPaths(const AppPaths& paths, const std::string& compilerName);
+
+// Where a program folder keeps its settings and what stands in for a missing file or an
+// unusable folder value: the window and folvane-publish read the same record the same way.
+struct SettingsSource {
+    std::string file;
+    AppSettings defaults;
+};
+SettingsSource SettingsSourceOf(const AppPaths& paths);
+
+// The settings record of `source`: the defaults when there is no file yet. Throws
+// EFileError when the file exists but cannot be read.
+AppSettings LoadAppSettings(const SettingsSource& source);

@@ -1,11 +1,13 @@
 #include "core/compiler.h"
 
 #include <cstring>
+#include <utility>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/command_line.h"
+#include "core/file_error.h"
 #include "core/misc_funcs.h"
 #include "core/platform.h"
 #include "core/status_log_watch.h"
@@ -20,6 +22,24 @@ std::optional<std::string> FindCompiler(const std::string& toolFolder) {
 
 bool IsCompilerPresent(const std::string& toolFolder) {
     return FindCompiler(toolFolder).has_value();
+}
+
+CompilerTool LocateCompiler(const std::string& toolFolder) {
+    CompilerTool tool;
+    tool.folder = IncludeTrailingSeparator(toolFolder);
+    if (auto found = FindCompiler(tool.folder))
+        tool.compiler = std::move(*found);
+    return tool;
+}
+
+std::string CompilerMissingMessage(const std::string& toolFolder) {
+    return "Pagrin could not be found in the folder:\r\n\r\n" + toolFolder +
+           "\r\n\r\nPlease set the correct path to Pagrin in the\r\nApplication > Options menu "
+           "screen.";
+}
+
+std::string CompilerMissingLine(const std::string& toolFolder) {
+    return "Pagrin could not be found in the folder: " + toolFolder;
 }
 
 std::string CompilerCommandLine(const std::string& compilerPath, const std::string& packagePath) {
@@ -88,12 +108,18 @@ PackageResult CompilePackage(const std::string& toolFolder, const std::string& p
 
 PackageResult CompilePackage(const std::string& toolFolder, const std::string& packagePath,
                              const CompileOptions& options) {
-    const std::string folder = IncludeTrailingSeparator(toolFolder);
-    const auto compiler = FindCompiler(folder);
-    if (!compiler)
+    return CompilePackage(LocateCompiler(toolFolder), packagePath, options);
+}
+
+PackageResult CompilePackage(const CompilerTool& tool, const std::string& packagePath,
+                             const CompileOptions& options) {
+    const std::string& folder = tool.folder;
+    // Messages name the folder the user chose, never a private copy made for one compile.
+    const std::string& shown = options.shownFolder.empty() ? folder : options.shownFolder;
+    if (tool.compiler.empty())
         return Failed(packagePath,
                       {kStatusNoLog, "The compiler could not be started: there is no " +
-                                         std::string(kCompilerName) + " in " + folder + "."});
+                                         std::string(kCompilerName) + " in " + shown + "."});
 
     // The program never touches the status log, so a log left by an earlier package (or
     // by a compiler that never ran) must be told from one written now: the identity and
@@ -107,7 +133,7 @@ PackageResult CompilePackage(const std::string& toolFolder, const std::string& p
         watch = &*ownWatch;
     }
     const StatusLogState before = CurrentStatusLog(folder);
-    const RunResult run = RunCommandLine(CompilerCommandLine(*compiler, packagePath),
+    const RunResult run = RunCommandLine(CompilerCommandLine(tool.compiler, packagePath),
                                          options.waitHook, options.ownProcessGroup);
     const StatusLogState after = CurrentStatusLog(folder);
 
@@ -117,18 +143,25 @@ PackageResult CompilePackage(const std::string& toolFolder, const std::string& p
     if (!fresh) {
         std::string why;
         if (!run.started)
-            why = "The compiler " + *compiler + " could not be started: " + run.error + ".";
+            why = "The compiler " + shown + tool.compiler.substr(folder.size()) +
+                  " could not be started: " + run.error + ".";
         else
             why = "The compiler ended with exit code " + std::to_string(run.exitCode) +
-                  " and left no status log in " + folder + ".";
+                  " and left no status log in " + shown + ".";
         return Failed(packagePath, {kStatusNoLog, why});
     }
 
-    TextLines lines = LoadLines(after.path);
+    TextLines lines;
+    try {
+        lines = LoadLines(after.path);
+    } catch (const EFileError&) {
+        ThrowCannotOpen(shown + after.path.substr(folder.size()));
+    }
     PackageResult result;
     if (lines.empty())
-        result = Failed(packagePath, {kStatusEmptyLog, "The compiler left the status log " +
-                                                           after.path + " empty."});
+        result = Failed(packagePath,
+                        {kStatusEmptyLog, "The compiler left the status log " + shown +
+                                              after.path.substr(folder.size()) + " empty."});
     else if (!IsPublished(lines))
         result = Failed(packagePath, std::move(lines));
     result.statusLogFound = true;

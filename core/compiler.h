@@ -14,11 +14,27 @@ inline constexpr const char* kDetailLogName = "log.txt";
 inline constexpr const char* kStatusOk = "[ERROR_NONE]";
 inline constexpr const char* kStatusNoLog = "[ERROR_NO_STATUS_LOG]";
 inline constexpr const char* kStatusEmptyLog = "[ERROR_EMPTY_STATUS_LOG]";
+// The status line of a compile that ran longer than the time allowed.
+inline constexpr const char* kStatusTimeout = "[ERROR_TIMEOUT]";
 
 // Full path of the compiler in `toolFolder` (trailing separator), or nullopt.
 std::optional<std::string> FindCompiler(const std::string& toolFolder);
 // True when FindCompiler finds it.
 bool IsCompilerPresent(const std::string& toolFolder);
+
+// A tool folder (with its trailing separator) and the compiler found in it, looked up once for
+// a run rather than for every package. `compiler` is empty when the folder holds none.
+struct CompilerTool {
+    std::string folder;
+    std::string compiler;
+};
+// Looks the compiler up in `toolFolder`.
+CompilerTool LocateCompiler(const std::string& toolFolder);
+
+// The message of a run refused for want of a compiler, as the window shows it.
+std::string CompilerMissingMessage(const std::string& toolFolder);
+// The same in one line, for the command's error output.
+std::string CompilerMissingLine(const std::string& toolFolder);
 
 // "<compiler>" "<package>", quoted so that the package reaches the compiler as one argument.
 std::string CompilerCommandLine(const std::string& compilerPath, const std::string& packagePath);
@@ -54,6 +70,9 @@ struct CompileOptions {
     std::function<void(int pidfd)> waitHook; // as for RunCommandLine
     bool ownProcessGroup = false;            // as for RunCommandLine
     StatusLogWatch* watch = nullptr;         // a watch of the tool folder kept across compiles
+    // The tool folder that messages name, when the compile runs in a private copy of it
+    // (with its trailing separator); empty: the folder compiled in.
+    std::string shownFolder;
 };
 
 // Runs the compiler of `toolFolder` on one package and judges it: a fresh status log whose
@@ -64,4 +83,7 @@ PackageResult CompilePackage(const std::string& toolFolder, const std::string& p
                              const std::function<void(int pidfd)>& waitHook = {});
 // The same with the options above.
 PackageResult CompilePackage(const std::string& toolFolder, const std::string& packagePath,
+                             const CompileOptions& options);
+// The same with a compiler already looked up.
+PackageResult CompilePackage(const CompilerTool& tool, const std::string& packagePath,
                              const CompileOptions& options);

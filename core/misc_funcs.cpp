@@ -25,18 +25,6 @@ extern char** environ;
 
 namespace {
 
-bool g_scanning = false;
-
-// Every scan works through the one process-wide current directory, and a deep scan lets
-// the window run in the middle; this keeps a command handled there from starting another.
-class ScanGuard {
-public:
-    ScanGuard() { g_scanning = true; }
-    ~ScanGuard() { g_scanning = false; }
-    ScanGuard(const ScanGuard&) = delete;
-    ScanGuard& operator=(const ScanGuard&) = delete;
-};
-
 using DirPtr = std::unique_ptr<DIR, int (*)(DIR*)>;
 
 char FoldByte(char c) {
@@ -171,15 +159,8 @@ bool MatchesMask(const std::string& name, const std::string& mask) {
     return m == mask.size();
 }
 
-bool ScanInProgress() {
-    return g_scanning;
-}
-
 void FindFiles(const std::string& folder, const std::string& mask, TDupFileList& result,
                ScanHost& host) {
-    if (g_scanning)
-        return;
-    ScanGuard guard;
     const std::string dir = IncludeTrailingSeparator(folder);
     if (dir.empty() || chdir(dir.c_str()) != 0)
         host.ShowMessage(kDriveNotReady);
@@ -191,9 +172,6 @@ void FindFiles(const std::string& folder, const std::string& mask, TDupFileList&
 
 void FindFilesDeep(const std::string& folder, const std::string& mask, TDupFileList& result,
                    ScanHost& host, ScanStatus* status) {
-    if (g_scanning)
-        return;
-    ScanGuard guard;
     std::string base = IncludeTrailingSeparator(folder);
     if (base.empty() || chdir(base.c_str()) != 0) {
         host.ShowMessage(kDriveNotReady);

@@ -40,16 +40,15 @@ bool MatchesMask(const std::string& name, const std::string& mask);
 
 // Appends the regular, non-hidden files of `folder` that match `mask` (a link counts as the
 // file it points to); leaves the process's current directory at `folder` (or unchanged,
-// after the message, when it cannot be entered). Called while a scan runs, does nothing.
+// after the message, when it cannot be entered). Every scan works through the one current
+// directory, so the caller runs one at a time (the window's TBusy says when one may start).
 void FindFiles(const std::string& folder, const std::string& mask, TDupFileList& result,
                ScanHost& host);
 // The same for the folder and all its subfolders, depth first; hidden, system and linked
 // folders are not entered, and one that cannot be opened is skipped silently. The current
-// directory ends at `folder`. Called while a scan runs, does nothing.
+// directory ends at `folder`.
 void FindFilesDeep(const std::string& folder, const std::string& mask, TDupFileList& result,
                    ScanHost& host, ScanStatus* status);
-// True while a scan runs in this process; a second scan must not start then.
-bool ScanInProgress();
 
 // Runs a command line (split by SplitCommandLine, started without a shell, input from
 // /dev/null) to its end and returns the exit code, 128 + the signal number when a signal

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 
 #include <dirent.h>
@@ -14,6 +15,16 @@ std::string IncludeTrailingSeparator(std::string folder) {
     if (!folder.empty() && folder.back() != kPathSep)
         folder += kPathSep;
     return folder;
+}
+
+std::string WholePath(const std::string& path) {
+    std::error_code ec;
+    std::string whole = std::filesystem::absolute(path, ec).lexically_normal().string();
+    if (ec)
+        return path;
+    while (whole.size() > 1 && whole.back() == kPathSep)
+        whole.pop_back();
+    return whole;
 }
 
 std::string ExtractFilePath(const std::string& path) {

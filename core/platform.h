@@ -11,6 +11,10 @@ inline constexpr char kPathSep = '/';
 
 // Appends the separator unless the text already ends with it (an empty text stays empty).
 std::string IncludeTrailingSeparator(std::string folder);
+// A path given at an edge of the program (its command line, a file manager) made whole once:
+// taken from the current folder when relative, "." and ".." resolved by name, and no
+// trailing separator (the root stays "/").
+std::string WholePath(const std::string& path);
 // Everything up to and including the last separator ("" when there is none).
 std::string ExtractFilePath(const std::string& path);
 // Everything after the last separator.

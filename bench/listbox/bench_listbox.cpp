@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
              list->repaint();
          }));
     step("delete the scattered selection", Seconds([&] {
-             form.hbDeletePackagesClick();
+             form.PerformCommand(&TForm1::DeletePackages1);
              list->repaint();
          }));
     step("remove the first entry 1,000 times", Seconds([&] {

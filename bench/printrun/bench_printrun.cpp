@@ -80,7 +80,7 @@ double PrintRun(const std::string& app, const std::string& tool,
     form.lbPackages->AddUnique(paths);
     form.UpdatePackageCommands();
     const auto t0 = Clock::now();
-    form.hbPublishClick();
+    form.PerformCommand(&TForm1::Publish1);
     const double s = Since(t0);
     if (form.lbPackages->Count() != 0 || form.lbLogs->Count() != 0 || dialogs.messages != 0)
         std::fprintf(stderr, "print run: %d left, %d failed, %d messages\n",

@@ -403,42 +403,15 @@ TEST_F(Scanner, StatusTextAndMessagesBeforeEachSubfolder) {
     EXPECT_EQ(flat.processed, 0);
 }
 
-TEST_F(Scanner, NoSecondScanWhileOneRuns) {
-    tree.File("a.opf");
-    tree.Dir("S");
-    tree.File("S/b.opf");
-    const TempTree other;
-    other.File("other.opf");
-
-    TDupFileList nested;
-    bool sawInProgress = false;
-    host.onProcess = [&] {
-        sawInProgress = ScanInProgress();
-        RecordingHost inner;
-        FindFiles(other.Path(), "*.opf", nested, inner);
-        FindFilesDeep(other.Path(), "*.opf", nested, inner, nullptr);
-        EXPECT_TRUE(inner.messages.empty());
-    };
-    EXPECT_FALSE(ScanInProgress());
-    TDupFileList found;
-    FindFilesDeep(tree.Path(), "*.opf", found, host, nullptr);
-
-    EXPECT_TRUE(sawInProgress);
-    EXPECT_TRUE(nested.empty());
-    EXPECT_EQ(found.size(), 2u);
-    EXPECT_EQ(CurrentDir(), NoSep(tree.Path()));
-    EXPECT_FALSE(ScanInProgress());
-
-    FindFiles(other.Path(), "*.opf", nested, host);
-    EXPECT_EQ(nested.size(), 1u) << "a scan may start again once the first has ended";
-}
-
 TEST_F(Scanner, ScanEndsCleanlyWhenTheWindowThrows) {
     tree.Dir("S");
     host.onProcess = [] { throw std::runtime_error("window gone"); };
     TDupFileList found;
     EXPECT_THROW(FindFilesDeep(tree.Path(), "*", found, host, nullptr), std::runtime_error);
-    EXPECT_FALSE(ScanInProgress());
+    RecordingHost next;
+    tree.File("after.opf");
+    FindFiles(tree.Path(), "*.opf", found, next);
+    EXPECT_EQ(found.size(), 1u) << "scans go on after one was left by an error";
 }
 
 // ---------------------------------------------------------------------------------------

@@ -32,12 +32,13 @@ for wanted in ./usr/lib/folvane/folvane ./usr/lib/folvane/Pagrin.exe \
   ./usr/bin/folvane-\>../lib/folvane/folvane \
   ./usr/share/applications/org.folvane.Folvane.desktop \
   ./usr/share/metainfo/org.folvane.Folvane.metainfo.xml \
+  ./usr/share/mime/packages/org.folvane.Folvane.xml \
   ./usr/share/icons/hicolor/scalable/apps/org.folvane.Folvane.svg \
   ./usr/share/icons/hicolor/{16x16,24x24,32x32,48x48,64x64,128x128,256x256}/apps/org.folvane.Folvane.png; do
   grep -qxF -- "$wanted" <<<"$listing" || fail "$wanted is not in the package:
 $listing"
 done
-stray=$(grep -v -E '^\./usr/(lib/folvane|bin|share/(applications|metainfo|icons|doc))(/|$)|^\./(usr/(lib|share)?/?)?$' <<<"$listing" || true)
+stray=$(grep -v -E '^\./usr/(lib/folvane|bin|share/(applications|metainfo|mime|icons|doc))(/|$)|^\./(usr/(lib|share)?/?)?$' <<<"$listing" || true)
 [ -z "$stray" ] || fail "unexpected files in the package:
 $stray"
 depends=$(dpkg-deb -f "$deb" Depends)
@@ -73,6 +74,21 @@ chmod o+r tests/e2e/e2e_lib.sh tests/install/run_installed.sh
 
 runuser -u "$user" -- env -i HOME="$home" PATH=/usr/bin:/bin LANG=C.UTF-8 \
   bash tests/install/run_installed.sh "$books" || fail "the installed program did not publish"
+
+# The package files' type is known once the package is installed (gio reads the shared mime
+# database; xdg-mime on a machine without a desktop asks `file`, which does not).
+if command -v gio >/dev/null && [ -d /usr/share/mime ]; then
+  type=$(gio info -a standard::content-type "$corpus/epubcheck-epub2/minimal/OPS/package.opf" |
+    sed -n 's/^ *standard::content-type: //p')
+  [ "$type" = application/oebps-package+xml ] || fail "a package's type is '$type'"
+fi
+
+# Open with Folvane: the desktop entry's Exec line with a package and a folder, as a file
+# manager runs it; both are queued (a missing path only left out) and published.
+rm -f "$books/good/OPS/Good.epub" "$home/.local/share/folvane/NoSpine.err"
+runuser -u "$user" -- env -i HOME="$home" PATH=/usr/bin:/bin LANG=C.UTF-8 \
+  bash tests/install/run_installed.sh "$books" open-with "$books/good/OPS/Good.opf" \
+  "$books/nospine" "$books/gone.opf" || fail "the installed program did not open what it was given"
 
 settings="$home/.config/folvane/Folvane.ini"
 data="$home/.local/share/folvane"

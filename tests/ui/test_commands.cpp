@@ -73,7 +73,7 @@ const CommandCase kCommands[] = {
      [](Window& w) {
          return w.dialogs.infos.size() == 1 && w.dialogs.infos[0].rfind(kCompilerMissing, 0) == 0;
      }},
-    {"hbCancelPrintRun", "CancelPrintRun1", [](Window& w) { return w.form->CancelRequested; }},
+    {"hbCancelPrintRun", "CancelPrintRun1", [](Window& w) { return w.form->CancelRequested(); }},
     {"hbViewErrorLog", "View1",
      [](Window& w) {
          return w.dialogs.logsShown.size() == 1 && w.dialogs.logsShown[0].first == "a";
@@ -143,7 +143,7 @@ TEST(Commands, ADisabledCommandDoesNothing) {
                         seen.errors.empty() && seen.logsShown.empty() && seen.optionsShown == 0 &&
                         seen.aboutShown == 0)
                 << Describe(c, way);
-            EXPECT_FALSE(w.form->CancelRequested) << Describe(c, way);
+            EXPECT_FALSE(w.form->CancelRequested()) << Describe(c, way);
             EXPECT_TRUE(w.form->isVisible()) << Describe(c, way);
         }
     }

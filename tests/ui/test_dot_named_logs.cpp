@@ -25,7 +25,7 @@ TEST(DotNamedLogs, AreListedAtStartAndCanBeViewedAndDeleted) {
     EXPECT_TRUE(form.hbViewErrorLog->isEnabled());
 
     form.lbLogs->SetCurrentIndex(1);
-    form.hbViewErrorLogClick();
+    form.PerformCommand(&TForm1::View1);
     ASSERT_EQ(dialogs.logsShown.size(), 1u);
     EXPECT_EQ(dialogs.logsShown[0].first, ".draft");
     EXPECT_EQ(dialogs.logsShown[0].second, "[ERROR_PARSE]\r\ndraft\r\n");
@@ -33,7 +33,7 @@ TEST(DotNamedLogs, AreListedAtStartAndCanBeViewedAndDeleted) {
 
     form.lbLogs->SetSelected(0, true);
     form.lbLogs->SetSelected(1, true);
-    form.hbDeleteErrorLogsClick();
+    form.PerformCommand(&TForm1::Delete1);
     EXPECT_EQ(form.lbLogs->Texts(), (std::vector<std::string>{"Book"}));
     EXPECT_FALSE(std::filesystem::exists(app / ".draft.err"));
     EXPECT_FALSE(std::filesystem::exists(app / ".err"));

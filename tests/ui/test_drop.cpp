@@ -165,7 +165,7 @@ TEST_F(Drops, ADropDuringARunIsQueuedAndPublishedByThatRun) {
         publishWhileRunning = form.hbPublish->isEnabled() || form.hbDeletePackages->isEnabled();
     });
     timer->start();
-    form.hbPublishClick();
+    form.PerformCommand(&TForm1::Publish1);
     EXPECT_FALSE(publishWhileRunning);
     EXPECT_EQ(compiler.Packages(), (Strings{books / "b.opf", a, z}));
     EXPECT_EQ(form.lbPackages->Count(), 0);

@@ -194,7 +194,7 @@ TEST(HostileStatusLog, BinaryEmptyOrHugeLogsFailThePackageAndAreKeptWhole) {
         form.ToolFolder = compiler.Folder();
         form.lbPackages->Add(books.Write("book.opf", "<package/>"));
         form.UpdatePackageCommands();
-        form.hbPublishClick();
+        form.PerformCommand(&TForm1::Publish1);
         EXPECT_TRUE(dialogs.errors.empty());
         EXPECT_EQ(form.lbPackages->Count(), 0);
         EXPECT_EQ(Items(form.lbLogs), std::vector<std::string>{"book"});
@@ -219,7 +219,7 @@ TEST(HostileStatusLog, AnUnreadableLogIsReportedAndThePackageStaysQueued) {
     const std::string b = books.Write("b.opf", "<package/>");
     form.lbPackages->AddUnique({a, b});
     form.UpdatePackageCommands();
-    form.hbPublishClick();
+    form.PerformCommand(&TForm1::Publish1);
     EXPECT_EQ(dialogs.errors,
               std::vector<std::string>{"Cannot open file " + compiler.Folder() + "Pagrin.log"});
     EXPECT_EQ(Items(form.lbPackages), (std::vector<std::string>{a, b}));
@@ -261,7 +261,7 @@ TEST(HostilePackageFolder, OnlyRealPackagesAreQueuedAndEachReachesTheCompilerWho
     form.ToolFolder = compiler.Folder();
     form.IncludeSubfolders = true;
     dialogs.folderAnswers = {tree.Path()};
-    form.hbAddFolderClick();
+    form.PerformCommand(&TForm1::AddFolder1);
     std::vector<std::string> queued = Items(form.lbPackages);
     std::sort(queued.begin(), queued.end());
     EXPECT_EQ(queued, expected);
@@ -269,7 +269,7 @@ TEST(HostilePackageFolder, OnlyRealPackagesAreQueuedAndEachReachesTheCompilerWho
     EXPECT_TRUE(dialogs.errors.empty());
 
     const std::vector<std::string> order = Items(form.lbPackages);
-    form.hbPublishClick();
+    form.PerformCommand(&TForm1::Publish1);
     const auto calls = compiler.Calls();
     ASSERT_EQ(calls.size(), order.size());
     for (size_t i = 0; i < calls.size(); ++i)
@@ -304,7 +304,7 @@ TEST(FullDisk, TheRunStopsWithTheErrorAndEveryFileIsWholeOrUntouched) {
     form->lbPackages->AddUnique(queue);
     form->UpdatePackageCommands();
 
-    form->hbPublishClick();
+    form->PerformCommand(&TForm1::Publish1);
     EXPECT_EQ(dialogs.errors, std::vector<std::string>{"Cannot create file " + app / "b.err"});
     EXPECT_EQ(Items(form->lbPackages), (std::vector<std::string>{queue[1], queue[2]}));
     EXPECT_TRUE(form->hbPublish->isEnabled());

@@ -151,7 +151,7 @@ TEST(MainWindow, SettingsAreWrittenOnceWhenClosedByExitOrCloseBox) {
             form.show();
             form.PackageFolder = "/changed/";
             if (byExit)
-                form.Exit1Click();
+                form.PerformCommand(&TForm1::Exit1);
             else
                 form.close();
             EXPECT_EQ(saves, 0) << "closing itself writes nothing yet";
@@ -196,7 +196,7 @@ TEST(MainWindow, OptionsAreSavedAfterTheDialogCloses) {
     FakeDialogs dialogs;
     TForm1 form(dialogs, app.Path());
     dialogs.onOptions = [](std::string&, bool& include) { include = false; };
-    form.Options1Click();
+    form.PerformCommand(&TForm1::Options1);
     EXPECT_EQ(dialogs.optionsShown, 1);
     EXPECT_NE(app.Read("Folvane.ini").find("IncludeSubfolders=False\r\n"), std::string::npos);
 }

@@ -51,13 +51,13 @@ protected:
 
 TEST_F(PrintRun, RefusesWithoutCompilerOrQueue) {
     form.ToolFolder = app.Path(); // no compiler here, and the queue is empty
-    form.hbPublishClick();
+    form.PerformCommand(&TForm1::Publish1);
     ASSERT_EQ(dialogs.infos.size(), 1u);
     EXPECT_EQ(dialogs.infos[0], "Pagrin could not be found in the folder:\r\n\r\n" + app.Path() +
                                     "\r\n\r\nPlease set the correct path to Pagrin in the\r\n"
                                     "Application > Options menu screen.");
     form.ToolFolder = compiler.Folder();
-    form.hbPublishClick();
+    form.PerformCommand(&TForm1::Publish1);
     ASSERT_EQ(dialogs.infos.size(), 2u);
     EXPECT_EQ(dialogs.infos[1],
               "Please add one or more package files (\".opf\") to publish as an ebook.");
@@ -76,7 +76,7 @@ TEST_F(PrintRun, JudgesEveryPackageByAFreshStatusLog) {
     const std::vector<std::string> queued = {Queue("a/Good.opf"),  Queue("b/Bad.opf"),
                                              Queue("c/Gone.opf"),  Queue("d/Empty.opf"),
                                              Queue("e/Lower.opf"), Queue("f/Blank.opf")};
-    form.hbPublishClick();
+    form.PerformCommand(&TForm1::Publish1);
 
     // Queue order, one call per package, the package as the only argument.
     std::vector<std::string> order = queued;
@@ -113,7 +113,7 @@ TEST_F(PrintRun, JudgesEveryPackageByAFreshStatusLog) {
     EXPECT_TRUE(form.hbViewErrorLog->isEnabled());
     EXPECT_TRUE(form.Delete1->isEnabled());
     // The first tick after the end resets the bar and stops the timer.
-    form.Timer1Timer();
+    form.PerformTimerTick();
     EXPECT_EQ(form.ProgressBar1->value(), 0);
     EXPECT_FALSE(form.Timer1->isActive());
     // The status log itself is never removed by the program.
@@ -124,11 +124,11 @@ TEST_F(PrintRun, LogTxtStaysWhenNoStatusLogWasFound) {
     compiler.Script("*\tnolog\n");
     compiler.Dir().Write("log.txt", "from before");
     Queue("x/One.opf");
-    form.hbPublishClick();
+    form.PerformCommand(&TForm1::Publish1);
     EXPECT_EQ(compiler.Dir().Read("log.txt"), "from before");
     compiler.Script("*\tok\n");
     Queue("x/Two.opf");
-    form.hbPublishClick();
+    form.PerformCommand(&TForm1::Publish1);
     EXPECT_FALSE(std::filesystem::exists(compiler.Dir() / "log.txt"));
 }
 
@@ -137,27 +137,30 @@ TEST_F(PrintRun, CancelTakesEffectAfterTheCurrentPackage) {
     for (const char* n : {"p1.opf", "p2.opf", "p3.opf", "p4.opf", "p5.opf"})
         Queue(n);
     WhenDuringRun(
-        &form, [&] { return compiler.Calls().size() >= 2; }, [&] { form.hbCancelPrintRunClick(); });
-    form.hbPublishClick();
+        &form, [&] { return compiler.Calls().size() >= 2; },
+        [&] { form.PerformCommand(&TForm1::CancelPrintRun1); });
+    form.PerformCommand(&TForm1::Publish1);
     EXPECT_EQ(compiler.Calls().size(), 2u);
     EXPECT_EQ(form.lbPackages->Texts(),
               (std::vector<std::string>{books / "p3.opf", books / "p4.opf", books / "p5.opf"}));
     EXPECT_EQ(form.ProgressBar1->value(), 2);
-    EXPECT_FALSE(form.CancelRequested);
+    EXPECT_FALSE(form.CancelRequested());
     EXPECT_TRUE(form.hbPublish->isEnabled());
     EXPECT_TRUE(form.DeletePackages1->isEnabled());
     EXPECT_FALSE(form.hbCancelPrintRun->isEnabled());
     EXPECT_EQ(form.Timer1->interval(), 750);
+    EXPECT_EQ(form.Run().Phase(), TRunState::TPhase::Cancelled);
 }
 
 TEST_F(PrintRun, CancelDuringTheLastPackageEndsNormally) {
     compiler.Script("only\tsleep 200\n");
     Queue("only.opf");
     WhenDuringRun(
-        &form, [&] { return !compiler.Calls().empty(); }, [&] { form.hbCancelPrintRunClick(); });
-    form.hbPublishClick();
+        &form, [&] { return !compiler.Calls().empty(); },
+        [&] { form.PerformCommand(&TForm1::CancelPrintRun1); });
+    form.PerformCommand(&TForm1::Publish1);
     EXPECT_EQ(form.lbPackages->Count(), 0);
-    EXPECT_TRUE(form.CancelRequested) << "kept until the next run starts";
+    EXPECT_TRUE(form.CancelRequested()) << "kept until the next run starts";
     EXPECT_EQ(form.ProgressBar1->value(), 1);
 }
 
@@ -169,7 +172,7 @@ TEST_F(PrintRun, SameLogNameIsListedOnceAndKeepsTheLaterLog) {
     fresh.ToolFolder = compiler.Folder();
     fresh.lbPackages->Add(books.Write("one/Notes.opf.opf", ""));
     fresh.lbPackages->Add(books.Write("two/notes.OPF.opf", ""));
-    fresh.hbPublishClick();
+    fresh.PerformCommand(&TForm1::Publish1);
     ASSERT_EQ(fresh.lbLogs->Texts(), (std::vector<std::string>{"NOTES.opf"}));
     // The file already listed is the one replaced, in whatever case it was found.
     EXPECT_EQ(app.Read("NOTES.opf.ERR"), "[ERROR_B]\r\n");
@@ -179,7 +182,7 @@ TEST_F(PrintRun, SameLogNameIsListedOnceAndKeepsTheLaterLog) {
 TEST_F(PrintRun, PathsReachTheCompilerAsOneArgument) {
     const std::string odd = Queue("we\"ird \\ name\nwith -dash.opf");
     const std::string dash = Queue("-leading.opf");
-    form.hbPublishClick();
+    form.PerformCommand(&TForm1::Publish1);
     const auto calls = compiler.Calls();
     ASSERT_EQ(calls.size(), 2u);
     for (const auto& c : calls)
@@ -194,7 +197,7 @@ TEST_F(PrintRun, AnUnwritableFailureLogEndsTheRunAndKeepsTheRestQueued) {
     Queue("a.opf");
     Queue("b.opf");
     Queue("c.opf");
-    form.hbPublishClick();
+    form.PerformCommand(&TForm1::Publish1);
     ASSERT_EQ(dialogs.errors.size(), 1u);
     EXPECT_EQ(dialogs.errors[0], "Cannot create file " + app.Path() + "b.err");
     EXPECT_EQ(form.lbPackages->Texts(),
@@ -206,6 +209,39 @@ TEST_F(PrintRun, AnUnwritableFailureLogEndsTheRunAndKeepsTheRestQueued) {
     EXPECT_FALSE(form.RunInProgress());
 }
 
+TEST_F(PrintRun, AnyWayOutOfARunRestoresTheControls) {
+    Queue("a.opf");
+    Queue("b.opf");
+    EXPECT_EQ(form.Run().Phase(), TRunState::TPhase::Idle) << "no run before the first";
+    bool sawRun = false;
+    form.OnRunStarted = [&] {
+        sawRun = form.RunInProgress() && !form.lbPackages->isEnabled() &&
+                 form.hbCancelPrintRun->isEnabled() && form.Timer1->interval() == 1000;
+        throw std::runtime_error("out of the run");
+    };
+    form.PerformCommand(&TForm1::Publish1);
+    EXPECT_TRUE(sawRun);
+    ASSERT_EQ(dialogs.errors.size(), 1u);
+    EXPECT_EQ(dialogs.errors[0], "out of the run");
+    EXPECT_EQ(form.Run().Phase(), TRunState::TPhase::Ended);
+    EXPECT_FALSE(form.RunInProgress());
+    EXPECT_TRUE(form.lbPackages->isEnabled());
+    EXPECT_FALSE(form.hbCancelPrintRun->isEnabled());
+    EXPECT_FALSE(form.CancelPrintRun1->isEnabled());
+    EXPECT_TRUE(form.hbPublish->isEnabled()) << "both packages are still queued";
+    EXPECT_TRUE(form.DeletePackages1->isEnabled());
+    EXPECT_EQ(form.Timer1->interval(), 750);
+    EXPECT_TRUE(compiler.Calls().empty());
+    // The tick after the end settles the run; Publish works again.
+    form.PerformTimerTick();
+    EXPECT_EQ(form.Run().Phase(), TRunState::TPhase::Idle);
+    EXPECT_FALSE(form.Timer1->isActive());
+    form.OnRunStarted = nullptr;
+    form.PerformCommand(&TForm1::Publish1);
+    EXPECT_EQ(form.lbPackages->Count(), 0);
+    EXPECT_EQ(form.Run().Phase(), TRunState::TPhase::Ended);
+}
+
 TEST_F(PrintRun, AddsDuringTheRunArePublishedAndNoSecondRunStarts) {
     compiler.Script("b.opf\tsleep 200\n");
     Queue("b.opf");
@@ -215,11 +251,11 @@ TEST_F(PrintRun, AddsDuringTheRunArePublishedAndNoSecondRunStarts) {
         &form, [&] { return !compiler.Calls().empty(); },
         [&] {
             dialogs.fileAnswers = {{books.Write("a.opf", ""), books.Write("z.opf", "")}};
-            form.hbAddPackagesClick();
+            form.PerformCommand(&TForm1::AddPackages1);
             publishWhileRunning = form.hbPublish->isEnabled() || form.hbDeletePackages->isEnabled();
-            form.hbPublishClick(); // must not start a run inside the run
+            form.PerformCommand(&TForm1::Publish1); // must not start a run inside the run
         });
-    form.hbPublishClick();
+    form.PerformCommand(&TForm1::Publish1);
     EXPECT_FALSE(publishWhileRunning);
     EXPECT_EQ(compiler.Packages(), (std::vector<std::string>{books / "b.opf", books / "a.opf",
                                                              books / "c.opf", books / "z.opf"}));
@@ -235,7 +271,7 @@ TEST_F(PrintRun, ClosingDuringARunWaitsForItsEnd) {
     form.OnSettingsSaved = [&] { ++saves; };
     WhenDuringRun(
         &form, [&] { return !compiler.Calls().empty(); }, [&] { form.close(); });
-    form.hbPublishClick();
+    form.PerformCommand(&TForm1::Publish1);
     EXPECT_EQ(compiler.Calls().size(), 2u);
     EXPECT_TRUE(form.isVisible()) << "still open until the run has ended";
     QCoreApplication::processEvents();
@@ -251,7 +287,7 @@ TEST_F(PrintRun, TheElapsedTimeAdvancesWhileTheCompilerWorks) {
     form.Now = [&] { return clock; };
     WhenDuringRun(
         &form, [&] { return !compiler.Calls().empty(); }, [&] { clock += 65.0 / 86400; });
-    form.hbPublishClick();
+    form.PerformCommand(&TForm1::Publish1);
     EXPECT_EQ(form.lblTime->text(), "Elapsed:  00:01:05");
 }
 
@@ -264,7 +300,7 @@ TEST_F(Logs, ViewShowsTheCurrentItemNotTheSelection) {
     ASSERT_EQ(f.lbLogs->Count(), 2);
     f.lbLogs->SetCurrentIndex(0);
     f.lbLogs->SetSelected(1, true);
-    f.hbViewErrorLogClick();
+    f.PerformCommand(&TForm1::View1);
     ASSERT_EQ(dialogs.logsShown.size(), 1u);
     EXPECT_EQ(dialogs.logsShown[0].first, "first");
     EXPECT_EQ(dialogs.logsShown[0].second, "[ERROR_1]\r\nlone LF\r\n");
@@ -286,18 +322,18 @@ TEST_F(Logs, DeleteRemovesTheSelectedFilesAndItems) {
     for (const char* n : {"a.err", "B.ERR", "c.err", "d.err", "e.err"})
         app.Write(n, "[ERROR_X]\r\n");
     TForm1 f(dialogs, app.Path());
-    f.hbDeleteErrorLogsClick(); // nothing selected: nothing at all changes
+    f.PerformCommand(&TForm1::Delete1); // nothing selected: nothing at all changes
     EXPECT_EQ(f.lbLogs->Count(), 5);
     for (int i : {0, 1, 3})
         f.lbLogs->SetSelected(i, true);
-    f.hbDeleteErrorLogsClick();
+    f.PerformCommand(&TForm1::Delete1);
     EXPECT_EQ(f.lbLogs->Texts(), (std::vector<std::string>{"c", "e"}));
     for (const char* n : {"a.err", "B.ERR", "d.err"})
         EXPECT_FALSE(std::filesystem::exists(app / n)) << n;
     EXPECT_TRUE(std::filesystem::exists(app / "c.err"));
     EXPECT_TRUE(f.hbViewErrorLog->isEnabled());
     f.lbLogs->selectAll();
-    f.hbDeleteErrorLogsClick();
+    f.PerformCommand(&TForm1::Delete1);
     EXPECT_EQ(f.lbLogs->Count(), 0);
     EXPECT_FALSE(f.hbViewErrorLog->isEnabled());
     EXPECT_FALSE(f.View1->isEnabled());

@@ -21,8 +21,8 @@ protected:
 TEST_F(Queue, AddedFilesGoToTheirSortedPlaceWithoutDuplicates) {
     dialogs.fileAnswers = {{"/b/Zeta.opf", "/b/alpha.opf", "/a/Mid.opf"},
                            {"/B/ALPHA.OPF", "/c/beta.opf", "/a/mid.opf"}};
-    form.hbAddPackagesClick();
-    form.hbAddPackagesClick();
+    form.PerformCommand(&TForm1::AddPackages1);
+    form.PerformCommand(&TForm1::AddPackages1);
     EXPECT_EQ(form.lbPackages->Texts(), (std::vector<std::string>{"/a/Mid.opf", "/b/alpha.opf",
                                                                   "/b/Zeta.opf", "/c/beta.opf"}));
     // The folder of the first file the dialog returned, even when it was already queued.
@@ -35,7 +35,7 @@ TEST_F(Queue, AddedFilesGoToTheirSortedPlaceWithoutDuplicates) {
 
 TEST_F(Queue, CancellingTheDialogChangesNothing) {
     form.PackageFolder = "/keep/";
-    form.hbAddPackagesClick(); // no answer queued: cancelled
+    form.PerformCommand(&TForm1::AddPackages1); // no answer queued: cancelled
     EXPECT_EQ(form.PackageFolder, "/keep/");
     EXPECT_EQ(form.lbPackages->Count(), 0);
     EXPECT_FALSE(form.hbPublish->isEnabled());
@@ -43,16 +43,16 @@ TEST_F(Queue, CancellingTheDialogChangesNothing) {
 
 TEST_F(Queue, DeleteRemovesExactlyTheSelectedEntries) {
     dialogs.fileAnswers = {{"/q/1.opf", "/q/2.opf", "/q/3.opf", "/q/4.opf", "/q/5.opf"}};
-    form.hbAddPackagesClick();
-    form.hbDeletePackagesClick(); // nothing selected
+    form.PerformCommand(&TForm1::AddPackages1);
+    form.PerformCommand(&TForm1::DeletePackages1); // nothing selected
     EXPECT_EQ(form.lbPackages->Count(), 5);
     for (int i : {0, 2, 4})
         form.lbPackages->SetSelected(i, true);
-    form.hbDeletePackagesClick();
+    form.PerformCommand(&TForm1::DeletePackages1);
     EXPECT_EQ(form.lbPackages->Texts(), (std::vector<std::string>{"/q/2.opf", "/q/4.opf"}));
     EXPECT_TRUE(form.hbDeletePackages->isEnabled());
     form.lbPackages->selectAll();
-    form.hbDeletePackagesClick();
+    form.PerformCommand(&TForm1::DeletePackages1);
     EXPECT_EQ(form.lbPackages->Count(), 0);
     EXPECT_FALSE(form.hbDeletePackages->isEnabled());
     EXPECT_FALSE(form.Publish1->isEnabled());
@@ -63,11 +63,11 @@ TEST_F(Queue, DeleteOfAWidelyScatteredSelectionKeepsTheRestAndTheFocus) {
     for (int i = 0; i < 300; ++i)
         paths.push_back("/q/" + std::to_string(1000 + i) + ".opf");
     dialogs.fileAnswers = {paths};
-    form.hbAddPackagesClick();
+    form.PerformCommand(&TForm1::AddPackages1);
     for (int i = 0; i < 300; i += 2)
         form.lbPackages->SetSelected(i, true);
     form.lbPackages->SetCurrentIndex(101);
-    form.hbDeletePackagesClick();
+    form.PerformCommand(&TForm1::DeletePackages1);
     ASSERT_EQ(form.lbPackages->Count(), 150);
     for (int i = 0; i < 150; ++i)
         ASSERT_EQ(form.lbPackages->Item(i), paths[2 * i + 1]);
@@ -98,7 +98,7 @@ protected:
 TEST_F(AddFolder, QueuesPackagesOfTheFolderAndWithTheSettingItsSubfolders) {
     form.IncludeSubfolders = false;
     dialogs.folderAnswers = {tree.Path()};
-    form.hbAddFolderClick();
+    form.PerformCommand(&TForm1::AddFolder1);
     EXPECT_EQ(form.lbPackages->Texts(), Expect({"top.opf", "UPPER.OPF"}));
     ASSERT_EQ(dialogs.picks.size(), 1u);
     EXPECT_EQ(dialogs.picks[0].caption, "Add Folder");
@@ -107,7 +107,7 @@ TEST_F(AddFolder, QueuesPackagesOfTheFolderAndWithTheSettingItsSubfolders) {
 
     form.IncludeSubfolders = true;
     dialogs.folderAnswers = {tree.Path()};
-    form.hbAddFolderClick();
+    form.PerformCommand(&TForm1::AddFolder1);
     EXPECT_EQ(form.lbPackages->Texts(),
               Expect({"old.opf/inside.opf", "sub/deep/inner.opf", "top.opf", "UPPER.OPF"}));
     EXPECT_EQ(dialogs.picks[1].start, tree.Path());
@@ -120,7 +120,7 @@ TEST_F(AddFolder, QueuesPackagesOfTheFolderAndWithTheSettingItsSubfolders) {
 
 TEST_F(AddFolder, CancelLeavesTheFolderAndAnUnreachableFolderIsReportedOnce) {
     form.PackageFolder = "/keep/";
-    form.hbAddFolderClick();
+    form.PerformCommand(&TForm1::AddFolder1);
     EXPECT_EQ(form.PackageFolder, "/keep/");
 
     for (const bool deep : {true, false}) {
@@ -129,7 +129,7 @@ TEST_F(AddFolder, CancelLeavesTheFolderAndAnUnreachableFolderIsReportedOnce) {
         for (const std::string& folder : {tree / "missing/", std::string("Drives/")}) {
             dialogs.infos.clear();
             dialogs.folderAnswers = {folder};
-            form.hbAddFolderClick();
+            form.PerformCommand(&TForm1::AddFolder1);
             EXPECT_EQ(dialogs.infos,
                       (std::vector<std::string>{"Drive is not ready or unavailable."}))
                 << folder << " deep " << deep;
@@ -153,7 +153,7 @@ TEST_F(AddFolder, ARelativeAnswerQueuesNothingEvenWithSuchAFolderAtHand) {
         for (const char* answer : {"Drives/", "books/", "./Drives/"}) {
             dialogs.infos.clear();
             dialogs.folderAnswers = {answer};
-            form.hbAddFolderClick();
+            form.PerformCommand(&TForm1::AddFolder1);
             EXPECT_EQ(dialogs.infos,
                       (std::vector<std::string>{"Drive is not ready or unavailable."}))
                 << answer;
@@ -165,7 +165,7 @@ TEST_F(AddFolder, ARelativeAnswerQueuesNothingEvenWithSuchAFolderAtHand) {
     // The same folder by its full path is queued.
     form.IncludeSubfolders = true;
     dialogs.folderAnswers = {cwd / "Drives/"};
-    form.hbAddFolderClick();
+    form.PerformCommand(&TForm1::AddFolder1);
     EXPECT_EQ(form.lbPackages->Texts(),
               (std::vector<std::string>{cwd / "Drives/a.opf", cwd / "Drives/sub/b.opf"}));
     ASSERT_EQ(chdir("/"), 0);
@@ -181,11 +181,11 @@ TEST_F(AddFolder, ASecondAddFolderDuringADeepScanIsTurnedAway) {
         [&] {
             ++nested;
             dialogs.folderAnswers.push_back(tree.Path());
-            form.hbAddFolderClick();
+            form.PerformCommand(&TForm1::AddFolder1);
         },
         Qt::QueuedConnection);
     dialogs.folderAnswers = {tree.Path()};
-    form.hbAddFolderClick();
+    form.PerformCommand(&TForm1::AddFolder1);
     EXPECT_EQ(nested, 1);
     // The nested click never reached the picker.
     EXPECT_EQ(dialogs.picks.size(), 1u);
