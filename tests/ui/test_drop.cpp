@@ -171,3 +171,25 @@ TEST_F(Drops, ADropDuringARunIsQueuedAndPublishedByThatRun) {
     EXPECT_EQ(form.lbPackages->Count(), 0);
 }
 } // namespace
+
+namespace {
+// "Open with": what a file manager hands over on the command line is taken as a drop, once
+// the window's start-up sequence has run, and a path that is gone shows no message box.
+TEST_F(Drops, PathsFromTheCommandLineAreQueuedAsADropWouldQueueThem) {
+    const std::string pkg = books.Write("loose/One.opf", "x");
+    books.Write("shelf/a.opf", "x");
+    books.Write("shelf/deep/b.OPF", "x");
+    books.Write("shelf/notes.txt", "x");
+    form.OpenPaths({books / "shelf", pkg, books / "gone.opf"});
+    EXPECT_EQ(form.lbPackages->Count(), 0) << "taken up from the event loop";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.lbPackages->Texts(),
+              (Strings{pkg, books / "shelf/a.opf", books / "shelf/deep/b.OPF"}));
+    EXPECT_EQ(form.PackageFolder, books / "shelf/");
+    EXPECT_EQ(form.lblDropStatus->text().toStdString(),
+              "1 dropped item ignored: not a package file or folder.");
+    EXPECT_TRUE(dialogs.infos.empty());
+    EXPECT_TRUE(dialogs.errors.empty());
+    EXPECT_TRUE(form.hbPublish->isEnabled());
+}
+} // namespace
