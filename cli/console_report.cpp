@@ -104,7 +104,8 @@ void ConsoleReport::Message(const std::string& text) {
         Redraw(last_, true);
 }
 
-void ConsoleReport::Finish(const RunTotals& totals, const std::string& logStore) {
+void ConsoleReport::Finish(const RunTotals& totals, const std::string& logStore,
+                           std::optional<size_t> upToDate) {
     if (terminal_ && lineShown_) {
         last_.current.clear();
         Redraw(last_, true);
@@ -115,8 +116,10 @@ void ConsoleReport::Finish(const RunTotals& totals, const std::string& logStore)
         const size_t left = totals.stopped + totals.notStarted;
         std::fprintf(out_, "Stopped: %zu package%s not published.\n", left, left == 1 ? "" : "s");
     }
-    std::fprintf(out_, "%zu published, %zu failed in %s\n", totals.published, totals.failed,
-                 FormatDuration(totals.seconds).c_str());
+    const std::string skipped =
+        upToDate ? ", " + std::to_string(*upToDate) + " up to date" : std::string();
+    std::fprintf(out_, "%zu published, %zu failed%s in %s\n", totals.published, totals.failed,
+                 skipped.c_str(), FormatDuration(totals.seconds).c_str());
     if (totals.failed > 0)
         std::fprintf(out_, "Failure logs are in %s\n", DisplayPath(logStore).c_str());
     std::fflush(out_);

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "cli/publish_run.h"
@@ -28,8 +29,10 @@ public:
                      const RunProgress& progress) override;
     void Tick(const RunProgress& progress) override;
     void Message(const std::string& text) override;
-    // The last progress line, then "N published, M failed in T" and where the logs are.
-    void Finish(const RunTotals& totals, const std::string& logStore);
+    // The last progress line, then "N published, M failed in T" (with ", U up to date" when
+    // given) and where the logs are.
+    void Finish(const RunTotals& totals, const std::string& logStore,
+                std::optional<size_t> upToDate = std::nullopt);
 
 private:
     void Redraw(const RunProgress& progress, bool force);

@@ -1,98 +1,77 @@
 #include "cli/json_report.h"
 
-#include <cstdio>
+#include <ctime>
 
 #include "core/text_lines.h"
 
 namespace {
 
-// Length of the valid UTF-8 sequence at `i`, or 0.
-size_t Utf8Length(std::string_view s, size_t i) {
-    const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char c = b(i);
-    size_t n = 0;
-    unsigned min = 0;
-    unsigned cp = 0;
-    if (c >= 0xC2 && c <= 0xDF) {
-        n = 2, cp = c & 0x1Fu, min = 0x80;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        n = 3, cp = c & 0x0Fu, min = 0x800;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        n = 4, cp = c & 0x07u, min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (i + n > s.size())
-        return 0;
-    for (size_t k = 1; k < n; ++k) {
-        if ((b(i + k) & 0xC0u) != 0x80u)
-            return 0;
-        cp = (cp << 6) | (b(i + k) & 0x3Fu);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0;
-    return n;
-}
+constexpr const char* kOutcomes[] = {"published", "failed", "up to date", "stopped", "not started"};
 
-std::string Hex4(unsigned value) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "\\u%04x", value);
-    return buf;
-}
-
-std::string Seconds(double s) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.3f", s);
-    return buf;
-}
-
-std::string OrNull(const std::string& text) {
-    return text.empty() ? "null" : JsonString(text);
+// "up to date" becomes "up_to_date", a key a reader can name without quoting trouble.
+std::string CountKey(const std::string& outcome) {
+    std::string key = outcome;
+    for (char& c : key)
+        c = c == ' ' ? '_' : c;
+    return key;
 }
 
 } // namespace
 
-std::string JsonString(std::string_view bytes) {
-    std::string out = "\"";
-    for (size_t i = 0; i < bytes.size();) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (c < 0x20 || c == 0x7F) {
-            out += Hex4(c);
-        } else if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (const size_t n = Utf8Length(bytes, i); n > 0) {
-            out.append(bytes.substr(i, n));
-            i += n;
-            continue;
-        } else {
-            out += Hex4(0xDC00u + c);
-        }
-        ++i;
-    }
-    return out + "\"";
+std::string ReportTimeNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return buf;
 }
 
-std::string RecordsToJson(const std::vector<PackageRecord>& records) {
-    std::string out = "[";
-    for (size_t i = 0; i < records.size(); ++i) {
-        const PackageRecord& r = records[i];
-        out += i == 0 ? "\n" : ",\n";
-        out += "{\"path\": " + JsonString(r.path) + ", \"outcome\": " + JsonString(r.outcome) +
-               ", \"status\": " + OrNull(r.status) + ", \"failure_log\": " + OrNull(r.failureLog) +
-               ", \"seconds\": " + Seconds(r.seconds) + "}";
+JsonValue SummaryOf(const std::vector<JsonValue>& records, const std::string& started,
+                    double seconds) {
+    std::vector<size_t> counts(std::size(kOutcomes), 0);
+    double compileSeconds = 0;
+    for (const JsonValue& r : records) {
+        const std::string outcome = r.StringOr("outcome", "");
+        for (size_t i = 0; i < std::size(kOutcomes); ++i)
+            counts[i] += outcome == kOutcomes[i] ? 1 : 0;
+        compileSeconds += r.NumberOr("seconds", 0);
     }
-    return out + "\n]\n";
+    JsonValue summary = JsonValue::Object();
+    summary.Add("packages", JsonValue::Number(static_cast<double>(records.size())));
+    for (size_t i = 0; i < std::size(kOutcomes); ++i)
+        summary.Add(CountKey(kOutcomes[i]), JsonValue::Number(static_cast<double>(counts[i])));
+    summary.Add("started", JsonValue::StringOrNull(started));
+    summary.Add("seconds", JsonValue::Number(seconds, 3));
+    summary.Add("compile_seconds", JsonValue::Number(compileSeconds, 3));
+    return summary;
 }
 
-void WriteJsonReport(const std::string& file, const std::vector<PackageRecord>& records) {
-    SaveBytes(file, RecordsToJson(records));
+JsonValue ReportToJson(const RunReport& report) {
+    JsonValue packages = JsonValue::Array();
+    packages.items.reserve(report.records.size());
+    for (const PackageRecord& r : report.records) {
+        JsonValue record = JsonValue::Object();
+        record.Add("path", JsonValue::String(r.path))
+            .Add("outcome", JsonValue::String(r.outcome))
+            .Add("status", JsonValue::StringOrNull(r.status))
+            .Add("failure_log", JsonValue::StringOrNull(r.failureLog))
+            .Add("seconds", JsonValue::Number(r.seconds, 3));
+        packages.items.push_back(std::move(record));
+    }
+    JsonValue shard = JsonValue::Object();
+    shard.Add("index", JsonValue::Number(report.shardIndex))
+        .Add("count", JsonValue::Number(report.shardCount));
+    JsonValue summary = SummaryOf(packages.items, report.started, report.seconds);
+    JsonValue doc = JsonValue::Object();
+    doc.Add("format", JsonValue::Number(kReportFormat))
+        .Add("state", JsonValue::String(report.state))
+        .Add("shard", std::move(shard))
+        .Add("summary", std::move(summary))
+        .Add("packages", std::move(packages));
+    return doc;
+}
+
+void WriteJsonReport(const std::string& file, const RunReport& report) {
+    SaveBytes(file, WriteJsonDocument(ReportToJson(report)));
 }

@@ -1,24 +1,41 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 #include <vector>
+
+#include "cli/json_value.h"
+
+// The report's shape; docs/report-format.md describes it. Readers check this number, and a
+// change that would break them raises it; new fields alone do not.
+inline constexpr int kReportFormat = 1;
 
 // One package of a run, as the --json file records it.
 struct PackageRecord {
     std::string path;
-    std::string outcome;    // "published", "failed", "stopped" or "not started"
+    std::string outcome;    // "published", "failed", "up to date", "stopped" or "not started"
     std::string status;     // the status line; empty when there is none
     std::string failureLog; // the failure log's full path; empty when none was kept
     double seconds = 0;
 };
 
-// `bytes` as a JSON string, quotes included. Paths are bytes, not always UTF-8: a byte that
-// is not part of valid UTF-8 is written as the lone surrogate \udc80..\udcff (the common
-// "surrogate escape"), so the path can be given back exactly.
-std::string JsonString(std::string_view bytes);
-// The records as one JSON array, one object per line.
-std::string RecordsToJson(const std::vector<PackageRecord>& records);
-// Writes the records as the whole content of `file`, through a temporary file renamed over
-// it; throws EFileError "Cannot create file ...".
-void WriteJsonReport(const std::string& file, const std::vector<PackageRecord>& records);
+// What a report says about a whole run.
+struct RunReport {
+    std::string state = "running"; // "running", then "finished" or "stopped"
+    int shardIndex = 1;
+    int shardCount = 1;
+    std::string started; // UTC, "2026-12-17T09:30:00Z"
+    double seconds = 0;  // from the start to the report
+    std::vector<PackageRecord> records;
+};
+
+// The current time as the report writes it.
+std::string ReportTimeNow();
+// The report as a JSON document: format, state, shard, summary and the package records.
+JsonValue ReportToJson(const RunReport& report);
+// The summary of a list of package records (each an object with "outcome" and "seconds"):
+// the count per outcome and the compile seconds, after `started` and `seconds`.
+JsonValue SummaryOf(const std::vector<JsonValue>& records, const std::string& started,
+                    double seconds);
+// Writes the report as the whole content of `file`, through a temporary file renamed over
+// it, so a reader sees the old report or the new one; throws EFileError.
+void WriteJsonReport(const std::string& file, const RunReport& report);

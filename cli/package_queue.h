@@ -1,11 +1,17 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The queue a run works through, or a one-line error naming the path at fault.
 struct QueueResult {
     std::vector<std::string> packages;
+    // For each package, the path that picks its shard: relative to the folder named on the
+    // command line that found it (the first such folder), or the whole path of a package
+    // named itself.
+    std::vector<std::string> shardKeys;
     std::string error;
 };
 
@@ -16,6 +22,12 @@ struct QueueResult {
 // folder changed.
 QueueResult BuildQueue(const std::vector<std::string>& paths, bool subfolders);
 
-// The K-th (from 1) of N slices of the sorted queue: the packages at positions K, K + N,
-// K + 2N, ... The slices of one queue are disjoint and together the whole queue.
-std::vector<std::string> ShardOf(const std::vector<std::string>& queue, int k, int n);
+// FNV-1a, 64 bits, over the bytes of `key`.
+std::uint64_t ShardHash(std::string_view key);
+// The shard (from 1) of N that takes the package with this key: ShardHash(key) mod N, plus 1.
+int ShardOfKey(std::string_view key, int n);
+
+// The K-th (from 1) of N slices of the queue, in queue order: the packages whose key falls to
+// shard K. A package's slice depends on its own key alone, so neither the collation nor other
+// packages coming or going move it; the slices of one queue are disjoint and cover it.
+std::vector<std::string> ShardOf(const QueueResult& queue, int k, int n);

@@ -1,11 +1,15 @@
 #include "cli/publish_command.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
+#include <unordered_map>
 
 #include <fcntl.h>
 #include <sched.h>
@@ -18,17 +22,24 @@
 #include "cli/package_queue.h"
 #include "cli/publish_options.h"
 #include "cli/publish_run.h"
+#include "cli/report_merge.h"
 #include "cli/tool_folders.h"
+#include "core/change_record.h"
 #include "core/compiler.h"
 #include "core/file_error.h"
 #include "core/platform.h"
 #include "core/settings.h"
+#include "core/text_lines.h"
 
 #ifndef FOLVANE_VERSION
 #define FOLVANE_VERSION "2.0"
 #endif
 
 namespace {
+
+constexpr const char* kOutcomeUpToDate = "up to date";
+// Beside the failure logs for a writable program folder, else in the user's state folder.
+constexpr const char* kChangeRecordFolder = "changed/";
 
 struct SetupError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -82,16 +93,34 @@ size_t TerminalColumns() {
     return 80;
 }
 
-std::vector<PackageRecord> RecordsOf(const std::vector<std::string>& queue,
-                                     const std::vector<PackageReport>& reports) {
-    std::vector<PackageRecord> records;
-    records.reserve(queue.size());
-    for (size_t i = 0; i < queue.size(); ++i) {
-        const PackageReport& r = reports[i];
-        records.push_back({queue[i], OutcomeWord(r.outcome), r.status, r.failureLog, r.seconds});
+// Keeps the change records as packages finish, and passes everything on to the console.
+class RecordKeeper : public RunObserver {
+public:
+    RecordKeeper(RunObserver& next, const ChangeRecords& records,
+                 const std::vector<std::string>& queue, const std::vector<InputSnapshot>& inputs)
+        : next_(next), records_(records), inputs_(inputs) {
+        for (size_t i = 0; i < queue.size(); ++i)
+            index_.emplace(queue[i], i);
     }
-    return records;
-}
+    void PackageDone(const std::string& path, const PackageReport& report,
+                     const RunProgress& progress) override {
+        if (const auto at = index_.find(path); at != index_.end()) {
+            if (report.outcome == PackageOutcome::Published)
+                records_.Remember(path, inputs_[at->second]);
+            else
+                records_.Forget(path);
+        }
+        next_.PackageDone(path, report, progress);
+    }
+    void Tick(const RunProgress& progress) override { next_.Tick(progress); }
+    void Message(const std::string& text) override { next_.Message(text); }
+
+private:
+    RunObserver& next_;
+    const ChangeRecords& records_;
+    const std::vector<InputSnapshot>& inputs_;
+    std::unordered_map<std::string, size_t> index_;
+};
 
 // Ctrl+C and TERM are taken as messages by the run, from a blocked mask that every worker
 // thread inherits; the compilers start with the default handling again.
@@ -110,8 +139,27 @@ struct Plan {
     PublishOptions options;
     std::string toolFolder;
     std::string jsonFile;
-    std::vector<std::string> queue;
+    std::vector<std::string> slice;    // the shard's packages, in queue order
+    std::vector<bool> upToDate;        // per package of the slice, with --changed
+    std::vector<std::string> queue;    // what is compiled: the slice less the up to date
+    std::vector<InputSnapshot> inputs; // per package of `queue`, taken before the run
 };
+
+// Every package's inputs are taken before the run starts, so that a change made while the
+// run goes on shows at the next run. With --changed, the up-to-date packages leave the queue.
+void SortOutUpToDate(Plan& plan, const ChangeRecords& records) {
+    const std::string compiler = CompilerIdentity(plan.toolFolder);
+    plan.upToDate.assign(plan.slice.size(), false);
+    for (size_t i = 0; i < plan.slice.size(); ++i) {
+        InputSnapshot snap = SnapshotInputs(plan.slice[i], compiler);
+        if (plan.options.changed && records.UpToDate(plan.slice[i], snap)) {
+            plan.upToDate[i] = true;
+            continue;
+        }
+        plan.queue.push_back(plan.slice[i]);
+        plan.inputs.push_back(std::move(snap));
+    }
+}
 
 Plan MakePlan(const PublishOptions& o, const AppPaths& paths) {
     Plan plan;
@@ -128,11 +176,50 @@ Plan MakePlan(const PublishOptions& o, const AppPaths& paths) {
     }
     if (!queue.error.empty())
         throw SetupError(queue.error);
-    plan.queue = ShardOf(queue.packages, o.shardIndex, o.shardCount);
+    plan.slice = ShardOf(queue, o.shardIndex, o.shardCount);
     return plan;
 }
 
-int Publish(const Plan& plan, const std::string& logFolder) {
+// The report: every package of the slice in queue order, the up to date ones among them.
+RunReport ReportOf(const Plan& plan, const std::vector<PackageReport>& reports) {
+    RunReport report;
+    report.shardIndex = plan.options.shardIndex;
+    report.shardCount = plan.options.shardCount;
+    report.records.reserve(plan.slice.size());
+    size_t next = 0;
+    for (size_t i = 0; i < plan.slice.size(); ++i) {
+        if (plan.upToDate[i]) {
+            report.records.push_back({plan.slice[i], kOutcomeUpToDate, "", "", 0});
+            continue;
+        }
+        const PackageReport r = next < reports.size() ? reports[next] : PackageReport{};
+        ++next;
+        report.records.push_back(
+            {plan.slice[i], OutcomeWord(r.outcome), r.status, r.failureLog, r.seconds});
+    }
+    return report;
+}
+
+// The report is marked running before any work, so that a killed run never leaves the last
+// finished report looking like its own.
+void WriteReport(const std::string& file, const RunReport& report) {
+    if (!file.empty())
+        WriteJsonReport(file, report);
+}
+
+int Publish(Plan& plan, const AppPaths& paths) {
+    const std::string& logFolder = paths.logFolder;
+    const auto start = std::chrono::steady_clock::now();
+    const std::string started = ReportTimeNow();
+    const ChangeRecords records(paths.stateFolder + kChangeRecordFolder);
+    SortOutUpToDate(plan, records);
+    RunReport report = ReportOf(plan, {});
+    report.started = started;
+    try {
+        WriteReport(plan.jsonFile, report);
+    } catch (const EFileError& e) {
+        throw SetupError(e.what());
+    }
     const int signalFd = TakeStopSignals();
     const int jobs = plan.options.jobs > 0 ? plan.options.jobs : CoreCount();
     const size_t workers = std::min(static_cast<size_t>(jobs), plan.queue.size());
@@ -152,25 +239,61 @@ int Publish(const Plan& plan, const std::string& logFolder) {
     config.signalFd = signalFd;
 
     const bool terminal = isatty(STDOUT_FILENO) != 0;
-    ConsoleReport report(stdout, stderr, terminal, TerminalColumns());
-    if (plan.queue.empty())
+    ConsoleReport console(stdout, stderr, terminal, TerminalColumns());
+    if (plan.slice.empty())
         std::fputs("No package files (\".opf\") to publish.\n", stdout);
+    const size_t upToDate = plan.slice.size() - plan.queue.size();
+    for (size_t i = 0; i < plan.slice.size() && !terminal; ++i)
+        if (plan.upToDate[i])
+            std::printf("%s %s\n", kOutcomeUpToDate, DisplayPath(plan.slice[i]).c_str());
     PublishRun run(config);
-    const RunTotals totals = run.Run(report);
+    RecordKeeper keeper(console, records, plan.queue, plan.inputs);
+    const RunTotals totals = run.Run(keeper);
     folders.reset();
-    report.Finish(totals, logFolder);
+    console.Finish(totals, logFolder,
+                   plan.options.changed ? std::optional<size_t>(upToDate) : std::nullopt);
     int status = totals.failed > 0 || totals.aborted ? kExitFailed : kExitPublished;
-    if (!plan.jsonFile.empty()) {
-        try {
-            WriteJsonReport(plan.jsonFile, RecordsOf(plan.queue, run.Reports()));
-        } catch (const EFileError& e) {
-            std::fprintf(stderr, "folvane-publish: %s\n", e.what());
-            status = kExitFailed;
-        }
+    report = ReportOf(plan, run.Reports());
+    report.started = started;
+    report.state = totals.interrupted || totals.aborted ? "stopped" : "finished";
+    report.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    try {
+        WriteReport(plan.jsonFile, report);
+    } catch (const EFileError& e) {
+        std::fprintf(stderr, "folvane-publish: %s\n", e.what());
+        status = kExitFailed;
     }
     if (signalFd >= 0)
         close(signalFd);
     return totals.interrupted ? kExitInterrupted : status;
+}
+
+// --merge-reports: 0 when every report finished and every package was published or up to
+// date, 1 when not, 2 when a report cannot be read or the merged one cannot be written.
+int MergeCommand(const PublishOptions& o) {
+    std::vector<ReportInput> inputs;
+    for (const std::string& file : o.paths) {
+        std::ifstream in(file, std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "folvane-publish: cannot read the report %s\n", file.c_str());
+            return kExitSetup;
+        }
+        inputs.push_back({file, std::string(std::istreambuf_iterator<char>(in), {})});
+    }
+    const MergedReport merged = MergeReports(inputs);
+    if (!merged.error.empty()) {
+        std::fprintf(stderr, "folvane-publish: %s\n", merged.error.c_str());
+        return kExitSetup;
+    }
+    try {
+        SaveBytes(o.mergeReports, WriteJsonDocument(merged.document));
+    } catch (const EFileError& e) {
+        std::fprintf(stderr, "folvane-publish: %s\n", e.what());
+        return kExitSetup;
+    }
+    std::printf("%s\n", merged.summaryLine.c_str());
+    return merged.allFinished && merged.allPublished ? kExitPublished : kExitFailed;
 }
 
 } // namespace
@@ -189,14 +312,16 @@ int RunPublishCommand(const std::vector<std::string>& args, const AppPaths& path
         std::fputs("folvane-publish " FOLVANE_VERSION "\n", stdout);
         return kExitPublished;
     }
+    if (!parsed.options.mergeReports.empty())
+        return MergeCommand(parsed.options);
     try {
-        const Plan plan = MakePlan(parsed.options, paths);
+        Plan plan = MakePlan(parsed.options, paths);
         if (plan.options.dryRun) {
-            for (const std::string& p : plan.queue)
+            for (const std::string& p : plan.slice)
                 std::printf("%s\n", DisplayPath(p).c_str());
             return kExitPublished;
         }
-        return Publish(plan, paths.logFolder);
+        return Publish(plan, paths);
     } catch (const SetupError& e) {
         std::fprintf(stderr, "folvane-publish: %s\n", e.what());
         return kExitSetup;

@@ -65,6 +65,11 @@ const std::map<std::string, ValueSetter>& ValueOptions() {
              o.jsonFile = v;
              return v.empty() ? std::string("--json needs a file name") : std::string();
          }},
+        {"--merge-reports",
+         [](PublishOptions& o, const std::string& v) {
+             o.mergeReports = v;
+             return v.empty() ? std::string("--merge-reports needs a file name") : std::string();
+         }},
     };
     return options;
 }
@@ -77,6 +82,8 @@ bool TakeFlag(PublishOptions& o, const std::string& arg) {
         o.subfolders = false;
     else if (arg == "--dry-run")
         o.dryRun = true;
+    else if (arg == "--changed")
+        o.changed = true;
     else if (arg == "--help" || arg == "-h")
         o.help = true;
     else if (arg == "--version")
@@ -129,12 +136,14 @@ ParsedOptions ParsePublishOptions(const std::vector<std::string>& args) {
         parsed.error = option->second(o, *value);
     }
     if (parsed.error.empty() && o.paths.empty() && !o.help && !o.version)
-        parsed.error = "no package file or folder given (see --help)";
+        parsed.error = o.mergeReports.empty() ? "no package file or folder given (see --help)"
+                                              : "--merge-reports needs the reports to merge";
     return parsed;
 }
 
 std::string PublishUsage() {
     return "Usage: folvane-publish [options] PATH...\n"
+           "       folvane-publish --merge-reports OUT.json REPORT.json...\n"
            "Publishes every package file (.opf) named or found in the folders given, with the\n"
            "compiler of the tool folder, keeping a failure log for every package that fails.\n"
            "\n"
@@ -144,8 +153,15 @@ std::string PublishUsage() {
            "                      else the bundled compiler)\n"
            "  -j N, --jobs N      N compilers at once (default: one per core)\n"
            "  --timeout SECONDS   end a compile that runs longer, and count it as failed\n"
-           "  --shard K/N         publish only the K-th of N slices of the sorted queue\n"
-           "  --json FILE         one record per package, written whole at the end\n"
+           "  --shard K/N         publish only the K-th of N slices of the queue, chosen by a\n"
+           "                      hash of each package's path (see docs/scale-out.md)\n"
+           "  --changed           leave out packages whose book exists and whose inputs (the\n"
+           "                      package's folder, the compiler) are as at their last\n"
+           "                      successful compile; they are listed as up to date\n"
+           "  --json FILE         the run's report (docs/report-format.md): marked running at\n"
+           "                      the start, written whole at the end\n"
+           "  --merge-reports OUT merge the shards' reports named as paths into OUT, with the\n"
+           "                      summary over all of them\n"
            "  --dry-run           print the queue and stop\n"
            "  --help, --version\n"
            "\n"

@@ -77,13 +77,14 @@ AppPaths DecideAppPaths(const AppPathsInput& input) {
     paths.programFolder = IncludeTrailingSeparator(input.programFolder);
     if (input.programFolderWritable) {
         paths.settingsFolder = paths.logFolder = paths.toolFolder = paths.packageFolder =
-            paths.programFolder;
+            paths.stateFolder = paths.programFolder;
         return paths;
     }
     paths.perUser = true;
     paths.settingsFolder = XdgBase(input.xdgConfigHome, input.home, ".config/") + "folvane/";
     paths.logFolder = XdgBase(input.xdgDataHome, input.home, ".local/share/") + "folvane/";
     paths.toolFolder = paths.logFolder + kToolLinkFolder + "/";
+    paths.stateFolder = XdgBase(input.xdgStateHome, input.home, ".local/state/") + "folvane/";
     paths.packageFolder = IncludeTrailingSeparator(input.home);
     return paths;
 }
@@ -101,6 +102,7 @@ AppPathsInput AppPathsInputForThisProcess() {
     input.home = HomeFolder();
     input.xdgConfigHome = EnvOrEmpty("XDG_CONFIG_HOME");
     input.xdgDataHome = EnvOrEmpty("XDG_DATA_HOME");
+    input.xdgStateHome = EnvOrEmpty("XDG_STATE_HOME");
     return input;
 }
 

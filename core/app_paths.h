@@ -15,6 +15,7 @@ struct AppPaths {
     std::string logFolder;      // holds the failure logs
     std::string toolFolder;     // the compiler's folder when the settings name none
     std::string packageFolder;  // the packages' folder when the settings name none
+    std::string stateFolder;    // what a run keeps for the next one (made when first needed)
     bool perUser = false;       // true for a program folder the user cannot write
 };
 
@@ -25,6 +26,7 @@ struct AppPathsInput {
     std::string home;          // $HOME, or the password database's home folder
     std::string xdgConfigHome; // $XDG_CONFIG_HOME as set (may be empty or relative)
     std::string xdgDataHome;   // $XDG_DATA_HOME as set (may be empty or relative)
+    std::string xdgStateHome;  // $XDG_STATE_HOME as set (may be empty or relative)
 };
 
 // The per-user tool folder's name inside the data folder; it holds a link to the compiler.

@@ -19,6 +19,15 @@
 
 extern char** environ;
 
+// The lines of a command's output.
+inline std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
 // A program folder holding a copy of folvane-publish (so Folvane.ini and the failure logs
 // are the test's own), a tool folder with the scriptable fake compiler, and a books folder.
 class CliSandbox {

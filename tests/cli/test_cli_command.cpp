@@ -15,18 +15,6 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
-} // namespace
-
 TEST(PublishCommand, OptionsAndBadInputsGiveTheExitCodeAndANamedMessage) {
     CliSandbox box;
     box.Book("a.opf");
@@ -128,7 +116,9 @@ TEST(PublishQueue, SortedWithoutDuplicatesUnderTheScannerRules) {
         {{"sub/deeper", "sub/../sub/deeper/d.opf"}, {b + "sub/deeper/d.opf"}},
         // Named on the command line, a hidden package is taken as given.
         {{".hidden.opf"}, {b + ".hidden.opf"}},
-        {{"--shard", "2/2", "."}, {b + "b.opf", b + "sub/c.opf"}},
+        // Slices by the hash of the path below the folder named (docs/scale-out.md).
+        {{"--shard", "2/2", "."}, {b + "A.OPF", b + "old.opf/f.opf", b + "sub/deeper/d.opf"}},
+        {{"--shard", "1/2", "sub"}, {b + "sub/deeper/d.opf"}},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args{"--dry-run", "--tool-folder", box.Tool()};

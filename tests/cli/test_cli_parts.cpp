@@ -1,5 +1,7 @@
 // The parts of folvane-publish that need no compiler: options, shards, the JSON text, the
 // progress line and the private tool folders.
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -11,8 +13,10 @@
 
 #include "cli/console_report.h"
 #include "cli/json_report.h"
+#include "cli/json_value.h"
 #include "cli/package_queue.h"
 #include "cli/publish_options.h"
+#include "cli/report_merge.h"
 #include "cli/tool_folders.h"
 #include "tests/support/TempDir.h"
 
@@ -74,24 +78,58 @@ TEST(PublishOptions, BadValuesAreNamed) {
     EXPECT_EQ(ParsePublishOptions({"--version"}).error, "");
 }
 
-TEST(Shards, SlicesAreDisjointAndCoverTheQueue) {
-    std::vector<std::string> queue;
-    for (int i = 0; i < 10; ++i)
-        queue.push_back("p" + std::to_string(i));
+TEST(Shards, TheHashIsFnv1a64OverThePathBytes) {
+    // Published test values of FNV-1a 64, and the documented examples.
     struct Case {
-        int k, n;
-        std::vector<std::string> slice;
+        std::string key;
+        std::uint64_t hash;
+        int shardOf16;
     };
     const std::vector<Case> cases = {
-        {1, 1, queue},
-        {1, 3, {"p0", "p3", "p6", "p9"}},
-        {2, 3, {"p1", "p4", "p7"}},
-        {3, 3, {"p2", "p5", "p8"}},
-        {12, 12, {}},
-        {10, 12, {"p9"}},
+        {"", 0xcbf29ce484222325ULL, 6},
+        {"a", 0xaf63dc4c8601ec8cULL, 13},
+        {"foobar", 0x85944171f73967e8ULL, 9},
+        {"a/content.opf", 16849598810024884243ULL, 4},
+        {"books/2/content.opf", 17591653288580402303ULL, 16},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(ShardOf(queue, c.k, c.n), c.slice) << c.k << "/" << c.n;
+    for (const Case& c : cases) {
+        EXPECT_EQ(ShardHash(c.key), c.hash) << c.key;
+        EXPECT_EQ(ShardOfKey(c.key, 16), c.shardOf16) << c.key;
+        EXPECT_EQ(ShardOfKey(c.key, 1), 1);
+    }
+    // Bytes, not characters: a path that is no UTF-8 has a hash all the same.
+    EXPECT_NE(ShardHash("caf\xe9"), ShardHash("caf\xc3\xa9"));
+}
+
+TEST(Shards, SlicesAreDisjointCoverTheQueueAndKeepTheirPackagesWhenOneIsAdded) {
+    QueueResult queue;
+    for (int i = 0; i < 200; ++i) {
+        queue.packages.push_back("/a/p" + std::to_string(i) + "/content.opf");
+        queue.shardKeys.push_back("p" + std::to_string(i) + "/content.opf");
+    }
+    QueueResult grown = queue;
+    grown.packages.insert(grown.packages.begin() + 3, "/a/new/content.opf");
+    grown.shardKeys.insert(grown.shardKeys.begin() + 3, "new/content.opf");
+    for (const int n : {1, 2, 5, 16}) {
+        std::vector<std::string> all;
+        for (int k = 1; k <= n; ++k) {
+            const auto slice = ShardOf(queue, k, n);
+            all.insert(all.end(), slice.begin(), slice.end());
+            // Only the new package joins a slice; every other one stays where it was.
+            auto after = ShardOf(grown, k, n);
+            std::erase(after, "/a/new/content.opf");
+            EXPECT_EQ(after, slice) << k << "/" << n;
+        }
+        std::sort(all.begin(), all.end());
+        auto sorted = queue.packages;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(all, sorted) << n;
+        if (n == 16) {
+            EXPECT_GT(ShardOf(queue, 16, 16).size(), 0u);
+        }
+    }
+    EXPECT_TRUE(ShardOf(queue, 0, 3).empty());
+    EXPECT_TRUE(ShardOf(queue, 4, 3).empty());
 }
 
 TEST(JsonText, BytesAreEscapedSoThePathComesBack) {
@@ -116,16 +154,135 @@ TEST(JsonText, BytesAreEscapedSoThePathComesBack) {
         EXPECT_EQ(JsonString(c.bytes), c.json);
 }
 
-TEST(JsonText, RecordsWriteNullForWhatIsNotThere) {
-    const std::string json = RecordsToJson({{"/b/a.opf", "published", "[ERROR_NONE]", "", 1.25},
-                                            {"/b/c.opf", "not started", "", "", 0}});
-    EXPECT_EQ(json, "[\n"
-                    "{\"path\": \"/b/a.opf\", \"outcome\": \"published\", \"status\": "
-                    "\"[ERROR_NONE]\", \"failure_log\": null, \"seconds\": 1.250},\n"
-                    "{\"path\": \"/b/c.opf\", \"outcome\": \"not started\", \"status\": null, "
-                    "\"failure_log\": null, \"seconds\": 0.000}\n"
-                    "]\n");
-    EXPECT_EQ(RecordsToJson({}), "[\n]\n");
+TEST(JsonText, ReportIsAVersionedObjectWithSummaryAndRecords) {
+    RunReport report;
+    report.state = "finished";
+    report.shardIndex = 2;
+    report.shardCount = 3;
+    report.started = "2026-12-17T09:30:00Z";
+    report.seconds = 3.5;
+    report.records = {{"/b/a.opf", "published", "[ERROR_NONE]", "", 1.25},
+                      {"/b/c.opf", "failed", "[ERROR_X]", "/app/c.err", 2},
+                      {"/b/d.opf", "up to date", "", "", 0},
+                      {"/b/e.opf", "not started", "", "", 0}};
+    EXPECT_EQ(WriteJsonDocument(ReportToJson(report)),
+              "{\n"
+              "\"format\": 1,\n"
+              "\"state\": \"finished\",\n"
+              "\"shard\": {\"index\": 2, \"count\": 3},\n"
+              "\"summary\": {\"packages\": 4, \"published\": 1, \"failed\": 1, \"up_to_date\": 1, "
+              "\"stopped\": 0, \"not_started\": 1, \"started\": \"2026-12-17T09:30:00Z\", "
+              "\"seconds\": 3.500, \"compile_seconds\": 3.250},\n"
+              "\"packages\": [\n"
+              "{\"path\": \"/b/a.opf\", \"outcome\": \"published\", \"status\": "
+              "\"[ERROR_NONE]\", \"failure_log\": null, \"seconds\": 1.250},\n"
+              "{\"path\": \"/b/c.opf\", \"outcome\": \"failed\", \"status\": \"[ERROR_X]\", "
+              "\"failure_log\": \"/app/c.err\", \"seconds\": 2.000},\n"
+              "{\"path\": \"/b/d.opf\", \"outcome\": \"up to date\", \"status\": null, "
+              "\"failure_log\": null, \"seconds\": 0.000},\n"
+              "{\"path\": \"/b/e.opf\", \"outcome\": \"not started\", \"status\": null, "
+              "\"failure_log\": null, \"seconds\": 0.000}\n"
+              "]\n"
+              "}\n");
+}
+
+TEST(JsonText, WhatIsWrittenReadsBackByteForByte) {
+    const std::string text = WriteJsonDocument(ReportToJson(
+        {"running",
+         1,
+         1,
+         "",
+         0,
+         {{"/b/\xe9t\xe9\n\"q\"/caf\xc3\xa9 \xf0\x9f\x93\x96.opf", "failed", "", "", 0}}}));
+    std::string error;
+    const auto doc = ParseJson(text, error);
+    ASSERT_TRUE(doc) << error;
+    EXPECT_EQ(doc->Find("packages")->items.at(0).StringOr("path", ""),
+              "/b/\xe9t\xe9\n\"q\"/caf\xc3\xa9 \xf0\x9f\x93\x96.opf");
+    EXPECT_EQ(WriteJsonDocument(*doc), text);
+    // Escapes a writer elsewhere may use.
+    const auto other =
+        ParseJson(R"({"a": "\u00e9\ud83d\udcd6\/\b", "n": -1.5e3, "t": [true, null]})", error);
+    ASSERT_TRUE(other) << error;
+    EXPECT_EQ(other->StringOr("a", ""), "\xc3\xa9\xf0\x9f\x93\x96/\b");
+    EXPECT_DOUBLE_EQ(other->NumberOr("n", 0), -1500);
+}
+
+TEST(JsonText, BrokenDocumentsAreRefusedWithThePlace) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"", "unexpected end at byte 0"},
+        {"{\"a\": 1", "expected , or } at byte 7"},
+        {"{\"a\" 1}", "expected : at byte 5"},
+        {"[1, 2] x", "text after the document at byte 7"},
+        {"\"\\ud800\"", "lone surrogate at byte 7"},
+        {"\"a\nb\"", "control character in a string at byte 3"},
+        {"{\"a\": tru}", "unknown word at byte 6"},
+        {"1x", "text after the document at byte 1"},
+        {std::string(100, '['), "nested too deeply at byte 65"},
+    };
+    for (const auto& [text, message] : cases) {
+        std::string error;
+        EXPECT_FALSE(ParseJson(text, error)) << text;
+        EXPECT_EQ(error, message) << text;
+    }
+}
+
+TEST(MergeReports, RecordsFollowOneAnotherAndTheSummaryCountsThemAll) {
+    RunReport one{"finished", 1, 2, "2026-12-17T09:31:00Z", 10, {}};
+    one.records = {{"/b/a.opf", "published", "[ERROR_NONE]", "", 4},
+                   {"/b/c.opf", "failed", "[ERROR_X]", "/app/c.err", 1}};
+    RunReport two{"finished", 2, 2, "2026-12-17T09:30:00Z", 12, {}};
+    two.records = {{"/b/b.opf", "up to date", "", "", 0}};
+    // A field this program does not know passes through unchanged.
+    std::string second = WriteJsonDocument(ReportToJson(two));
+    second.replace(second.find("\"seconds\": 0.000}"), 17,
+                   "\"seconds\": 0.000, \"checks\": {\"a11y\": [1, 2]}}");
+    const MergedReport merged = MergeReports(
+        {{"r/shard-1.json", WriteJsonDocument(ReportToJson(one))}, {"r/shard-2.json", second}});
+    ASSERT_EQ(merged.error, "");
+    EXPECT_EQ(merged.summaryLine,
+              "1 published, 1 failed, 1 up to date, 0 stopped, 0 not started in 2 reports");
+    EXPECT_TRUE(merged.allFinished);
+    EXPECT_FALSE(merged.allPublished);
+    const std::string text = WriteJsonDocument(merged.document);
+    EXPECT_NE(text.find("\"summary\": {\"packages\": 3, \"published\": 1, \"failed\": 1, "
+                        "\"up_to_date\": 1, \"stopped\": 0, \"not_started\": 0, \"started\": "
+                        "\"2026-12-17T09:30:00Z\", \"seconds\": 12.000, \"compile_seconds\": "
+                        "5.000}"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\"checks\": {\"a11y\": [1, 2]}"), std::string::npos) << text;
+    const auto a = text.find("/b/a.opf"), c = text.find("/b/c.opf"), b = text.find("/b/b.opf");
+    EXPECT_TRUE(a < c && c < b) << text;
+    // The merged report merges again, to the same packages and summary.
+    const MergedReport again = MergeReports({{"all.json", text}});
+    ASSERT_EQ(again.error, "");
+    EXPECT_EQ(WriteJsonDocument(again.document.members.back().second),
+              WriteJsonDocument(merged.document.members.back().second));
+}
+
+TEST(MergeReports, AKilledOrStoppedShardShowsAndBadReportsAreNamed) {
+    const std::string finished = WriteJsonDocument(ReportToJson({"finished", 1, 3, "", 1, {}}));
+    const std::string stopped = WriteJsonDocument(ReportToJson({"stopped", 2, 3, "", 1, {}}));
+    const std::string running = WriteJsonDocument(
+        ReportToJson({"running", 3, 3, "", 0, {{"/b/x.opf", "not started", "", "", 0}}}));
+    EXPECT_EQ(MergeReports({{"1", finished}, {"2", stopped}}).document.StringOr("state", ""),
+              "stopped");
+    const MergedReport killed = MergeReports({{"1", finished}, {"2", stopped}, {"3", running}});
+    EXPECT_EQ(killed.document.StringOr("state", ""), "running");
+    EXPECT_FALSE(killed.allFinished);
+    EXPECT_EQ(killed.summaryLine, "0 published, 0 failed, 0 up to date, 0 stopped, 1 not started "
+                                  "in 3 reports (2 not finished)");
+    const std::vector<std::pair<std::string, std::string>> bad = {
+        {"[]", "old.json: not a folvane-publish report"},
+        {"{\"format\": 2, \"packages\": []}", "old.json: report format 2, this program reads 1"},
+        {"{\"format\": 1}", "old.json: no package records"},
+        {"{\"format\": 1, \"packages\": [{\"path\": \"x\"}]}",
+         "old.json: a package record without path or outcome"},
+        {"{", "old.json: not JSON (expected a member name at byte 1)"},
+    };
+    for (const auto& [text, error] : bad)
+        EXPECT_EQ(MergeReports({{"1", finished}, {"old.json", text}}).error, error) << text;
 }
 
 TEST(ProgressText, LineShowsCountsTimesAndFitsTheTerminal) {

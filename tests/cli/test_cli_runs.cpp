@@ -2,15 +2,18 @@
 // the failure logs the window finds at its next start.
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
+#include "cli/package_queue.h"
 #include "core/app_paths.h"
 #include "core/error_logs.h"
 #include "core/text_lines.h"
@@ -28,9 +31,11 @@ size_t Count(const std::string& text, const std::string& what) {
     return n;
 }
 
-// The JSON records less their times, which are all a second run may change.
+// The JSON report less its times, which are all a second run may change.
 std::string WithoutSeconds(const std::string& json) {
-    return std::regex_replace(json, std::regex("\"seconds\": [0-9.]+"), "\"seconds\": T");
+    const std::string noStart =
+        std::regex_replace(json, std::regex("\"started\": \"[^\"]*\""), "\"started\": T");
+    return std::regex_replace(noStart, std::regex("seconds\": [0-9.]+"), "seconds\": T");
 }
 
 bool Empty(const std::string& folder) {
@@ -225,6 +230,175 @@ TEST(PublishShards, ThreeShardsAtOnceCompileEveryPackageExactlyOnce) {
     std::sort(compiled.begin(), compiled.end());
     EXPECT_EQ(compiled, queue);
     EXPECT_EQ(published, queue.size());
+}
+
+// A locale of its own for the test (LOCPATH), whose collation sorts punctuation and case
+// unlike the C locale; empty when localedef cannot make one.
+std::string MakeLocale(const TempDir& dir) {
+    const std::string command =
+        "localedef -i en_US -f UTF-8 " + (dir / "locales/en_US.UTF-8") + " >/dev/null 2>&1";
+    fs::create_directories(dir / "locales");
+    return std::system(command.c_str()) == 0 ? dir / "locales" : "";
+}
+
+TEST(PublishShards, MixedLocalesAndAPackageAddedMidwayStillCompileEachPackageOnce) {
+    CliSandbox box;
+    TempDir localeDir;
+    const std::string locpath = MakeLocale(localeDir);
+    if (locpath.empty())
+        GTEST_SKIP() << "localedef cannot make en_US.UTF-8 (Debian's locales package)";
+    std::vector<std::string> queue;
+    for (const std::string stem : {"a-c", "a_b", "ab", "Ab2", "a.d", "b-a", "ba", "B_c", "c",  "-c",
+                                   "_d",  "d e", "De", "e#1", "e1",  "E-2", "f",  "F.f", "g~", "G"})
+        queue.push_back(box.Book(stem + "/content.opf"));
+    const std::vector<std::string> locales = {"C", "en_US.UTF-8", "C.UTF-8"};
+    const auto run = [&](int k, bool dryRun) {
+        box.extraEnv = {"LOCPATH=" + locpath, "LC_ALL=" + locales[static_cast<size_t>(k - 1)]};
+        std::vector<std::string> args{"--tool-folder",          box.Tool(), "-j", "2", "--shard",
+                                      std::to_string(k) + "/3", box.Books()};
+        if (dryRun)
+            args.insert(args.begin(), "--dry-run");
+        const auto r = box.Run(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return r.out;
+    };
+    // The two collations differ on this queue, so positions would split it differently.
+    box.extraEnv = {"LOCPATH=" + locpath, "LC_ALL=C"};
+    const auto c = box.Run({"--dry-run", "--tool-folder", box.Tool(), box.Books()});
+    box.extraEnv = {"LOCPATH=" + locpath, "LC_ALL=en_US.UTF-8"};
+    const auto us = box.Run({"--dry-run", "--tool-folder", box.Tool(), box.Books()});
+    ASSERT_NE(c.out, us.out);
+
+    std::vector<std::string> before;
+    for (int k = 1; k <= 3; ++k)
+        before.push_back(run(k, true));
+    // Shard 1 runs, a package arrives (one that falls to a later shard), shards 2 and 3 run.
+    run(1, false);
+    std::string added;
+    for (int i = 0; added.empty(); ++i)
+        if (ShardOfKey("late" + std::to_string(i) + "/content.opf", 3) == 3)
+            added = box.Book("late" + std::to_string(i) + "/content.opf");
+    queue.push_back(added);
+    for (int k = 2; k <= 3; ++k) {
+        std::string after = run(k, true);
+        if (k == 3) {
+            const auto at = after.find(added + "\n");
+            ASSERT_NE(at, std::string::npos) << after;
+            after.erase(at, added.size() + 1);
+        }
+        // Each slice printed under its own locale and order holds the same packages as before.
+        auto a = Lines(after);
+        auto b = Lines(before[static_cast<size_t>(k - 1)]);
+        std::sort(a.begin(), a.end());
+        std::sort(b.begin(), b.end());
+        EXPECT_EQ(a, b) << k;
+        run(k, false);
+    }
+    std::vector<std::string> compiled = box.Compiled();
+    std::sort(compiled.begin(), compiled.end());
+    std::sort(queue.begin(), queue.end());
+    EXPECT_EQ(compiled, queue);
+}
+
+TEST(PublishChanged, OnlyPackagesWhoseInputsChangedOrThatFailedAreCompiledAgain) {
+    CliSandbox box;
+    box.Script("/bad/\tfail [ERROR_X]\n*\tbook\n");
+    for (const char* n : {"a", "b", "c", "bad"}) {
+        box.Book(std::string(n) + "/content.opf");
+        box.Dir().Write(std::string("books/") + n + "/style.css", "p {}");
+    }
+    // Inputs edited the moment before a compile get no record (see core/change_record.h).
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::string json = box.Dir() / "run.json";
+    const std::vector<std::string> args{"--tool-folder", box.Tool(), "-j", "2",
+                                        "--changed",     "--json",   json, "."};
+    const auto first = box.Run(args);
+    EXPECT_EQ(first.status, 1) << first.err;
+    EXPECT_EQ(box.Compiled().size(), 4u);
+    EXPECT_NE(first.out.find("3 published, 1 failed, 0 up to date in "), std::string::npos)
+        << first.out;
+
+    // A stylesheet touched, a picture the package does not list: both compile again; the
+    // failed package has no record and compiles again too.
+    box.Dir().Write("books/a/style.css", "p {}");
+    box.Dir().Write("books/b/images/new.png", "png");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto second = box.Run(args);
+    EXPECT_EQ(second.status, 1) << second.err;
+    const std::vector<std::string> all = box.Compiled();
+    std::vector<std::string> again(all.begin() + 4, all.end());
+    std::sort(again.begin(), again.end());
+    EXPECT_EQ(again, (std::vector<std::string>{box.Books() + "a/content.opf",
+                                               box.Books() + "b/content.opf",
+                                               box.Books() + "bad/content.opf"}));
+    EXPECT_NE(second.out.find("up to date " + box.Books() + "c/content.opf\n"), std::string::npos)
+        << second.out;
+    EXPECT_NE(second.out.find("2 published, 1 failed, 1 up to date in "), std::string::npos)
+        << second.out;
+    const std::string report = box.Dir().Read("run.json");
+    EXPECT_NE(report.find("\"published\": 2, \"failed\": 1, \"up_to_date\": 1,"), std::string::npos)
+        << report;
+    EXPECT_NE(
+        report.find("{\"path\": \"" + box.Books() + "c/content.opf\", \"outcome\": \"up to date\""),
+        std::string::npos)
+        << report;
+    // Without --changed every package compiles, and the records stay for the next run.
+    EXPECT_EQ(box.Run({"--tool-folder", box.Tool(), "."}).status, 1);
+    EXPECT_EQ(box.Compiled().size(), 11u);
+    EXPECT_EQ(box.Run(args).status, 1);
+    EXPECT_EQ(box.Compiled().size(), 12u) << "only the failed package";
+}
+
+TEST(PublishReport, ARunningRunsReportSaysSoAndAFinishedOneReplacesIt) {
+    CliSandbox box;
+    box.Script("/slow.opf\tsleep 60000\n");
+    box.Book("a.opf");
+    box.Book("slow.opf");
+    const std::string json = box.Dir() / "run.json";
+    box.Dir().Write("run.json", "an old report");
+    const pid_t pid = box.Start({"--tool-folder", box.Tool(), "-j", "2", "--json", json, "."});
+    box.AwaitCalls(2);
+    const std::string running = box.Dir().Read("run.json");
+    EXPECT_NE(running.find("\"state\": \"running\""), std::string::npos) << running;
+    EXPECT_NE(running.find("\"not_started\": 2"), std::string::npos) << running;
+    // Killed outright, the run leaves its report as it was: running, never finished.
+    kill(-pid, SIGKILL);
+    box.Wait(pid);
+    EXPECT_EQ(box.Dir().Read("run.json"), running);
+    box.Script("");
+    const auto r = box.Run({"--tool-folder", box.Tool(), "--json", json, "."});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string finished = box.Dir().Read("run.json");
+    EXPECT_NE(finished.find("\"state\": \"finished\""), std::string::npos) << finished;
+    EXPECT_NE(finished.find("\"published\": 2,"), std::string::npos) << finished;
+}
+
+TEST(PublishReport, MergedReportsGiveTheSummaryOverAllShards) {
+    CliSandbox box;
+    box.Script("/bad\tfail [ERROR_X]\n");
+    for (int i = 0; i < 6; ++i)
+        box.Book("p" + std::to_string(i) + "/content.opf");
+    box.Book("bad/content.opf");
+    std::vector<std::string> reports;
+    for (int k = 1; k <= 3; ++k) {
+        reports.push_back(box.Dir() / ("shard-" + std::to_string(k) + ".json"));
+        box.Run({"--tool-folder", box.Tool(), "--shard", std::to_string(k) + "/3", "--json",
+                 reports.back(), "."});
+    }
+    std::vector<std::string> args{"--merge-reports", box.Dir() / "all.json"};
+    args.insert(args.end(), reports.begin(), reports.end());
+    const auto r = box.Run(args);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out,
+              "6 published, 1 failed, 0 up to date, 0 stopped, 0 not started in 3 reports\n");
+    const std::string all = box.Dir().Read("all.json");
+    EXPECT_EQ(Count(all, "\"path\": "), 7u) << all;
+    EXPECT_EQ(Count(all, "\"state\": \"finished\""), 4u) << all;
+    // A report that is not there, or not a report, is an error of its own.
+    EXPECT_EQ(box.Run({"--merge-reports", box.Dir() / "x.json", box.Dir() / "none.json"}).status,
+              2);
+    EXPECT_EQ(box.Run({"--merge-reports", box.Dir() / "x.json"}).err,
+              "folvane-publish: --merge-reports needs the reports to merge\n");
 }
 
 TEST(PublishFailureLogs, TheWindowListsWhatTheCommandKept) {

@@ -15,42 +15,48 @@ struct DecideCase {
     const char* logs;
     const char* tool;
     const char* packages;
+    const char* state;
 };
 
 TEST(AppPaths, WritableProgramFolderKeepsEverythingBesideTheProgram) {
-    const AppPaths p = DecideAppPaths({"/opt/folvane", true, "/home/ann", "/x/cfg", "/x/data"});
+    const AppPaths p =
+        DecideAppPaths({"/opt/folvane", true, "/home/ann", "/x/cfg", "/x/data", "/x/st"});
     EXPECT_FALSE(p.perUser);
-    for (const std::string& folder :
-         {p.programFolder, p.settingsFolder, p.logFolder, p.toolFolder, p.packageFolder})
+    for (const std::string& folder : {p.programFolder, p.settingsFolder, p.logFolder, p.toolFolder,
+                                      p.packageFolder, p.stateFolder})
         EXPECT_EQ(folder, "/opt/folvane/");
 }
 
 TEST(AppPaths, ReadOnlyProgramFolderUsesTheUsersFolders) {
     const DecideCase cases[] = {
         {"defaults under home",
-         {"/usr/lib/folvane/", false, "/home/ann", "", ""},
+         {"/usr/lib/folvane/", false, "/home/ann", "", "", ""},
          "/home/ann/.config/folvane/",
          "/home/ann/.local/share/folvane/",
          "/home/ann/.local/share/folvane/tool/",
-         "/home/ann/"},
+         "/home/ann/",
+         "/home/ann/.local/state/folvane/"},
         {"XDG folders set",
-         {"/usr/lib/folvane/", false, "/home/ann/", "/cfg", "/data/"},
+         {"/usr/lib/folvane/", false, "/home/ann/", "/cfg", "/data/", "/st"},
          "/cfg/folvane/",
          "/data/folvane/",
          "/data/folvane/tool/",
-         "/home/ann/"},
+         "/home/ann/",
+         "/st/folvane/"},
         {"relative XDG values are ignored",
-         {"/usr/lib/folvane/", false, "/home/ann", "cfg", "./data"},
+         {"/usr/lib/folvane/", false, "/home/ann", "cfg", "./data", "st"},
          "/home/ann/.config/folvane/",
          "/home/ann/.local/share/folvane/",
          "/home/ann/.local/share/folvane/tool/",
-         "/home/ann/"},
+         "/home/ann/",
+         "/home/ann/.local/state/folvane/"},
         {"home is the root folder",
-         {"/usr/lib/folvane/", false, "/", "", "/d"},
+         {"/usr/lib/folvane/", false, "/", "", "/d", ""},
          "/.config/folvane/",
          "/d/folvane/",
          "/d/folvane/tool/",
-         "/"},
+         "/",
+         "/.local/state/folvane/"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -61,6 +67,7 @@ TEST(AppPaths, ReadOnlyProgramFolderUsesTheUsersFolders) {
         EXPECT_EQ(p.logFolder, c.logs);
         EXPECT_EQ(p.toolFolder, c.tool);
         EXPECT_EQ(p.packageFolder, c.packages);
+        EXPECT_EQ(p.stateFolder, c.state);
     }
 }
 
@@ -79,7 +86,7 @@ std::string LinkOf(const std::string& path) {
 }
 
 AppPaths PerUserIn(const TempDir& dir) {
-    AppPathsInput in{dir.MakeDir("prog"), false, dir / "home", "", ""};
+    AppPathsInput in{dir.MakeDir("prog"), false, dir / "home", "", "", ""};
     return DecideAppPaths(in);
 }
 
@@ -116,7 +123,7 @@ TEST(AppPaths, PreparingRenewsAStaleLinkButKeepsTheUsersOwnCompiler) {
 
 TEST(AppPaths, PreparingAWritableProgramFolderMakesNothing) {
     TempDir dir;
-    const AppPaths p = DecideAppPaths({dir.MakeDir("prog"), true, dir / "home", "", ""});
+    const AppPaths p = DecideAppPaths({dir.MakeDir("prog"), true, dir / "home", "", "", ""});
     dir.Write("prog/Pagrin.exe", "#!/bin/sh\n");
     PrepareAppPaths(p, "Pagrin.exe");
     EXPECT_FALSE(std::filesystem::exists(dir / "home"));
