@@ -41,8 +41,8 @@ QueueResult BuildQueue(const std::vector<std::string>& paths, bool subfolders) {
             }
             const std::string root = IncludeTrailingSeparator(path);
             for (std::string& full : packages) {
-                std::string key = full.starts_with(root) ? full.substr(root.size())
-                                                         : ExtractFileName(full);
+                std::string key =
+                    full.starts_with(root) ? full.substr(root.size()) : ExtractFileName(full);
                 keys.emplace(full, std::move(key));
                 found.push_back(std::move(full));
             }
