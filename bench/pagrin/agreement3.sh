@@ -81,7 +81,7 @@ one() { # area name folder-in-scratch package-relative-path
     esac
     local warned=""
     if [ "$expected" = warning ] && [ $compiled = yes ]; then
-        grep -q ': warning: ' "$scratch/Pagrin.log" && warned="warning listed" || warned="NO WARNING LISTED"
+        grep -q ': warning \[' "$scratch/Pagrin.log" && warned="warning listed" || warned="NO WARNING LISTED"
     fi
     local judged=""
     if [ $judge = yes ] && [ $compiled = yes ]; then judged=$(tsverdict "$book"); fi

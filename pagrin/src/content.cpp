@@ -1,6 +1,7 @@
 #include "content.h"
 #include "content3.h"
 #include "documents.h"
+#include "registry.h"
 #include "resources.h"
 
 #include <cctype>
@@ -161,11 +162,11 @@ bool Checker::parse(size_t index, Parsed& parsed) {
     if (!parsed.doc.ok()) {
         for (const XmlIssue& issue : parsed.doc.issues()) {
             if (issue.overLimit) {
-                report_.error(Status::Limit, shown(item), issue.line,
-                              "not checked: " + issue.message);
+                report_.add(rules::LimitXml, shown(item), issue.line,
+                            "not checked: " + issue.message);
             } else if (issue.fatal) {
-                report_.error(Status::ContentXml, shown(item), issue.line,
-                              "not well-formed XML: " + issue.message);
+                report_.add(rules::XmlNotWellFormed, shown(item), issue.line,
+                            "not well-formed XML: " + issue.message);
             }
         }
         return false;
@@ -207,15 +208,15 @@ void Checker::collectIds(const Item& item, Parsed& parsed) {
             std::string value = raw ? trimmed(reinterpret_cast<const char*>(raw)) : "";
             xmlFree(raw);
             if (ncx && isId && !isNcName(value)) {
-                report_.error(Status::Navigation, shown(item), lineOf(n),
-                              "id \"" + value +
-                                  "\" is not a valid XML name (letters, digits, '-', '_', "
-                                  "'.'; no colons)");
+                report_.add(rules::NavNcxId, shown(item), lineOf(n),
+                            "id \"" + value +
+                                "\" is not a valid XML name (letters, digits, '-', '_', "
+                                "'.'; no colons)");
             }
             parsed.ids.insert(value);
             if (isId && !idsSeen.insert(value).second) {
-                report_.error(ncx ? Status::Navigation : Status::ContentXml, shown(item), lineOf(n),
-                              "id \"" + value + "\" is used more than once");
+                report_.add(ncx ? rules::NavNcxId : rules::XmlIdRepeated, shown(item), lineOf(n),
+                            "id \"" + value + "\" is used more than once");
             }
         }
     });
@@ -226,9 +227,9 @@ void Checker::checkElementRefs() {
     for (const ElementRef& ref : pkg_.elementRefs) {
         const Parsed* doc = document(ref.item);
         if (doc && isElementFragment(ref.fragment) && !doc->ids.count(ref.fragment)) {
-            report_.error(Status::Metadata, pkg_.argPath, ref.line,
-                          ref.attribute + ": \"" + pkg_.items[ref.item].path + "\" has no id \"" +
-                              ref.fragment + "\"");
+            report_.add(rules::MetadataRefines, pkg_.argPath, ref.line,
+                        ref.attribute + ": \"" + pkg_.items[ref.item].path + "\" has no id \"" +
+                            ref.fragment + "\"");
         }
     }
 }
@@ -241,9 +242,9 @@ void Checker::checkReferences(const Item& item, const Parsed& parsed) {
     });
     for (const DocRef& ref : referencesOf(parsed.doc.root())) {
         if (ref.needsFragment && pkg_.major == 3 && ref.url.find('#') == std::string::npos) {
-            report_.error(Status::Markup, shown(item), lineOf(ref.node),
-                          ref.where + " \"" + ref.url +
-                              "\" must point to an element: add #id of the element to draw");
+            report_.add(rules::MarkupSvgUse, shown(item), lineOf(ref.node),
+                        ref.where + " \"" + ref.url +
+                            "\" must point to an element: add #id of the element to draw");
         }
         checkRef(item, parsed, ref);
     }
@@ -252,9 +253,9 @@ void Checker::checkReferences(const Item& item, const Parsed& parsed) {
 void Checker::noteCompatibility(const Item& item, xmlNodePtr n, const std::string& name) {
     if (name == "script" && pkg_.major == 2 && !scriptWarned_) {
         scriptWarned_ = true;
-        report_.warning(shown(item), lineOf(n),
-                        "<script> in an OPF 2.0 book: EPUB 2 readers ignore scripts and "
-                        "epubcheck 4.x reports them as errors");
+        report_.add(rules::MarkupEpub2Script, shown(item), lineOf(n),
+                    "<script> in an OPF 2.0 book: EPUB 2 readers ignore scripts and "
+                    "epubcheck 4.x reports them as errors");
     }
     if (name == "p" && n->parent && localName(n->parent) == "hgroup" &&
         nsOf(n->parent) == kXhtmlNs) {
@@ -268,10 +269,10 @@ void Checker::reportCompatibility() {
     if (!hgroupFiles_.empty()) {
         size_t more = hgroupFiles_.size() - 1;
         std::string others = more ? " (and in " + std::to_string(more) + " more files)" : "";
-        report_.warning(hgroupFirst_.first, hgroupFirst_.second,
-                        "<p> inside <hgroup>" + others +
-                            " is valid HTML since 2022, but epubcheck 4.x still reports it as an "
-                            "error");
+        report_.add(rules::MarkupHgroup, hgroupFirst_.first, hgroupFirst_.second,
+                    "<p> inside <hgroup>" + others +
+                        " is valid HTML since 2022, but epubcheck 4.x still reports it as an "
+                        "error");
     }
 }
 
@@ -286,29 +287,29 @@ void Checker::checkRef(const Item& item, const Parsed& parsed, const DocRef& doc
         return;
     case RefKind::BadRemote:
         if (!hyperlink) {
-            report_.error(Status::Reference, shown(item), lineOf(node),
-                          where + " is no web address (http://host/...) and no file of the book");
+            report_.add(rules::RefBadUrl, shown(item), lineOf(node),
+                        where + " is no web address (http://host/...) and no file of the book");
         }
         return;
     case RefKind::Remote:
         if (!hyperlink) {
             if (remoteItem(pkg_, value) < 0) {
-                report_.error(Status::Reference, shown(item), lineOf(node),
-                              where + " loads a remote resource that is not declared in the "
-                                      "manifest; include the file in the book instead");
+                report_.add(rules::RefRemoteUndeclared, shown(item), lineOf(node),
+                            where + " loads a remote resource that is not declared in the "
+                                    "manifest; include the file in the book instead");
             }
         }
         return;
     case RefKind::Absolute:
     case RefKind::Escapes:
-        report_.error(Status::Reference, shown(item), lineOf(node),
-                      where + " leads outside the package folder");
+        report_.add(rules::RefOutside, shown(item), lineOf(node),
+                    where + " leads outside the package folder");
         return;
     case RefKind::SameDocument:
         if (!ref.fragment.empty() && isElementFragment(ref.fragment) &&
             !parsed.ids.count(ref.fragment)) {
-            report_.error(Status::Reference, shown(item), lineOf(node),
-                          where + ": this file has no id \"" + ref.fragment + "\"");
+            report_.add(rules::RefFragment, shown(item), lineOf(node),
+                        where + ": this file has no id \"" + ref.fragment + "\"");
         }
         return;
     case RefKind::Local:
@@ -319,9 +320,9 @@ void Checker::checkRef(const Item& item, const Parsed& parsed, const DocRef& doc
     }
     auto target = pkg_.byPath.find(ref.path);
     if (target == pkg_.byPath.end()) {
-        report_.error(Status::Reference, shown(item), lineOf(node),
-                      where + ": \"" + ref.path +
-                          "\" is not in the manifest, so it would be missing from the book");
+        report_.add(rules::RefNotInManifest, shown(item), lineOf(node),
+                    where + ": \"" + ref.path +
+                        "\" is not in the manifest, so it would be missing from the book");
         return;
     }
     if (ref.fragment.empty() || !isElementFragment(ref.fragment)) {
@@ -329,17 +330,17 @@ void Checker::checkRef(const Item& item, const Parsed& parsed, const DocRef& doc
     }
     const Parsed* other = document(target->second);
     if (other && !other->ids.count(ref.fragment)) {
-        report_.error(Status::Reference, shown(item), lineOf(node),
-                      where + ": \"" + ref.path + "\" has no id \"" + ref.fragment + "\"");
+        report_.add(rules::RefFragment, shown(item), lineOf(node),
+                    where + ": \"" + ref.path + "\" has no id \"" + ref.fragment + "\"");
     }
 }
 
 void Checker::checkNcx(const Item& item, const Parsed& parsed) {
     xmlNodePtr root = parsed.doc.root();
     if (!isElement(root, kNcxNs, "ncx")) {
-        report_.error(Status::Navigation, shown(item), lineOf(root),
-                      "the table of contents must have an <ncx> root element in the namespace " +
-                          std::string(kNcxNs));
+        report_.add(rules::NavNcxRoot, shown(item), lineOf(root),
+                    "the table of contents must have an <ncx> root element in the namespace " +
+                        std::string(kNcxNs));
         return;
     }
     forEachElement(root, [&](xmlNodePtr n) {
@@ -350,45 +351,45 @@ void Checker::checkNcx(const Item& item, const Parsed& parsed) {
         if (name == "meta" && attr(n, "name").value_or("") == "dtb:uid") {
             std::string uid = trimmed(attr(n, "content").value_or(""));
             if (!pkg_.uniqueIdentifier.empty() && uid != pkg_.uniqueIdentifier) {
-                report_.error(Status::Navigation, shown(item), lineOf(n),
-                              "dtb:uid \"" + uid + "\" differs from the package's identifier \"" +
-                                  pkg_.uniqueIdentifier + "\"");
+                report_.add(rules::NavNcxUid, shown(item), lineOf(n),
+                            "dtb:uid \"" + uid + "\" differs from the package's identifier \"" +
+                                pkg_.uniqueIdentifier + "\"");
             }
         } else if (name == "pageTarget") {
             std::string type = trimmed(attr(n, "type").value_or(""));
             if (type != "front" && type != "normal" && type != "special") {
-                report_.error(Status::Navigation, shown(item), lineOf(n),
-                              "pageTarget type \"" + type +
-                                  "\" must be \"front\", \"normal\" or \"special\"");
+                report_.add(rules::NavNcxPageTarget, shown(item), lineOf(n),
+                            "pageTarget type \"" + type +
+                                "\" must be \"front\", \"normal\" or \"special\"");
             }
         } else if (name == "content") {
             std::string src = attr(n, "src").value_or("");
             Ref ref = resolveRef(folderOf(item.path), src);
             if (ref.kind != RefKind::Local) {
-                report_.error(Status::Navigation, shown(item), lineOf(n),
-                              "<content src=\"" + src + "\"> must point to a file of the book");
+                report_.add(rules::NavNcxTarget, shown(item), lineOf(n),
+                            "<content src=\"" + src + "\"> must point to a file of the book");
                 return;
             }
             auto target = pkg_.byPath.find(ref.path);
             if (target == pkg_.byPath.end()) {
-                report_.error(Status::Navigation, shown(item), lineOf(n),
-                              "<content src=\"" + src + "\">: \"" + ref.path +
-                                  "\" is not in the manifest");
+                report_.add(rules::NavNcxTarget, shown(item), lineOf(n),
+                            "<content src=\"" + src + "\">: \"" + ref.path +
+                                "\" is not in the manifest");
                 return;
             }
             const Item& to = pkg_.items[target->second];
             if (!isContentDocument(to.mediaType)) {
-                report_.error(Status::Navigation, shown(item), lineOf(n),
-                              "<content src=\"" + src + "\"> points to a " + to.mediaType +
-                                  " file; entries must point to XHTML");
+                report_.add(rules::NavNcxTarget, shown(item), lineOf(n),
+                            "<content src=\"" + src + "\"> points to a " + to.mediaType +
+                                " file; entries must point to XHTML");
                 return;
             }
             auto other = parsed_.find(target->second);
             if (!ref.fragment.empty() && other != parsed_.end() &&
                 !other->second.ids.count(ref.fragment)) {
-                report_.error(Status::Navigation, shown(item), lineOf(n),
-                              "<content src=\"" + src + "\">: \"" + ref.path + "\" has no id \"" +
-                                  ref.fragment + "\"");
+                report_.add(rules::NavNcxTarget, shown(item), lineOf(n),
+                            "<content src=\"" + src + "\">: \"" + ref.path + "\" has no id \"" +
+                                ref.fragment + "\"");
             }
         }
     });
@@ -403,8 +404,8 @@ void Checker::checkNav(const Item& item, const Parsed& parsed) {
         }
     });
     if (!found) {
-        report_.error(Status::Navigation, shown(item), 0,
-                      "the navigation document has no <nav epub:type=\"toc\">");
+        report_.add(rules::NavCount, shown(item), 0,
+                    "the navigation document has no <nav epub:type=\"toc\">");
     }
 }
 

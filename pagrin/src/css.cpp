@@ -1,5 +1,7 @@
 #include "css.h"
 
+#include "registry.h"
+
 #include <cctype>
 #include <cstdint>
 #include <set>
@@ -128,7 +130,9 @@ private:
     void comment();
 
     // The parse errors of CSS Syntax Level 3 that tokenizing finds.
-    void error(long line, std::string message) { issues_.push_back({line, std::move(message)}); }
+    void error(long line, std::string message) {
+        issues_.push_back({line, std::move(message), &rules::CssSyntax});
+    }
 
     const std::string& s_;
     size_t i_ = 0;
@@ -342,8 +346,8 @@ private:
     bool is(T type, const char* value = nullptr) const {
         return cur().type == type && (!value || cur().value == value);
     }
-    void error(long line, std::string message) {
-        out_.issues.push_back({line, std::move(message), true});
+    void add(const Rule& rule, long line, std::string message) {
+        out_.issues.push_back({line, std::move(message), &rule});
     }
     void skipSpace() {
         while (is(T::Space)) {
@@ -369,11 +373,12 @@ private:
 void Parser::flagBadTokens() {
     for (const Tok& t : t_) {
         if (t.type == T::BadString) {
-            error(t.line, "string not closed before the end of the line");
+            add(rules::CssSyntax, t.line, "string not closed before the end of the line");
         } else if (t.type == T::BadUrl) {
-            error(t.line, "url(" + t.value +
-                              "...) is malformed (quote, parenthesis or blank in an "
-                              "unquoted URL)");
+            add(rules::CssSyntax, t.line,
+                "url(" + t.value +
+                    "...) is malformed (quote, parenthesis or blank in an "
+                    "unquoted URL)");
         }
     }
 }
@@ -389,8 +394,8 @@ size_t Parser::skipComponent() {
             skipComponent();
         }
         if (is(T::End) && closer != '}') {
-            error(line,
-                  std::string("'") + closer + "' missing: the bracket opened here is not closed");
+            add(rules::CssSyntax, line,
+                std::string("'") + closer + "' missing: the bracket opened here is not closed");
         } else if (!is(T::End)) {
             ++i_;
         }
@@ -412,7 +417,7 @@ void Parser::ruleList(bool top) {
             if (!top && cur().value == "}") {
                 return;
             }
-            error(cur().line, "'" + cur().value + "' closes nothing");
+            add(rules::CssSyntax, cur().line, "'" + cur().value + "' closes nothing");
             ++i_;
         } else if (top && (is(T::Cdo) || is(T::Cdc))) {
             ++i_;
@@ -427,18 +432,18 @@ void Parser::ruleList(bool top) {
 void Parser::qualifiedRule() {
     long line = cur().line;
     if (is(T::Open, "{")) {
-        error(line, "a { } block without a selector");
+        add(rules::CssSyntax, line, "a { } block without a selector");
     }
     while (!is(T::End) && !is(T::Open, "{")) {
         if (is(T::Close, "}") || is(T::Semicolon)) {
-            error(cur().line, "selector without a { } block");
+            add(rules::CssSyntax, cur().line, "selector without a { } block");
             ++i_;
             return;
         }
         skipComponent();
     }
     if (is(T::End)) {
-        error(line, "selector without a { } block");
+        add(rules::CssSyntax, line, "selector without a { } block");
         return;
     }
     long open = cur().line;
@@ -463,7 +468,7 @@ void Parser::atRule() {
     }
     if (!is(T::Open, "{")) {
         if (is(T::End) && name != "import" && name != "charset" && name != "namespace") {
-            error(line, "@" + name + " ends before its block or ';'");
+            add(rules::CssSyntax, line, "@" + name + " ends before its block or ';'");
         }
         return;
     }
@@ -519,13 +524,12 @@ void Parser::declarations(long openLine, bool fontFace) {
                 ++i_;
                 declarations(open, false);
             } else {
-                error(t_[start].line, "expected a property name followed by ':'");
+                add(rules::CssSyntax, t_[start].line, "expected a property name followed by ':'");
             }
         }
     }
     if (fontFace && !sawSource) {
-        out_.issues.push_back(
-            {openLine, "@font-face without a src descriptor loads no font", false});
+        add(rules::CssFontFaceSrc, openLine, "@font-face without a src descriptor loads no font");
     }
 }
 
@@ -562,7 +566,8 @@ bool Parser::declaration(bool fontFace, bool& sawSource) {
             empty = empty && t_[k].type == T::Space;
         }
         if (empty) {
-            error(t_[at].line, "@font-face src is empty: it names no font");
+            add(rules::CssFontFaceUrlEmpty, t_[at].line,
+                "@font-face src is empty: it names no font");
         }
     }
     checkDeclaration(name, from, i_, fontFace);
@@ -595,9 +600,10 @@ bool validFontSize(const std::vector<const Tok*>& value) {
 void Parser::checkDeclaration(const std::string& name, size_t from, size_t to, bool fontFace) {
     long line = t_[from > 0 ? from - 1 : 0].line;
     if (name == "direction" || name == "unicode-bidi") {
-        error(line, "the property '" + name +
-                        "' must not be used in a book's style sheets; mark the text direction "
-                        "with the dir attribute in the document");
+        add(rules::CssDirection, line,
+            "the property '" + name +
+                "' must not be used in a book's style sheets; mark the text direction "
+                "with the dir attribute in the document");
     }
     if (name == "font-size" && !fontFace) {
         std::vector<const Tok*> value;
@@ -614,8 +620,9 @@ void Parser::checkDeclaration(const std::string& name, size_t from, size_t to, b
             for (const Tok* t : value) {
                 text += t->value + t->unit;
             }
-            error(line, "font-size '" + text +
-                            "' is not a size (a length needs a unit, e.g. 1.2em or 12px)");
+            add(rules::CssFontSize, line,
+                "font-size '" + text +
+                    "' is not a size (a length needs a unit, e.g. 1.2em or 12px)");
         }
     }
     collectUrls(from, to,
@@ -700,7 +707,8 @@ bool validUtf8(const std::string& s) {
 std::string decode(const std::string& bytes, std::vector<CssIssue>& issues) {
     if (bytes.size() >= 2 &&
         (bytes.compare(0, 2, "\xFE\xFF") == 0 || bytes.compare(0, 2, "\xFF\xFE") == 0)) {
-        issues.push_back({1, "the style sheet is encoded in UTF-16; UTF-8 is recommended", false});
+        issues.push_back(
+            {1, "the style sheet is encoded in UTF-16; UTF-8 is recommended", &rules::CssUtf16});
         return fromUtf16(bytes, bytes[0] == '\xFE');
     }
     std::string text = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? bytes.substr(3) : bytes;
@@ -709,20 +717,22 @@ std::string decode(const std::string& bytes, std::vector<CssIssue>& issues) {
         size_t end = text.find('"', charset.size());
         std::string declared = lowered(text.substr(charset.size(), end - charset.size()));
         if (end != std::string::npos && declared.rfind("utf-16", 0) == 0) {
-            issues.push_back(
-                {1, "the style sheet declares UTF-16 but has no UTF-16 byte order mark", true});
+            issues.push_back({1,
+                              "the style sheet declares UTF-16 but has no UTF-16 byte order mark",
+                              &rules::CssEncoding});
             return text;
         }
         if (end != std::string::npos && declared != "utf-8") {
             issues.push_back({1,
                               "the style sheet declares the encoding \"" + declared +
                                   "\"; a book's style sheets must be UTF-8 (or UTF-16)",
-                              true});
+                              &rules::CssEncoding});
             return text;
         }
     }
     if (!validUtf8(text)) {
-        issues.push_back({1, "the style sheet is not valid UTF-8; save it as UTF-8", true});
+        issues.push_back(
+            {1, "the style sheet is not valid UTF-8; save it as UTF-8", &rules::CssEncoding});
     }
     return text;
 }

@@ -14,10 +14,12 @@ struct CssUrl {
     Kind kind = Kind::Other;
 };
 
+struct Rule;
+
 struct CssIssue {
     long line = 0;
     std::string message;
-    bool error = true; // false: a warning
+    const Rule* rule = nullptr; // what it breaks, and whether that is an error
 };
 
 struct CssScan {

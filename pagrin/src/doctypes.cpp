@@ -1,5 +1,6 @@
 #include "doctypes.h"
 #include "documents.h"
+#include "registry.h"
 
 #include <algorithm>
 #include <cctype>
@@ -145,24 +146,24 @@ void checkOne(const std::string& file, const std::string& mediaType, const std::
               Report& report) {
     std::string encoding = declaredEncoding(data);
     if (!encoding.empty() && encoding != "utf-8" && encoding != "utf-16") {
-        report.error(Status::ContentXml, file, 1,
-                     "the file declares the encoding \"" + encoding +
-                         "\"; XML files of a book are UTF-8 (or UTF-16)");
+        report.add(rules::XmlEncoding, file, 1,
+                   "the file declares the encoding \"" + encoding +
+                       "\"; XML files of a book are UTF-8 (or UTF-16)");
     }
     Doctype d = findDoctype(data);
     if (d.externalEntityLine > 0) {
-        report.error(Status::ContentXml, file, d.externalEntityLine,
-                     "the document declares an entity kept in another file; readers never load it");
+        report.add(rules::XmlExternalEntity, file, d.externalEntityLine,
+                   "the document declares an entity kept in another file; readers never load it");
     }
     if (!d.found || (d.publicId.empty() && d.systemId.empty()) || allowed(mediaType, d)) {
         return;
     }
     std::string named =
         d.publicId.empty() ? "SYSTEM \"" + d.systemId + "\"" : "PUBLIC \"" + d.publicId + "\"";
-    report.error(Status::ContentXml, file, d.line,
-                 "the document type declaration names an external DTD (" + named +
-                     ") that is not allowed for " + mediaType +
-                     "; EPUB 3 readers never load it (write <!DOCTYPE html> for XHTML)");
+    report.add(rules::XmlDoctype, file, d.line,
+               "the document type declaration names an external DTD (" + named +
+                   ") that is not allowed for " + mediaType +
+                   "; EPUB 3 readers never load it (write <!DOCTYPE html> for XHTML)");
 }
 
 } // namespace

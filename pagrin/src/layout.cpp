@@ -1,5 +1,7 @@
 #include "layout.h"
 
+#include "registry.h"
+
 #include <cctype>
 #include <map>
 #include <set>
@@ -81,9 +83,9 @@ void checkViewport(const Package& pkg, const Item& item, xmlNodePtr root, Report
     }
     std::string file = shownPath(pkg, item.path);
     if (!meta) {
-        report.error(Status::Layout, file, lineOf(head ? head : root),
-                     "a fixed-layout page needs <meta name=\"viewport\" content=\"width=..., "
-                     "height=...\"> in its head");
+        report.add(rules::LayoutViewport, file, lineOf(head ? head : root),
+                   "a fixed-layout page needs <meta name=\"viewport\" content=\"width=..., "
+                   "height=...\"> in its head");
         return;
     }
     std::set<std::string> repeated;
@@ -93,23 +95,23 @@ void checkViewport(const Package& pkg, const Item& item, xmlNodePtr root, Report
     for (const auto& [name, keyword] : kDimensions) {
         auto it = props.find(name);
         if (it == props.end()) {
-            report.error(Status::Layout, file, lineOf(meta),
-                         std::string("the viewport of a fixed-layout page must give its ") + name);
+            report.add(rules::LayoutViewport, file, lineOf(meta),
+                       std::string("the viewport of a fixed-layout page must give its ") + name);
         } else if (repeated.count(name)) {
-            report.error(Status::Layout, file, lineOf(meta),
-                         std::string("the viewport gives its ") + name + " more than once");
+            report.add(rules::LayoutViewport, file, lineOf(meta),
+                       std::string("the viewport gives its ") + name + " more than once");
         } else if (it->second != keyword && !isPositiveNumber(it->second)) {
-            report.error(Status::Layout, file, lineOf(meta),
-                         std::string("the viewport ") + name + " \"" + it->second +
-                             "\" must be a positive number of pixels or " + keyword);
+            report.add(rules::LayoutViewport, file, lineOf(meta),
+                       std::string("the viewport ") + name + " \"" + it->second +
+                           "\" must be a positive number of pixels or " + keyword);
         }
     }
 }
 
 void checkSvgPage(const Package& pkg, const Item& item, xmlNodePtr root, Report& report) {
     if (isElement(root, kSvgNs, "svg") && !attr(root, "viewBox")) {
-        report.error(Status::Layout, shownPath(pkg, item.path), lineOf(root),
-                     "a fixed-layout SVG page needs a viewBox on its <svg> element");
+        report.add(rules::LayoutSvgViewBox, shownPath(pkg, item.path), lineOf(root),
+                   "a fixed-layout SVG page needs a viewBox on its <svg> element");
     }
 }
 

@@ -6,6 +6,7 @@
 #include "package.h"
 #include "paths.h"
 #include "pause.h"
+#include "registry.h"
 #include "report.h"
 #include "stop.h"
 #include "writer.h"
@@ -64,8 +65,8 @@ void compile(const std::string& packagePath, Report& report, StopGate& gate,
     // "Book.EPUB" gives "Book.epub", the same file where names ignore case.
     if (hasEpubExtension(packagePath) ||
         (canonical(bookPath) != "" && canonical(bookPath) == canonical(packagePath))) {
-        report.error(Status::Usage, packagePath, 0,
-                     "the package would be overwritten by the book; give it the .opf extension");
+        report.add(rules::UsageOverwrite, packagePath, 0,
+                   "the package would be overwritten by the book; give it the .opf extension");
         return;
     }
     // Killed runs cannot clean up after themselves; their books are large.
@@ -187,10 +188,10 @@ void logStop(const std::string& folder, const std::string& packagePath, int sign
         report.note("Package: " + packagePath);
     }
     const char* name = sigabbrev_np(signal);
-    report.error(Status::Stopped, "Pagrin.exe", 0,
-                 std::string("stopped by SIG") + (name ? name : "?") +
-                     " before the book was in place; no book was written and an older one is "
-                     "untouched");
+    report.add(rules::StoppedBySignal, "Pagrin.exe", 0,
+               std::string("stopped by SIG") + (name ? name : "?") +
+                   " before the book was in place; no book was written and an older one is "
+                   "untouched");
     RunLogs logs(folder);
     logs.stage(report);
     logs.commit();
@@ -230,20 +231,20 @@ int main(int argc, char** argv) {
     std::unique_ptr<BookWriter> book;
     try {
         if (argc != 2) {
-            report.error(Status::Usage, "Pagrin.exe", 0,
-                         "expected exactly one argument, the package path: Pagrin.exe "
-                         "PACKAGE.opf (got " +
-                             std::to_string(argc - 1) + ")");
+            report.add(rules::UsageArgument, "Pagrin.exe", 0,
+                       "expected exactly one argument, the package path: Pagrin.exe "
+                       "PACKAGE.opf (got " +
+                           std::to_string(argc - 1) + ")");
         } else if (packagePath.empty()) {
-            report.error(Status::Usage, "Pagrin.exe", 0,
-                         "the package path is empty: Pagrin.exe PACKAGE.opf");
+            report.add(rules::UsageArgument, "Pagrin.exe", 0,
+                       "the package path is empty: Pagrin.exe PACKAGE.opf");
         } else {
             // argv[1] is always a path, even when it starts with '-'.
             compile(packagePath, report, gate, book);
         }
     } catch (const std::exception& e) {
-        report.error(Status::Internal, "Pagrin.exe", 0,
-                     std::string("internal failure: ") + e.what());
+        report.add(rules::InternalFailure, "Pagrin.exe", 0,
+                   std::string("internal failure: ") + e.what());
     }
     report.note("Time taken: " + millisecondsSince(started));
     gate.enterCommit();

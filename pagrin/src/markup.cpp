@@ -1,6 +1,7 @@
 #include "markup.h"
 #include "doctypes.h"
 #include "package3.h"
+#include "registry.h"
 
 #include <algorithm>
 #include <cctype>
@@ -245,8 +246,8 @@ public:
     void run();
 
 private:
-    void error(xmlNodePtr n, std::string msg) {
-        report_.error(Status::Markup, file_, lineOf(n), std::move(msg));
+    void add(const Rule& rule, xmlNodePtr n, std::string msg) {
+        report_.add(rule, file_, lineOf(n), std::move(msg));
     }
     void walk(xmlNodePtr n);
     void checkHtmlElement(xmlNodePtr n, const std::string& name);
@@ -295,14 +296,14 @@ void Markup::checkRoot(xmlNodePtr root) {
         return; // an SVG page
     }
     if (localName(root) != "html") {
-        error(root,
-              "an XHTML document's root element must be <html>, not <" + localName(root) + ">");
+        add(rules::MarkupHtmlRoot, root,
+            "an XHTML document's root element must be <html>, not <" + localName(root) + ">");
         return;
     }
     std::vector<xmlNodePtr> parts = childElements(root);
     if (parts.size() != 2 || !isElement(parts[0], kXhtmlNs, "head") ||
         !isElement(parts[1], kXhtmlNs, "body")) {
-        error(root, "<html> holds a <head> and then a <body>, nothing else");
+        add(rules::MarkupHtmlRoot, root, "<html> holds a <head> and then a <body>, nothing else");
     }
     for (xmlNodePtr head : parts) {
         if (!isElement(head, kXhtmlNs, "head")) {
@@ -311,8 +312,8 @@ void Markup::checkRoot(xmlNodePtr root) {
         for (xmlNodePtr meta : childElements(head)) {
             auto charset = isElement(meta, kXhtmlNs, "meta") ? attr(meta, "charset") : std::nullopt;
             if (charset && lower(trimmed(*charset)) != "utf-8") {
-                error(meta,
-                      "<meta charset=\"" + *charset + "\">: XHTML documents of a book are UTF-8");
+                add(rules::MarkupMetaCharset, meta,
+                    "<meta charset=\"" + *charset + "\">: XHTML documents of a book are UTF-8");
             }
         }
     }
@@ -325,8 +326,9 @@ void Markup::checkPlace(xmlNodePtr n, const std::string& name) {
         return;
     }
     if (nsOf(parent) != kXhtmlNs || !hasToken(rule->second, localName(parent))) {
-        error(n, "<" + name + "> must stand directly inside <" + rule->second + ">, not <" +
-                     localName(parent) + ">");
+        add(rules::MarkupParent, n,
+            "<" + name + "> must stand directly inside <" + rule->second + ">, not <" +
+                localName(parent) + ">");
     }
 }
 
@@ -343,7 +345,8 @@ void Markup::walk(xmlNodePtr n) {
         checkHtmlElement(n, name);
         ++open_[name];
     } else if (ns == kOpsNs && (name == "switch" || name == "trigger")) {
-        report_.warning(file_, lineOf(n), "epub:" + name + " is deprecated; readers may ignore it");
+        report_.add(rules::MarkupDeprecated, file_, lineOf(n),
+                    "epub:" + name + " is deprecated; readers may ignore it");
     }
     for (xmlNodePtr c = n->children; c; c = c->next) {
         walk(c);
@@ -355,34 +358,35 @@ void Markup::walk(xmlNodePtr n) {
 
 void Markup::checkHtmlElement(xmlNodePtr n, const std::string& name) {
     if (!kElements.count(name)) {
-        error(n, "<" + name + "> is not an HTML element");
+        add(rules::MarkupElementUnknown, n, "<" + name + "> is not an HTML element");
         return;
     }
     for (const auto& [inner, outer] : kNoNesting) {
         if (name == inner && open_[outer] > 0) {
-            error(n, "<" + name + "> may not stand inside <" + std::string(outer) + ">");
+            add(rules::MarkupNesting, n,
+                "<" + name + "> may not stand inside <" + std::string(outer) + ">");
         }
     }
     checkPlace(n, name);
     if (name == "area" && open_["map"] == 0) {
-        error(n, "<area> must stand inside a <map>");
+        add(rules::MarkupParent, n, "<area> must stand inside a <map>");
     }
     if (name == "img" && attr(n, "ismap") && open_["a"] == 0) {
-        error(n, "<img ismap> must stand inside a link");
+        add(rules::MarkupParent, n, "<img ismap> must stand inside a link");
     }
     if (name == "title" && trimmed(textOf(n)).empty()) {
-        error(n, "<title> is empty; give the document a title");
+        add(rules::MarkupTitleEmpty, n, "<title> is empty; give the document a title");
     }
     if (name == "bdo" && !attr(n, "dir")) {
-        error(n, "<bdo> needs a dir attribute");
+        add(rules::MarkupRequiredAttribute, n, "<bdo> needs a dir attribute");
     }
     if (name == "img" && !attr(n, "src")) {
-        error(n, "<img> needs a src attribute");
+        add(rules::MarkupRequiredAttribute, n, "<img> needs a src attribute");
     }
     if (name == "link" && hasToken(lower(attr(n, "rel").value_or("")), "stylesheet") &&
         attr(n, "href").value_or("").find('#') != std::string::npos) {
-        error(n,
-              "a style sheet link names a whole file; \"" + *attr(n, "href") + "\" has a fragment");
+        add(rules::MarkupStylesheetFragment, n,
+            "a style sheet link names a whole file; \"" + *attr(n, "href") + "\" has a fragment");
     }
     checkAttributes(n, name);
 }
@@ -408,7 +412,7 @@ void Markup::checkAttributes(xmlNodePtr n, const std::string& name) {
         if (!allowed) {
             std::string msg = "<" + name + "> does not take the attribute ";
             msg += attribute;
-            error(n, std::move(msg));
+            add(rules::MarkupAttributeUnknown, n, std::move(msg));
         }
     }
 }
@@ -417,26 +421,27 @@ void Markup::checkAttributeValue(xmlNodePtr n, const std::string& attribute,
                                  const std::string& value) {
     if (attribute == "id" &&
         (value.empty() || value.find_first_of(" \t\r\n") != std::string::npos)) {
-        error(n, "id=\"" + value + "\" must be one word, without blanks");
+        add(rules::MarkupId, n, "id=\"" + value + "\" must be one word, without blanks");
     } else if (startsWith(attribute, "data-")) {
         std::string rest = attribute.substr(5);
         bool upper =
             std::any_of(rest.begin(), rest.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
         if (rest.empty() || upper || !isNcName(rest)) {
-            error(n, "\"" + attribute +
-                         "\" is no custom data attribute: a name follows data-, "
-                         "in lower case, without colons");
+            add(rules::MarkupDataAttribute, n,
+                "\"" + attribute +
+                    "\" is no custom data attribute: a name follows data-, "
+                    "in lower case, without colons");
         }
     } else if (attribute == "usemap") {
         std::string target = trimmed(value);
         if (target.size() < 2 || target[0] != '#' || !maps_.count(target.substr(1))) {
-            error(n,
-                  "usemap=\"" + value + "\" must be '#' and the name of a <map> of this document");
+            add(rules::MarkupUsemap, n,
+                "usemap=\"" + value + "\" must be '#' and the name of a <map> of this document");
         }
     } else if (attribute == "dir") {
         std::string v = lower(trimmed(value));
         if (v != "ltr" && v != "rtl" && v != "auto") {
-            error(n, "dir=\"" + value + "\" must be ltr, rtl or auto");
+            add(rules::MarkupDir, n, "dir=\"" + value + "\" must be ltr, rtl or auto");
         }
     }
 }
@@ -452,7 +457,7 @@ void Markup::checkIdRefs(xmlNodePtr n, const std::string& attribute, const std::
             std::string msg = attribute;
             msg += "=\"" + trimmed(value) + "\" names \"" + word;
             msg += "\", but no element of this document has that id";
-            error(n, std::move(msg));
+            add(rules::MarkupIdref, n, std::move(msg));
         }
         word.clear();
     }
@@ -462,8 +467,8 @@ void Markup::checkLanguage(xmlNodePtr n) {
     auto lang = attr(n, "lang");
     auto xmlLang = attrNs(n, kXmlNs, "lang");
     if (lang && xmlLang && lower(trimmed(*lang)) != lower(trimmed(*xmlLang))) {
-        error(n, "lang=\"" + *lang + "\" and xml:lang=\"" + *xmlLang +
-                     "\" must name the same language");
+        add(rules::MarkupLang, n,
+            "lang=\"" + *lang + "\" and xml:lang=\"" + *xmlLang + "\" must name the same language");
     }
 }
 
@@ -485,7 +490,7 @@ void Markup::checkEpubType(xmlNodePtr n) {
             std::string msg = "epub:type \"" + word;
             msg += "\" uses the prefix \"" + prefix;
             msg += "\", which the document's epub:prefix does not declare";
-            error(n, std::move(msg));
+            add(rules::MarkupEpubTypePrefix, n, std::move(msg));
         }
         word.clear();
     }

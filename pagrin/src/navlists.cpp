@@ -1,5 +1,7 @@
 #include "navlists.h"
 
+#include "registry.h"
+
 #include <map>
 #include <set>
 
@@ -32,8 +34,8 @@ public:
     void run(xmlNodePtr root);
 
 private:
-    void error(xmlNodePtr n, std::string msg) {
-        report_.error(Status::Navigation, file_, lineOf(n), std::move(msg));
+    void add(const Rule& rule, xmlNodePtr n, std::string msg) {
+        report_.add(rule, file_, lineOf(n), std::move(msg));
     }
     void checkNav(xmlNodePtr nav, const std::string& kind);
     void checkList(xmlNodePtr ol, const std::string& kind);
@@ -62,8 +64,9 @@ void NavLists::run(xmlNodePtr root) {
             if (hasToken(*type, k)) {
                 kind = k;
                 if (++counts[kind] == 2) {
-                    error(n, "the navigation document has a second <nav epub:type=\"" + kind +
-                                 "\">; there may be only one");
+                    add(rules::NavCount, n,
+                        "the navigation document has a second <nav epub:type=\"" + kind +
+                            "\">; there may be only one");
                 }
             }
         }
@@ -81,28 +84,29 @@ void NavLists::checkNav(xmlNodePtr nav, const std::string& kind) {
         ++i;
     }
     if (i >= children.size() || !isElement(children[i], kXhtmlNs, "ol")) {
-        error(i < children.size() ? children[i] : nav,
-              "<nav epub:type=\"" + kind +
-                  "\"> must hold one <ol> list (after an optional heading)");
+        add(rules::NavList, i < children.size() ? children[i] : nav,
+            "<nav epub:type=\"" + kind + "\"> must hold one <ol> list (after an optional heading)");
         return;
     }
     checkList(children[i], kind);
     if (i + 1 < children.size()) {
-        error(children[i + 1], "<nav epub:type=\"" + kind +
-                                   "\"> may hold nothing after its <ol>; "
-                                   "found <" +
-                                   localName(children[i + 1]) + ">");
+        add(rules::NavList, children[i + 1],
+            "<nav epub:type=\"" + kind +
+                "\"> may hold nothing after its <ol>; "
+                "found <" +
+                localName(children[i + 1]) + ">");
     }
 }
 
 void NavLists::checkList(xmlNodePtr ol, const std::string& kind) {
     std::vector<xmlNodePtr> entries = childElements(ol);
     if (entries.empty()) {
-        error(ol, "a navigation list <ol> needs at least one <li>");
+        add(rules::NavList, ol, "a navigation list <ol> needs at least one <li>");
     }
     for (xmlNodePtr li : entries) {
         if (!isElement(li, kXhtmlNs, "li")) {
-            error(li, "a navigation list <ol> may only hold <li>, not <" + localName(li) + ">");
+            add(rules::NavList, li,
+                "a navigation list <ol> may only hold <li>, not <" + localName(li) + ">");
             continue;
         }
         checkEntry(li, kind);
@@ -114,32 +118,38 @@ void NavLists::checkEntry(xmlNodePtr li, const std::string& kind) {
     xmlNodePtr label = parts.empty() ? nullptr : parts[0];
     bool isLink = isElement(label, kXhtmlNs, "a");
     if (!isLink && !isElement(label, kXhtmlNs, "span")) {
-        error(label ? label : li, "each <li> of a navigation list starts with an <a> or a <span>");
+        add(rules::NavList, label ? label : li,
+            "each <li> of a navigation list starts with an <a> or a <span>");
         return;
     }
     if (!hasLabel(label)) {
-        error(label, "<" + localName(label) + "> in a navigation list has no text for its label");
+        add(rules::NavList, label,
+            "<" + localName(label) + "> in a navigation list has no text for its label");
     }
     if (isLink && !attr(label, "href")) {
-        error(label, "<a> in a navigation list needs an href");
+        add(rules::NavList, label, "<a> in a navigation list needs an href");
     } else if (isLink && (kind == "toc" || kind == "page-list" || kind == "landmarks") &&
                resolveRef("", *attr(label, "href")).kind == RefKind::Remote) {
-        error(label, "the " + kind + " list leads into the book; \"" + *attr(label, "href") +
-                         "\" is a remote address");
+        add(rules::NavRemote, label,
+            "the " + kind + " list leads into the book; \"" + *attr(label, "href") +
+                "\" is a remote address");
     }
     if (isLink && kind == "landmarks") {
         checkLandmark(label);
     }
     xmlNodePtr sub = parts.size() > 1 ? parts[1] : nullptr;
     if (sub && !isElement(sub, kXhtmlNs, "ol")) {
-        error(sub, "after its label, an <li> of a navigation list may only hold an <ol>");
+        add(rules::NavList, sub,
+            "after its label, an <li> of a navigation list may only hold an <ol>");
     } else if (!sub && !isLink) {
-        error(label, "a <span> heading in a navigation list must be followed by an <ol>");
+        add(rules::NavList, label,
+            "a <span> heading in a navigation list must be followed by an <ol>");
     } else if (sub) {
         checkList(sub, kind);
     }
     if (parts.size() > 2) {
-        error(parts[2], "an <li> of a navigation list holds one label and at most one <ol>");
+        add(rules::NavList, parts[2],
+            "an <li> of a navigation list holds one label and at most one <ol>");
     }
 }
 
@@ -147,9 +157,10 @@ void NavLists::checkLandmark(xmlNodePtr a) {
     std::string type = trimmed(attrNs(a, kOpsNs, "type").value_or(""));
     std::string href = trimmed(attr(a, "href").value_or(""));
     if (type.empty()) {
-        error(a, "each landmark <a> needs an epub:type saying what it marks");
+        add(rules::NavLandmarks, a, "each landmark <a> needs an epub:type saying what it marks");
     } else if (!landmarks_.emplace(type, href).second) {
-        error(a, "the landmark epub:type=\"" + type + "\" to \"" + href + "\" is listed twice");
+        add(rules::NavLandmarks, a,
+            "the landmark epub:type=\"" + type + "\" to \"" + href + "\" is listed twice");
     }
 }
 
@@ -173,9 +184,9 @@ void NavLists::checkTocOrder(xmlNodePtr nav) {
         }
         if (at->second < last && !warned) {
             warned = true;
-            report_.warning(file_, lineOf(n),
-                            "the table of contents goes back to \"" + ref.path +
-                                "\", which comes earlier in the spine than the entry before");
+            report_.add(rules::NavTocOrder, file_, lineOf(n),
+                        "the table of contents goes back to \"" + ref.path +
+                            "\", which comes earlier in the spine than the entry before");
         }
         last = at->second;
     });

@@ -1,6 +1,7 @@
 #include "overlays.h"
 #include "clock.h"
 #include "mediatypes.h"
+#include "registry.h"
 
 #include <map>
 #include <set>
@@ -37,8 +38,8 @@ public:
     bool usesRemote() const { return remote_; }
 
 private:
-    void error(xmlNodePtr n, std::string msg) {
-        report_.error(Status::MediaOverlay, file_, lineOf(n), std::move(msg));
+    void add(const Rule& rule, xmlNodePtr n, std::string msg) {
+        report_.add(rule, file_, lineOf(n), std::move(msg));
     }
     void checkContainer(xmlNodePtr n);
     void checkPar(xmlNodePtr par);
@@ -61,24 +62,25 @@ private:
 
 void Overlay::run(xmlNodePtr root) {
     if (!isElement(root, kSmilNs, "smil")) {
-        error(root, "a media overlay must have a <smil> root element in the namespace " +
-                        std::string(kSmilNs));
+        add(rules::OverlayRoot, root,
+            "a media overlay must have a <smil> root element in the namespace " +
+                std::string(kSmilNs));
         return;
     }
     if (trimmed(attr(root, "version").value_or("")) != "3.0") {
-        error(root, "a media overlay's <smil> must have version=\"3.0\"");
+        add(rules::OverlayRoot, root, "a media overlay's <smil> must have version=\"3.0\"");
     }
     xmlNodePtr body = nullptr;
     for (xmlNodePtr n : childElements(root)) {
         if (isElement(n, kSmilNs, "body") && !body) {
             body = n;
         } else if (!isElement(n, kSmilNs, "head") || body) {
-            error(n,
-                  "<smil> holds an optional <head>, then one <body>; found <" + localName(n) + ">");
+            add(rules::OverlayRoot, n,
+                "<smil> holds an optional <head>, then one <body>; found <" + localName(n) + ">");
         }
     }
     if (!body) {
-        error(root, "the media overlay has no <body>");
+        add(rules::OverlayRoot, root, "the media overlay has no <body>");
         return;
     }
     checkContainer(body);
@@ -91,7 +93,8 @@ void Overlay::checkContainer(xmlNodePtr n) {
     }
     std::vector<xmlNodePtr> children = childElements(n);
     if (children.empty()) {
-        error(n, "<" + localName(n) + "> of a media overlay holds no <par> or <seq>");
+        add(rules::OverlayStructure, n,
+            "<" + localName(n) + "> of a media overlay holds no <par> or <seq>");
     }
     for (xmlNodePtr c : children) {
         if (isElement(c, kSmilNs, "seq")) {
@@ -99,8 +102,8 @@ void Overlay::checkContainer(xmlNodePtr n) {
         } else if (isElement(c, kSmilNs, "par")) {
             checkPar(c);
         } else {
-            error(c, "<" + localName(n) + "> may only hold <par> and <seq>, not <" + localName(c) +
-                         ">");
+            add(rules::OverlayStructure, c,
+                "<" + localName(n) + "> may only hold <par> and <seq>, not <" + localName(c) + ">");
         }
     }
 }
@@ -113,55 +116,58 @@ void Overlay::checkPar(xmlNodePtr par) {
             if (auto src = attr(c, "src")) {
                 checkTextRef(c, *src);
             } else {
-                error(c, "<text> needs a src naming the text it narrates");
+                add(rules::OverlayStructure, c, "<text> needs a src naming the text it narrates");
             }
         } else if (isElement(c, kSmilNs, "audio")) {
             ++audios;
             checkAudio(c);
         } else {
-            error(c, "<par> may only hold <text> and <audio>, not <" + localName(c) + ">");
+            add(rules::OverlayStructure, c,
+                "<par> may only hold <text> and <audio>, not <" + localName(c) + ">");
         }
     }
     if (texts != 1 || audios > 1) {
-        error(par, "<par> holds exactly one <text> and at most one <audio>");
+        add(rules::OverlayStructure, par, "<par> holds exactly one <text> and at most one <audio>");
     }
 }
 
 void Overlay::checkAudio(xmlNodePtr audio) {
     std::string src = trimmed(attr(audio, "src").value_or(""));
     if (src.empty()) {
-        error(audio, "<audio> needs a src");
+        add(rules::OverlayAudio, audio, "<audio> needs a src");
         return;
     }
     std::optional<double> begin = 0.0, end;
     if (auto v = attr(audio, "clipBegin")) {
         begin = parseClockValue(*v);
         if (!begin) {
-            error(audio, "clipBegin \"" + *v + "\" is not a clock value");
+            add(rules::OverlayClip, audio, "clipBegin \"" + *v + "\" is not a clock value");
         }
     }
     if (auto v = attr(audio, "clipEnd")) {
         end = parseClockValue(*v);
         if (!end) {
-            error(audio, "clipEnd \"" + *v + "\" is not a clock value");
+            add(rules::OverlayClip, audio, "clipEnd \"" + *v + "\" is not a clock value");
         } else if (begin && *end <= *begin) {
-            error(audio, "clipEnd " + *v + " does not come after clipBegin");
+            add(rules::OverlayClip, audio, "clipEnd " + *v + " does not come after clipBegin");
         }
     }
     Ref ref = resolveRef(folderOf(item_.path), src);
     if (ref.kind == RefKind::Remote) {
         remote_ = true;
         if (remoteItem(pkg_, src) < 0) {
-            error(audio, "<audio src=\"" + src + "\"> is a remote resource not in the manifest");
+            add(rules::OverlayAudio, audio,
+                "<audio src=\"" + src + "\"> is a remote resource not in the manifest");
         }
         return;
     }
     auto target = ref.kind == RefKind::Local ? pkg_.byPath.find(ref.path) : pkg_.byPath.end();
     if (target == pkg_.byPath.end()) {
-        error(audio, "<audio src=\"" + src + "\"> is not in the manifest");
+        add(rules::OverlayAudio, audio, "<audio src=\"" + src + "\"> is not in the manifest");
     } else if (!isCoreAudio(pkg_.items[target->second].mediaType)) {
-        error(audio, "<audio src=\"" + src + "\"> is " + pkg_.items[target->second].mediaType +
-                         "; narration must be MP3, MP4 (AAC) or Ogg audio every reader plays");
+        add(rules::OverlayAudio, audio,
+            "<audio src=\"" + src + "\"> is " + pkg_.items[target->second].mediaType +
+                "; narration must be MP3, MP4 (AAC) or Ogg audio every reader plays");
     }
 }
 
@@ -169,22 +175,23 @@ void Overlay::checkTextRef(xmlNodePtr n, const std::string& src) {
     Ref ref = resolveRef(folderOf(item_.path), src);
     auto target = ref.kind == RefKind::Local ? pkg_.byPath.find(ref.path) : pkg_.byPath.end();
     if (target == pkg_.byPath.end()) {
-        error(n, "\"" + src + "\" is not a document of the book");
+        add(rules::OverlayText, n, "\"" + src + "\" is not a document of the book");
         return;
     }
     const Item& doc = pkg_.items[target->second];
     if (!isContentDocument(doc.mediaType)) {
-        error(n, "\"" + src + "\" must name an XHTML or SVG document, not a " + doc.mediaType +
-                     " file");
+        add(rules::OverlayText, n,
+            "\"" + src + "\" must name an XHTML or SVG document, not a " + doc.mediaType + " file");
         return;
     }
     if (referenced_.insert(target->second).second) {
         auto declared = pkg_.mediaOverlay.find(target->second);
         if (declared == pkg_.mediaOverlay.end() || declared->second != item_.id) {
-            error(n, "\"" + doc.path +
-                         "\" is narrated here, so its manifest item needs "
-                         "media-overlay=\"" +
-                         item_.id + "\"");
+            add(rules::OverlayTextItem, n,
+                "\"" + doc.path +
+                    "\" is narrated here, so its manifest item needs "
+                    "media-overlay=\"" +
+                    item_.id + "\"");
         }
     }
     if (ref.fragment.empty()) {
@@ -194,13 +201,14 @@ void Overlay::checkTextRef(xmlNodePtr n, const std::string& src) {
     if (!isElementFragment(ref.fragment)) {
         bool svgView = doc.mediaType == "image/svg+xml" && ref.fragment.rfind("svgView(", 0) == 0;
         if (!svgView) {
-            report_.warning(file_, lineOf(n),
-                            "\"" + src +
-                                "\" does not point to an element by its id; readers may "
-                                "not find the text to highlight");
+            report_.add(rules::OverlayFragmentForm, file_, lineOf(n),
+                        "\"" + src +
+                            "\" does not point to an element by its id; readers may "
+                            "not find the text to highlight");
         }
     } else if (parsed != docs_.end() && !parsed->second.ids.count(ref.fragment)) {
-        error(n, "\"" + src + "\": \"" + doc.path + "\" has no id \"" + ref.fragment + "\"");
+        add(rules::OverlayText, n,
+            "\"" + src + "\": \"" + doc.path + "\" has no id \"" + ref.fragment + "\"");
     } else if (parsed != docs_.end() && localName(n) == "text") {
         checkOrder(n, target->second, ref.fragment);
     }
@@ -222,9 +230,10 @@ void Overlay::checkOrder(xmlNodePtr n, size_t target, const std::string& fragmen
     std::pair<size_t, size_t> here{pos->second, at->second};
     if (here < last_ && !orderWarned_) {
         orderWarned_ = true;
-        error(n, "\"#" + fragment +
-                     "\" comes before the text narrated just earlier; the "
-                     "overlay must follow the reading order");
+        add(rules::OverlayOrder, n,
+            "\"#" + fragment +
+                "\" comes before the text narrated just earlier; the "
+                "overlay must follow the reading order");
     }
     last_ = std::max(last_, here);
 }
@@ -252,15 +261,15 @@ void checkDurations(const Package& pkg, const std::vector<size_t>& overlays, Rep
     }
     auto total = pkg.globalMeta.find("media:duration");
     if (total == pkg.globalMeta.end()) {
-        report.error(Status::MediaOverlay, pkg.argPath, 0,
-                     "the book has media overlays but no <meta property=\"media:duration\"> "
-                     "giving their total length");
+        report.add(rules::OverlayDuration, pkg.argPath, 0,
+                   "the book has media overlays but no <meta property=\"media:duration\"> "
+                   "giving their total length");
     }
     for (const auto& [id, value] : pkg.itemDurations) {
         auto it = pkg.byId.find(id);
         if (it != pkg.byId.end() && pkg.items[it->second].mediaType != kSmilType) {
-            report.error(Status::MediaOverlay, pkg.argPath, pkg.items[it->second].line,
-                         "media:duration refines item \"" + id + "\", which is no media overlay");
+            report.add(rules::OverlayDuration, pkg.argPath, pkg.items[it->second].line,
+                       "media:duration refines item \"" + id + "\", which is no media overlay");
         }
     }
     double sum = 0.0;
@@ -268,19 +277,19 @@ void checkDurations(const Package& pkg, const std::vector<size_t>& overlays, Rep
         const Item& item = pkg.items[index];
         auto own = pkg.itemDurations.find(item.id);
         if (own == pkg.itemDurations.end()) {
-            report.error(Status::MediaOverlay, pkg.argPath, item.line,
-                         "media overlay \"" + item.id +
-                             "\" needs <meta property=\"media:duration\" refines=\"#" + item.id +
-                             "\">");
+            report.add(rules::OverlayDuration, pkg.argPath, item.line,
+                       "media overlay \"" + item.id +
+                           "\" needs <meta property=\"media:duration\" refines=\"#" + item.id +
+                           "\">");
             continue;
         }
         sum += parseClockValue(own->second).value_or(0.0);
     }
     auto stated = total == pkg.globalMeta.end() ? std::nullopt : parseClockValue(total->second);
     if (stated && (*stated - sum > 1.0 || sum - *stated > 1.0)) {
-        report.warning(pkg.argPath, 0,
-                       "media:duration " + total->second +
-                           " is not the sum of the overlays' own durations");
+        report.add(rules::OverlayDurationSum, pkg.argPath, 0,
+                   "media:duration " + total->second +
+                       " is not the sum of the overlays' own durations");
     }
 }
 
@@ -299,9 +308,9 @@ void checkOverlays(const Package& pkg, const ParsedDocs& docs, Report& report) {
         if (!doc.ok()) {
             for (const XmlIssue& issue : doc.issues()) {
                 if (issue.fatal) {
-                    report.error(issue.overLimit ? Status::Limit : Status::ContentXml,
-                                 shownPath(pkg, item.path), issue.line,
-                                 "not well-formed XML: " + issue.message);
+                    report.add(issue.overLimit ? rules::LimitXml : rules::XmlNotWellFormed,
+                               shownPath(pkg, item.path), issue.line,
+                               "not well-formed XML: " + issue.message);
                 }
             }
             continue;
@@ -310,9 +319,9 @@ void checkOverlays(const Package& pkg, const ParsedDocs& docs, Report& report) {
         overlay.run(doc.root());
         narrated[item.id] = overlay.referenced();
         if (overlay.usesRemote() && !hasToken(item.properties, "remote-resources")) {
-            report.error(Status::Property, pkg.argPath, item.line,
-                         "\"" + item.path + "\" plays remote audio, but its item \"" + item.id +
-                             "\" lacks properties=\"remote-resources\"");
+            report.add(rules::PropertyMissing, pkg.argPath, item.line,
+                       "\"" + item.path + "\" plays remote audio, but its item \"" + item.id +
+                           "\" lacks properties=\"remote-resources\"");
         }
     }
     bool styled = pkg.globalMeta.count("media:active-class") ||
@@ -321,16 +330,16 @@ void checkOverlays(const Package& pkg, const ParsedDocs& docs, Report& report) {
         const Item& item = pkg.items[index];
         auto reached = narrated.find(overlayId);
         if (reached != narrated.end() && !reached->second.count(index)) {
-            report.error(Status::MediaOverlay, pkg.argPath, item.line,
-                         "item \"" + item.id + "\" names media overlay \"" + overlayId +
-                             "\", which narrates none of its text");
+            report.add(rules::OverlayNarratesNone, pkg.argPath, item.line,
+                       "item \"" + item.id + "\" names media overlay \"" + overlayId +
+                           "\", which narrates none of its text");
         }
         auto parsed = docs.find(index);
         if (styled && parsed != docs.end() && !hasStyles(parsed->second.doc.root())) {
-            report.error(Status::MediaOverlay, shownPath(pkg, item.path),
-                         lineOf(parsed->second.doc.root()),
-                         "the package names classes for narrated text (media:active-class), "
-                         "but this narrated document has no styles to show them");
+            report.add(rules::OverlayActiveClass, shownPath(pkg, item.path),
+                       lineOf(parsed->second.doc.root()),
+                       "the package names classes for narrated text (media:active-class), "
+                       "but this narrated document has no styles to show them");
         }
     }
     checkDurations(pkg, overlays, report);

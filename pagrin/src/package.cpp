@@ -1,6 +1,7 @@
 #include "package.h"
 #include "legacy.h"
 #include "package3.h"
+#include "registry.h"
 
 #include <algorithm>
 #include <cctype>
@@ -90,8 +91,8 @@ public:
     bool run();
 
 private:
-    void error(Status s, long line, std::string msg) {
-        report_.error(s, pkg_.argPath, line, std::move(msg));
+    void add(const Rule& rule, long line, std::string msg) {
+        report_.add(rule, pkg_.argPath, line, std::move(msg));
     }
     void checkMetadata(xmlNodePtr root, xmlNodePtr metadata);
     void loadManifest(xmlNodePtr manifest);
@@ -118,16 +119,16 @@ bool Loader::openPackage() {
     case ReadResult::Ok:
         break;
     case ReadResult::Missing:
-        error(Status::MissingFile, 0, "the package file does not exist");
+        add(rules::MissingPackage, 0, "the package file does not exist");
         return false;
     case ReadResult::NotRegular:
-        error(Status::MissingFile, 0, "the package is not a regular file");
+        add(rules::MissingPackage, 0, "the package is not a regular file");
         return false;
     case ReadResult::TooLarge:
-        error(Status::Limit, 0, "the package file " + why + "; it is not read");
+        add(rules::LimitSize, 0, "the package file " + why + "; it is not read");
         return false;
     default:
-        error(Status::MissingFile, 0, "the package file cannot be read: it " + why);
+        add(rules::MissingPackage, 0, "the package file cannot be read: it " + why);
         return false;
     }
     pkg_.name = baseName(pkg_.argPath);
@@ -135,7 +136,7 @@ bool Loader::openPackage() {
     pkg_.rootReal = canonical(folder);
     pkg_.folder = UniqueFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (pkg_.rootReal.empty() || !pkg_.folder.valid()) {
-        error(Status::MissingFile, 0, "the package folder cannot be opened");
+        add(rules::MissingPackage, 0, "the package folder cannot be opened");
         return false;
     }
     return true;
@@ -149,9 +150,10 @@ bool Loader::run() {
     if (!doc.ok()) {
         for (const XmlIssue& issue : doc.issues()) {
             if (issue.overLimit) {
-                error(Status::Limit, issue.line, "the package is not read: " + issue.message);
+                add(rules::LimitXml, issue.line, "the package is not read: " + issue.message);
             } else if (issue.fatal) {
-                error(Status::PackageXml, issue.line, "not well-formed XML: " + issue.message);
+                add(rules::PackageNotWellFormed, issue.line,
+                    "not well-formed XML: " + issue.message);
             }
         }
         return false;
@@ -159,24 +161,24 @@ bool Loader::run() {
     xmlNodePtr root = doc.root();
     ns_ = nsOf(root);
     if (localName(root) != "package" || (ns_ != kOpfNs && ns_ != kOebNs)) {
-        error(Status::PackageXml, lineOf(root),
-              "the root element must be <package> in the namespace " + std::string(kOpfNs) +
-                  ", found <" + localName(root) + "> in \"" + ns_ + "\"");
+        add(rules::PackageRoot, lineOf(root),
+            "the root element must be <package> in the namespace " + std::string(kOpfNs) +
+                ", found <" + localName(root) + "> in \"" + ns_ + "\"");
         return false;
     }
     pkg_.legacy = ns_ == kOebNs;
     auto version = attr(root, "version");
     pkg_.version = version ? trimmed(*version) : "";
     if (pkg_.version.empty()) {
-        error(Status::PackageXml, lineOf(root),
-              "<package> has no version attribute (use version=\"2.0\" or \"3.0\")");
+        add(rules::PackageVersion, lineOf(root),
+            "<package> has no version attribute (use version=\"2.0\" or \"3.0\")");
     } else if (pkg_.version[0] == '3') {
         pkg_.major = 3;
     } else if (pkg_.version[0] == '2' || pkg_.version[0] == '1') {
         pkg_.major = 2;
     } else {
-        error(Status::PackageXml, lineOf(root),
-              "package version \"" + pkg_.version + "\" is not supported (2.0 or 3.0)");
+        add(rules::PackageVersion, lineOf(root),
+            "package version \"" + pkg_.version + "\" is not supported (2.0 or 3.0)");
     }
 
     xmlNodePtr metadata = firstChild(root, ns_, "metadata");
@@ -199,7 +201,7 @@ bool Loader::run() {
 
 void Loader::checkMetadata(xmlNodePtr root, xmlNodePtr metadata) {
     if (!metadata) {
-        error(Status::Metadata, lineOf(root), "the package has no <metadata>");
+        add(rules::MetadataMissing, lineOf(root), "the package has no <metadata>");
         return;
     }
     // The old Open eBook form capitalises the element names (dc:Title) and
@@ -227,14 +229,14 @@ void Loader::checkMetadata(xmlNodePtr root, xmlNodePtr metadata) {
         bool any = false;
         for (xmlNodePtr n : found) {
             if (trimmed(textOf(n)).empty()) {
-                error(Status::Metadata, lineOf(n), std::string("<") + what + "> is empty");
+                add(rules::MetadataRequired, lineOf(n), std::string("<") + what + "> is empty");
             } else {
                 any = true;
             }
         }
         if (found.empty()) {
-            error(Status::Metadata, lineOf(metadata),
-                  std::string("<metadata> has no <") + what + ">");
+            add(rules::MetadataRequired, lineOf(metadata),
+                std::string("<metadata> has no <") + what + ">");
         }
         return any;
     };
@@ -244,8 +246,8 @@ void Loader::checkMetadata(xmlNodePtr root, xmlNodePtr metadata) {
 
     auto uid = attr(root, "unique-identifier");
     if (!uid || trimmed(*uid).empty()) {
-        error(Status::Metadata, lineOf(root),
-              "<package> has no unique-identifier attribute naming the book's dc:identifier");
+        add(rules::MetadataUniqueIdentifier, lineOf(root),
+            "<package> has no unique-identifier attribute naming the book's dc:identifier");
     } else {
         bool found = false;
         for (xmlNodePtr n : identifiers) {
@@ -257,26 +259,26 @@ void Loader::checkMetadata(xmlNodePtr root, xmlNodePtr metadata) {
             }
         }
         if (!found) {
-            error(Status::Metadata, lineOf(root),
-                  "unique-identifier=\"" + trimmed(*uid) +
-                      "\" does not match the id of any <dc:identifier>");
+            add(rules::MetadataUniqueIdentifier, lineOf(root),
+                "unique-identifier=\"" + trimmed(*uid) +
+                    "\" does not match the id of any <dc:identifier>");
         }
     }
     if (pkg_.major == 3) {
         if (modified.empty()) {
-            error(Status::Metadata, lineOf(metadata),
-                  "a 3.0 package needs <meta property=\"dcterms:modified\">, e.g. "
-                  "2024-01-31T12:00:00Z");
+            add(rules::MetadataModified, lineOf(metadata),
+                "a 3.0 package needs <meta property=\"dcterms:modified\">, e.g. "
+                "2024-01-31T12:00:00Z");
         } else if (modified.size() > 1) {
-            error(Status::Metadata, lineOf(modified[1]),
-                  "<meta property=\"dcterms:modified\"> appears more than once");
+            add(rules::MetadataModified, lineOf(modified[1]),
+                "<meta property=\"dcterms:modified\"> appears more than once");
         }
     }
 }
 
 void Loader::loadManifest(xmlNodePtr manifest) {
     if (!manifest) {
-        error(Status::Manifest, 0, "the package has no <manifest>");
+        add(rules::ManifestEmpty, 0, "the package has no <manifest>");
         return;
     }
     for (xmlNodePtr n : childElements(manifest)) {
@@ -285,7 +287,7 @@ void Loader::loadManifest(xmlNodePtr manifest) {
         }
     }
     if (pkg_.items.empty()) {
-        error(Status::Manifest, lineOf(manifest), "the manifest lists no items");
+        add(rules::ManifestEmpty, lineOf(manifest), "the manifest lists no items");
     }
 }
 
@@ -316,20 +318,20 @@ void Loader::checkItemAttributes(const Item& item, const std::string& label) {
         }
     }
     if (!missing.empty()) {
-        error(Status::Manifest, item.line, label + " lacks " + missing);
+        add(rules::ManifestItemAttributes, item.line, label + " lacks " + missing);
     }
     if (item.id.empty()) {
         return;
     }
     if (!isNcName(item.id)) {
-        error(Status::Manifest, item.line,
-              "id \"" + item.id + "\" is not a valid XML name (no colons or spaces)");
+        add(rules::ManifestId, item.line,
+            "id \"" + item.id + "\" is not a valid XML name (no colons or spaces)");
     }
     auto [it, fresh] = pkg_.byId.emplace(item.id, pkg_.items.size());
     if (!fresh) {
-        error(Status::Manifest, item.line,
-              "id \"" + item.id + "\" is already used on line " +
-                  std::to_string(pkg_.items[it->second].line));
+        add(rules::ManifestId, item.line,
+            "id \"" + item.id + "\" is already used on line " +
+                std::to_string(pkg_.items[it->second].line));
     }
 }
 
@@ -343,53 +345,53 @@ bool Loader::placeItem(Item& item, const std::string& label) {
         item.remote = true;
         return false;
     case RefKind::BadRemote:
-        error(Status::UnsafePath, item.line,
-              named + " is no web address (http://host/...) and no file of the package");
+        add(rules::UnsafeScheme, item.line,
+            named + " is no web address (http://host/...) and no file of the package");
         return false;
     case RefKind::OtherUri:
-        error(Status::UnsafePath, item.line,
-              named + " uses the " + ref.scheme +
-                  ": scheme; only files inside the package folder can be packed");
+        add(rules::UnsafeScheme, item.line,
+            named + " uses the " + ref.scheme +
+                ": scheme; only files inside the package folder can be packed");
         return false;
     case RefKind::Absolute:
-        error(Status::UnsafePath, item.line,
-              named + " is an absolute path; make it relative to the package");
+        add(rules::UnsafeOutside, item.line,
+            named + " is an absolute path; make it relative to the package");
         return false;
     case RefKind::Escapes:
-        error(Status::UnsafePath, item.line, named + " leads outside the package folder");
+        add(rules::UnsafeOutside, item.line, named + " leads outside the package folder");
         return false;
     case RefKind::SameDocument:
-        error(Status::Manifest, item.line, named + " names no file");
+        add(rules::ManifestHref, item.line, named + " names no file");
         return false;
     case RefKind::Local:
         break;
     }
     if (!ref.fragment.empty() || item.href.find('#') != std::string::npos) {
-        error(Status::Manifest, item.line, named + " must name a file, without #fragment");
+        add(rules::ManifestHref, item.line, named + " must name a file, without #fragment");
         return false;
     }
     if (std::any_of(ref.path.begin(), ref.path.end(),
                     [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
         // %00 would cut the name short when the file is opened.
-        error(Status::UnsafePath, item.line, named + " encodes control characters");
+        add(rules::UnsafeName, item.line, named + " encodes control characters");
         return false;
     }
     if (ref.path.find('\\') != std::string::npos) {
-        error(Status::UnsafePath, item.line,
-              named + " contains a backslash, which some readers take as a folder separator; "
-                      "use '/'");
+        add(rules::UnsafeName, item.line,
+            named + " contains a backslash, which some readers take as a folder separator; "
+                    "use '/'");
         return false;
     }
     item.path = ref.path;
     if (item.path == pkg_.name) {
-        error(Status::Manifest, item.line, label + " lists the package file itself");
+        add(rules::ManifestSelf, item.line, label + " lists the package file itself");
         return false;
     }
     auto [it, fresh] = pkg_.byPath.emplace(item.path, pkg_.items.size());
     if (!fresh) {
-        error(Status::Manifest, item.line,
-              label + " names the file \"" + item.path + "\", already listed on line " +
-                  std::to_string(pkg_.items[it->second].line));
+        add(rules::ManifestDuplicate, item.line,
+            label + " names the file \"" + item.path + "\", already listed on line " +
+                std::to_string(pkg_.items[it->second].line));
         return false;
     }
     return true;
@@ -403,36 +405,36 @@ void Loader::openItem(Item& item, const std::string& label) {
     case ReadResult::Ok:
         break;
     case ReadResult::Escapes:
-        error(Status::UnsafePath, item.line, named + why);
+        add(rules::UnsafeOutside, item.line, named + why);
         return;
     case ReadResult::Missing:
     case ReadResult::NotRegular:
-        error(Status::MissingFile, item.line, label + ": the file \"" + item.path + "\" " + why);
+        add(rules::MissingFile, item.line, label + ": the file \"" + item.path + "\" " + why);
         return;
     case ReadResult::TooLong:
-        error(Status::MissingFile, item.line,
-              label + ": the file cannot be opened: it " + why + " (" +
-                  std::to_string(item.path.size()) + " bytes)");
+        add(rules::MissingFile, item.line,
+            label + ": the file cannot be opened: it " + why + " (" +
+                std::to_string(item.path.size()) + " bytes)");
         return;
     default:
-        error(Status::MissingFile, item.line, named + "cannot be read: it " + why);
+        add(rules::MissingFile, item.line, named + "cannot be read: it " + why);
         return;
     }
     item.size = item.file.size;
     bool whole = keptWhole(modernMediaType(item.mediaType));
     if (whole && item.size > kMaxParsedBytes) {
-        error(Status::Limit, item.line,
-              named + "is " + std::to_string(item.size >> 20) + " MB; documents that are checked " +
-                  "may be at most " + std::to_string(kMaxParsedBytes >> 20) + " MB");
+        add(rules::LimitSize, item.line,
+            named + "is " + std::to_string(item.size >> 20) + " MB; documents that are checked " +
+                "may be at most " + std::to_string(kMaxParsedBytes >> 20) + " MB");
         return;
     }
     bool more = false;
     if (!readUpTo(fd.get(), whole ? kMaxParsedBytes : kHeadBytes, item.data, more, why)) {
-        error(Status::MissingFile, item.line, named + "cannot be read: " + why);
+        add(rules::MissingFile, item.line, named + "cannot be read: " + why);
         return;
     }
     if (whole && more) {
-        error(Status::Limit, item.line, named + "grew beyond the size documents may have");
+        add(rules::LimitSize, item.line, named + "grew beyond the size documents may have");
         return;
     }
     item.head = item.data.substr(0, kHeadBytes);
@@ -448,15 +450,15 @@ void Loader::openItem(Item& item, const std::string& label) {
 void Loader::modernizeItemType(Item& item, const std::string& label) {
     if (pkg_.legacy) {
         if (item.mediaType == "text/html") {
-            report_.warning(pkg_.argPath, item.line,
-                            label + " has media-type text/html; it is packed as "
-                                    "application/xhtml+xml and must be well-formed XML");
+            report_.add(rules::ManifestHtmlType, pkg_.argPath, item.line,
+                        label + " has media-type text/html; it is packed as "
+                                "application/xhtml+xml and must be well-formed XML");
         }
         item.mediaType = modernMediaType(item.mediaType);
     } else if (pkg_.major == 2 && item.mediaType == "text/html") {
-        report_.warning(pkg_.argPath, item.line,
-                        label + " has media-type text/html; XHTML files should be declared "
-                                "application/xhtml+xml");
+        report_.add(rules::ManifestHtmlType, pkg_.argPath, item.line,
+                    label + " has media-type text/html; XHTML files should be declared "
+                            "application/xhtml+xml");
     }
 }
 
@@ -464,9 +466,9 @@ void Loader::checkFallbacks() {
     for (const Item& item : pkg_.items) {
         for (const std::string* target : {&item.fallback, &item.fallbackStyle}) {
             if (!target->empty() && !pkg_.byId.count(*target)) {
-                error(Status::Manifest, item.line,
-                      "item \"" + item.id + "\" falls back to \"" + *target +
-                          "\", which is not a manifest id");
+                add(rules::ManifestFallback, item.line,
+                    "item \"" + item.id + "\" falls back to \"" + *target +
+                        "\", which is not a manifest id");
             }
         }
         // A chain that comes back on itself never reaches something readable.
@@ -474,8 +476,8 @@ void Loader::checkFallbacks() {
         std::string next = item.fallback;
         while (!next.empty() && pkg_.byId.count(next)) {
             if (!seen.insert(next).second) {
-                error(Status::Manifest, item.line,
-                      "the fallback chain of item \"" + item.id + "\" loops back on itself");
+                add(rules::ManifestFallback, item.line,
+                    "the fallback chain of item \"" + item.id + "\" loops back on itself");
                 break;
             }
             next = pkg_.items[pkg_.byId.at(next)].fallback;
@@ -500,9 +502,9 @@ bool Loader::reachesContent(size_t index) const {
 
 void Loader::checkSpine(xmlNodePtr spine) {
     if (!spine) {
-        error(Status::Spine, 0,
-              "the package has no <spine>, so readers would not know the "
-              "reading order");
+        add(rules::SpineEmpty, 0,
+            "the package has no <spine>, so readers would not know the "
+            "reading order");
         return;
     }
     pkg_.spineLine = lineOf(spine);
@@ -513,38 +515,38 @@ void Loader::checkSpine(xmlNodePtr spine) {
         }
         std::string idref = trimmed(attr(n, "idref").value_or(""));
         if (idref.empty()) {
-            error(Status::Spine, lineOf(n), "<itemref> has no idref");
+            add(rules::SpineIdref, lineOf(n), "<itemref> has no idref");
             continue;
         }
         auto [it, fresh] = seen.emplace(idref, lineOf(n));
         if (!fresh) {
-            error(Status::Spine, lineOf(n),
-                  "itemref \"" + idref + "\" repeats the one on line " +
-                      std::to_string(it->second) + "; each item may appear once in the spine");
+            add(rules::SpineRepeated, lineOf(n),
+                "itemref \"" + idref + "\" repeats the one on line " + std::to_string(it->second) +
+                    "; each item may appear once in the spine");
             continue;
         }
         auto item = pkg_.byId.find(idref);
         if (item == pkg_.byId.end()) {
-            error(Status::Spine, lineOf(n),
-                  "itemref idref=\"" + idref + "\" names no manifest item");
+            add(rules::SpineIdref, lineOf(n),
+                "itemref idref=\"" + idref + "\" names no manifest item");
             continue;
         }
         const Item& target = pkg_.items[item->second];
         if (target.remote) {
             // Only audio, video and fonts may stay on the network, and a
             // reader must be able to open every page of the book offline.
-            error(Status::Spine, lineOf(n),
-                  "itemref \"" + idref + "\" is the remote resource \"" + target.href +
-                      "\"; the pages of the reading order must be files of the book");
+            add(rules::SpineItemType, lineOf(n),
+                "itemref \"" + idref + "\" is the remote resource \"" + target.href +
+                    "\"; the pages of the reading order must be files of the book");
         } else if (!reachesContent(item->second)) {
-            error(Status::Spine, lineOf(n),
-                  "itemref \"" + idref + "\" is a " + target.mediaType +
-                      " file; the spine takes XHTML (or an item with a fallback to XHTML)");
+            add(rules::SpineItemType, lineOf(n),
+                "itemref \"" + idref + "\" is a " + target.mediaType +
+                    " file; the spine takes XHTML (or an item with a fallback to XHTML)");
         }
         pkg_.spine.push_back(item->second);
     }
     if (seen.empty()) {
-        error(Status::Spine, pkg_.spineLine, "the spine lists no itemref");
+        add(rules::SpineEmpty, pkg_.spineLine, "the spine lists no itemref");
     }
 }
 
@@ -553,30 +555,30 @@ void Loader::checkNavigation(xmlNodePtr spine) {
     if (!toc.empty()) {
         auto it = pkg_.byId.find(toc);
         if (it == pkg_.byId.end()) {
-            error(Status::Navigation, pkg_.spineLine,
-                  "spine toc=\"" + toc + "\" names no manifest item");
+            add(rules::NavNcxToc, pkg_.spineLine,
+                "spine toc=\"" + toc + "\" names no manifest item");
         } else if (pkg_.items[it->second].mediaType != kNcxType) {
-            error(Status::Navigation, pkg_.spineLine,
-                  "spine toc=\"" + toc + "\" names a " + pkg_.items[it->second].mediaType +
-                      " item; it must name the NCX (" + kNcxType + ")");
+            add(rules::NavNcxToc, pkg_.spineLine,
+                "spine toc=\"" + toc + "\" names a " + pkg_.items[it->second].mediaType +
+                    " item; it must name the NCX (" + kNcxType + ")");
         } else {
             pkg_.tocId = toc;
         }
     } else if (pkg_.major == 2 && !pkg_.legacy && spine) {
-        error(Status::Navigation, pkg_.spineLine,
-              "the spine has no toc attribute naming the NCX table of contents");
+        add(rules::NavNcxToc, pkg_.spineLine,
+            "the spine has no toc attribute naming the NCX table of contents");
     }
     if (spine && pkg_.major == 2) {
         auto pageMap = attr(spine, "page-map");
         if (pageMap && !pkg_.byId.count(trimmed(*pageMap))) {
-            report_.warning(pkg_.argPath, pkg_.spineLine,
-                            "spine page-map=\"" + trimmed(*pageMap) +
-                                "\" names no manifest item; readers will ignore it");
+            report_.add(rules::SpinePageMap, pkg_.argPath, pkg_.spineLine,
+                        "spine page-map=\"" + trimmed(*pageMap) +
+                            "\" names no manifest item; readers will ignore it");
         }
         if (pageMap) {
-            report_.warning(pkg_.argPath, pkg_.spineLine,
-                            "spine page-map is an extension only some readers use; epubcheck 4.x "
-                            "reports it as an error");
+            report_.add(rules::SpinePageMap, pkg_.argPath, pkg_.spineLine,
+                        "spine page-map is an extension only some readers use; epubcheck 4.x "
+                        "reports it as an error");
         }
     }
     if (pkg_.major == 3) {
@@ -587,20 +589,20 @@ void Loader::checkNavigation(xmlNodePtr spine) {
             }
         }
         if (navs.empty()) {
-            error(Status::Navigation, 0,
-                  "no manifest item has properties=\"nav\"; a 3.0 package needs one "
-                  "navigation document");
+            add(rules::NavDocument, 0,
+                "no manifest item has properties=\"nav\"; a 3.0 package needs one "
+                "navigation document");
         } else if (navs.size() > 1) {
             for (size_t k = 1; k < navs.size(); ++k) {
-                error(Status::Navigation, pkg_.items[navs[k]].line,
-                      "item \"" + pkg_.items[navs[k]].id +
-                          "\" is a second properties=\"nav\" item; only one is allowed");
+                add(rules::NavDocument, pkg_.items[navs[k]].line,
+                    "item \"" + pkg_.items[navs[k]].id +
+                        "\" is a second properties=\"nav\" item; only one is allowed");
             }
         } else {
             const Item& nav = pkg_.items[navs[0]];
             if (nav.mediaType != "application/xhtml+xml") {
-                error(Status::Navigation, nav.line,
-                      "the navigation document \"" + nav.id + "\" must be application/xhtml+xml");
+                add(rules::NavDocument, nav.line,
+                    "the navigation document \"" + nav.id + "\" must be application/xhtml+xml");
             } else {
                 pkg_.navItem = static_cast<long>(navs[0]);
             }
@@ -624,12 +626,12 @@ void Loader::checkGuide(xmlNodePtr guide) {
         }
         auto it = ref.kind == RefKind::Local ? pkg_.byPath.find(ref.path) : pkg_.byPath.end();
         if (it == pkg_.byPath.end()) {
-            error(Status::Reference, lineOf(n),
-                  "guide reference href=\"" + href + "\" is not a manifest item");
+            add(rules::RefGuide, lineOf(n),
+                "guide reference href=\"" + href + "\" is not a manifest item");
         } else if (!isContentDocument(pkg_.items[it->second].mediaType)) {
-            error(Status::Reference, lineOf(n),
-                  "guide reference href=\"" + href + "\" points to a " +
-                      pkg_.items[it->second].mediaType + " file; it must point to XHTML");
+            add(rules::RefGuide, lineOf(n),
+                "guide reference href=\"" + href + "\" points to a " +
+                    pkg_.items[it->second].mediaType + " file; it must point to XHTML");
         }
     }
 }

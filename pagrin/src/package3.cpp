@@ -1,6 +1,7 @@
 #include "package3.h"
 #include "clock.h"
 #include "mediatypes.h"
+#include "registry.h"
 
 #include <algorithm>
 #include <cctype>
@@ -128,11 +129,8 @@ public:
     void run(xmlNodePtr root);
 
 private:
-    void error(Status s, long line, std::string msg) {
-        report_.error(s, pkg_.argPath, line, std::move(msg));
-    }
-    void warning(long line, std::string msg) {
-        report_.warning(pkg_.argPath, line, std::move(msg));
+    void add(const Rule& rule, long line, std::string msg) {
+        report_.add(rule, pkg_.argPath, line, std::move(msg));
     }
     void readPrefixes(xmlNodePtr root);
     bool checkPrefixed(xmlNodePtr n, const std::string& name, const char* what);
@@ -161,7 +159,7 @@ void Package3::run(xmlNodePtr root) {
     if (auto dir = attr(root, "dir")) {
         std::string v = trimmed(*dir);
         if (v != "ltr" && v != "rtl" && v != "auto") {
-            error(Status::PackageXml, lineOf(root), "dir=\"" + v + "\" must be ltr, rtl or auto");
+            add(rules::PackageDir, lineOf(root), "dir=\"" + v + "\" must be ltr, rtl or auto");
         }
     }
     forEachElement(root, [&](xmlNodePtr n) {
@@ -200,14 +198,14 @@ void Package3::readPrefixes(xmlNodePtr root) {
         if (t[i].size() > 1 && t[i].back() == ':' && i + 1 < t.size()) {
             std::string prefix = t[i].substr(0, t[i].size() - 1);
             if (prefix == "_") {
-                error(Status::Metadata, lineOf(root), "the prefix \"_\" may not be declared");
+                add(rules::MetadataPrefix, lineOf(root), "the prefix \"_\" may not be declared");
             }
             prefixes_.insert(prefix);
             ++i;
         } else {
-            error(Status::Metadata, lineOf(root),
-                  "the prefix attribute is malformed near \"" + t[i] +
-                      "\"; write \"name: URI\" pairs");
+            add(rules::MetadataPrefix, lineOf(root),
+                "the prefix attribute is malformed near \"" + t[i] +
+                    "\"; write \"name: URI\" pairs");
             return;
         }
     }
@@ -221,9 +219,9 @@ bool Package3::checkPrefixed(xmlNodePtr n, const std::string& name, const char* 
     }
     std::string prefix = name.substr(0, colon);
     if (!isReservedPrefix(prefix) && !prefixes_.count(prefix)) {
-        error(Status::Metadata, lineOf(n),
-              std::string(what) + " \"" + name + "\" uses the prefix \"" + prefix +
-                  "\", which the package's prefix attribute does not declare");
+        add(rules::MetadataPrefixUndeclared, lineOf(n),
+            std::string(what) + " \"" + name + "\" uses the prefix \"" + prefix +
+                "\", which the package's prefix attribute does not declare");
     }
     return true;
 }
@@ -244,29 +242,30 @@ void Package3::checkRefines(xmlNodePtr n) {
     }
     if (ref.kind == RefKind::SameDocument) {
         if (ref.fragment.empty()) {
-            error(Status::Metadata, lineOf(n),
-                  "refines=\"" + v + "\" must be '#' and the id of the element it refines");
+            add(rules::MetadataRefines, lineOf(n),
+                "refines=\"" + v + "\" must be '#' and the id of the element it refines");
         } else if (!ids_.count(ref.fragment)) {
-            error(Status::Metadata, lineOf(n),
-                  "refines=\"" + v + "\" names no element of the package; no id \"" + ref.fragment +
-                      "\"");
+            add(rules::MetadataRefines, lineOf(n),
+                "refines=\"" + v + "\" names no element of the package; no id \"" + ref.fragment +
+                    "\"");
         }
         return;
     }
     if (ref.kind != RefKind::Local) {
-        error(Status::Metadata, lineOf(n),
-              "refines=\"" + v +
-                  "\" must be a relative URL: '#' and the id of an element of the package, or a "
-                  "file of the book");
+        add(rules::MetadataRefines, lineOf(n),
+            "refines=\"" + v +
+                "\" must be a relative URL: '#' and the id of an element of the package, or a "
+                "file of the book");
         return;
     }
     auto target = pkg_.byPath.find(ref.path);
     if (target == pkg_.byPath.end()) {
-        error(Status::Metadata, lineOf(n),
-              "refines=\"" + v + "\": \"" + ref.path + "\" is not in the manifest");
+        add(rules::MetadataRefines, lineOf(n),
+            "refines=\"" + v + "\": \"" + ref.path + "\" is not in the manifest");
     } else if (ref.fragment.empty()) {
-        warning(lineOf(n), "refines=\"" + v + "\" names a file; refine its manifest item (\"#" +
-                               pkg_.items[target->second].id + "\") instead");
+        add(rules::MetadataRefines, lineOf(n),
+            "refines=\"" + v + "\" names a file; refine its manifest item (\"#" +
+                pkg_.items[target->second].id + "\") instead");
     } else {
         pkg_.elementRefs.push_back({target->second, ref.fragment, lineOf(n), "refines"});
     }
@@ -277,7 +276,7 @@ void Package3::checkMeta(xmlNodePtr n) {
     if (!property) {
         // The 2.0 form (name/content) is still allowed for older readers.
         if (!attr(n, "name")) {
-            error(Status::Metadata, lineOf(n), "<meta> has no property attribute");
+            add(rules::MetadataMeta, lineOf(n), "<meta> has no property attribute");
         }
         return;
     }
@@ -286,23 +285,23 @@ void Package3::checkMeta(xmlNodePtr n) {
     bool refines = attr(n, "refines").has_value();
     checkRefines(n);
     if (value.empty()) {
-        error(Status::Metadata, lineOf(n), "<meta property=\"" + prop + "\"> has no value");
+        add(rules::MetadataMeta, lineOf(n), "<meta property=\"" + prop + "\"> has no value");
         return;
     }
     if (prop.empty()) {
-        error(Status::Metadata, lineOf(n), "<meta> has an empty property attribute");
+        add(rules::MetadataMeta, lineOf(n), "<meta> has an empty property attribute");
         return;
     }
     if (!checkPrefixed(n, prop, "meta property")) {
         auto known = kMetaProperties.find(prop);
         if (known == kMetaProperties.end()) {
-            error(Status::Metadata, lineOf(n),
-                  "meta property \"" + prop +
-                      "\" is not in the package's vocabulary; use a prefix for other "
-                      "vocabularies");
+            add(rules::MetadataVocabulary, lineOf(n),
+                "meta property \"" + prop +
+                    "\" is not in the package's vocabulary; use a prefix for other "
+                    "vocabularies");
         } else if (known->second && !refines) {
-            error(Status::Metadata, lineOf(n),
-                  "meta property \"" + prop + "\" must refine another element (refines=\"#id\")");
+            add(rules::MetadataRefinesRequired, lineOf(n),
+                "meta property \"" + prop + "\" must refine another element (refines=\"#id\")");
         }
         return;
     }
@@ -316,28 +315,28 @@ void Package3::checkMetaValue(xmlNodePtr n, const std::string& prop, const std::
                               bool refines) {
     if (prop == "dcterms:modified") {
         if (refines) {
-            error(Status::Metadata, lineOf(n), "dcterms:modified must not refine anything");
+            add(rules::MetadataModified, lineOf(n), "dcterms:modified must not refine anything");
         } else if (!isModifiedDate(value)) {
-            error(Status::Metadata, lineOf(n),
-                  "dcterms:modified \"" + value + "\" must be written CCYY-MM-DDThh:mm:ssZ");
+            add(rules::MetadataModified, lineOf(n),
+                "dcterms:modified \"" + value + "\" must be written CCYY-MM-DDThh:mm:ssZ");
         }
     } else if (prop.rfind("rendition:", 0) == 0) {
         checkRenditionMeta(n, prop, value, refines);
     } else if (prop == "media:duration") {
         if (!parseClockValue(value)) {
-            error(Status::MediaOverlay, lineOf(n),
-                  "media:duration \"" + value + "\" is not a clock value (e.g. 0:01:30.5)");
+            add(rules::OverlayDuration, lineOf(n),
+                "media:duration \"" + value + "\" is not a clock value (e.g. 0:01:30.5)");
         } else if (refines) {
             std::string target = trimmed(attr(n, "refines").value_or(""));
             pkg_.itemDurations.emplace(target.empty() ? target : target.substr(1), value);
         }
     } else if (prop == "media:active-class" || prop == "media:playback-active-class") {
         if (refines) {
-            error(Status::MediaOverlay, lineOf(n), prop + " must not refine anything");
+            add(rules::OverlayActiveClass, lineOf(n), prop + " must not refine anything");
         } else if (!globalSeen_.insert(prop).second) {
-            error(Status::MediaOverlay, lineOf(n), prop + " is declared more than once");
+            add(rules::OverlayActiveClass, lineOf(n), prop + " is declared more than once");
         } else if (value.find_first_of(" \t\r\n") != std::string::npos) {
-            error(Status::MediaOverlay, lineOf(n), prop + " must be one class name");
+            add(rules::OverlayActiveClass, lineOf(n), prop + " must be one class name");
         }
     }
 }
@@ -346,29 +345,32 @@ void Package3::checkRenditionMeta(xmlNodePtr n, const std::string& prop, const s
                                   bool refines) {
     auto known = kRendition.find(prop);
     if (known == kRendition.end()) {
-        error(Status::Layout, lineOf(n),
-              "\"" + prop + "\" is not a rendition property of the package metadata");
+        add(rules::LayoutProperty, lineOf(n),
+            "\"" + prop + "\" is not a rendition property of the package metadata");
         return;
     }
     if (prop == "rendition:viewport") {
-        warning(lineOf(n), "rendition:viewport is deprecated; give each fixed-layout page a "
-                           "viewport of its own");
+        add(rules::LayoutDeprecated, lineOf(n),
+            "rendition:viewport is deprecated; give each fixed-layout page a "
+            "viewport of its own");
         return;
     }
     if (refines) {
-        error(Status::Layout, lineOf(n),
-              prop + " applies to the whole book and must not refine an element; use spine "
-                     "itemref properties for single pages");
+        add(rules::LayoutGlobal, lineOf(n),
+            prop + " applies to the whole book and must not refine an element; use spine "
+                   "itemref properties for single pages");
         return;
     }
     if (!globalSeen_.insert(prop).second) {
-        error(Status::Layout, lineOf(n), prop + " is declared more than once");
+        add(rules::LayoutGlobal, lineOf(n), prop + " is declared more than once");
         return;
     }
     if (!known->second.count(value)) {
-        error(Status::Layout, lineOf(n), prop + " value \"" + value + "\" is not one it takes");
+        add(rules::LayoutProperty, lineOf(n),
+            prop + " value \"" + value + "\" is not one it takes");
     } else if (prop == "rendition:spread" && value == "portrait") {
-        warning(lineOf(n), "rendition:spread \"portrait\" is deprecated; use \"both\"");
+        add(rules::LayoutDeprecated, lineOf(n),
+            "rendition:spread \"portrait\" is deprecated; use \"both\"");
     }
 }
 
@@ -402,19 +404,20 @@ void Package3::checkDublinCore(xmlNodePtr n) {
     std::string name = localName(n);
     std::string value = trimmed(textOf(n));
     if (attr(n, "refines")) {
-        error(Status::Metadata, lineOf(n),
-              "dc:" + name + " cannot refine another element; use <meta> to refine it");
+        add(rules::MetadataDcRefines, lineOf(n),
+            "dc:" + name + " cannot refine another element; use <meta> to refine it");
     }
     if (name == "language" && !value.empty() && !isLanguageTag(value)) {
-        error(Status::Metadata, lineOf(n),
-              "dc:language \"" + value + "\" is not a language tag (such as en, en-GB, zh-Hant)");
+        add(rules::MetadataLanguageTag, lineOf(n),
+            "dc:language \"" + value + "\" is not a language tag (such as en, en-GB, zh-Hant)");
     } else if (name == "date") {
         if (!globalSeen_.insert("dc:date").second) {
-            error(Status::Metadata, lineOf(n),
-                  "dc:date appears more than once; the book has one "
-                  "publication date");
+            add(rules::MetadataDateRepeated, lineOf(n),
+                "dc:date appears more than once; the book has one "
+                "publication date");
         } else if (!isDate(value)) {
-            warning(lineOf(n), "dc:date \"" + value + "\" is not a date such as 2024-05-31");
+            add(rules::MetadataDateForm, lineOf(n),
+                "dc:date \"" + value + "\" is not a date such as 2024-05-31");
         }
     }
 }
@@ -424,26 +427,26 @@ void Package3::checkLink(xmlNodePtr n) {
     std::string href = trimmed(attr(n, "href").value_or(""));
     std::string rel = trimmed(attr(n, "rel").value_or(""));
     if (href.empty() || rel.empty()) {
-        error(Status::Metadata, lineOf(n), "<link> needs both href and rel");
+        add(rules::MetadataLink, lineOf(n), "<link> needs both href and rel");
         return;
     }
     if (hasToken(rel, "alternate") && tokens(rel).size() > 1) {
-        error(Status::Metadata, lineOf(n),
-              "link rel \"alternate\" stands alone; found \"" + rel + "\"");
+        add(rules::MetadataLink, lineOf(n),
+            "link rel \"alternate\" stands alone; found \"" + rel + "\"");
     }
     for (const std::string& r : tokens(rel)) {
         if (!checkPrefixed(n, r, "link rel") && !kLinkRels.count(r)) {
-            error(Status::Metadata, lineOf(n),
-                  "link rel \"" + r + "\" is not in the package's vocabulary");
+            add(rules::MetadataVocabulary, lineOf(n),
+                "link rel \"" + r + "\" is not in the package's vocabulary");
         }
     }
     if ((hasToken(rel, "record") || hasToken(rel, "voicing")) && !attr(n, "media-type")) {
-        error(Status::Metadata, lineOf(n),
-              "a record or voicing <link> must say its media-type, even when remote");
+        add(rules::MetadataLinkMediaType, lineOf(n),
+            "a record or voicing <link> must say its media-type, even when remote");
     }
     if (auto lang = attr(n, "hreflang"); lang && !isLanguageTag(trimmed(*lang))) {
-        error(Status::Metadata, lineOf(n),
-              "hreflang=\"" + *lang + "\" is not a language tag (such as en, en-GB)");
+        add(rules::MetadataLanguageTag, lineOf(n),
+            "hreflang=\"" + *lang + "\" is not a language tag (such as en, en-GB)");
     }
     Ref ref = resolveRef("", href);
     if (ref.kind == RefKind::Remote) {
@@ -454,15 +457,15 @@ void Package3::checkLink(xmlNodePtr n) {
         return;
     }
     if (ref.kind != RefKind::Local) {
-        error(Status::Metadata, lineOf(n),
-              "<link href=\"" + href +
-                  "\"> must name a file of the "
-                  "book or a remote resource");
+        add(rules::MetadataLink, lineOf(n),
+            "<link href=\"" + href +
+                "\"> must name a file of the "
+                "book or a remote resource");
         return;
     }
     if (!attr(n, "media-type")) {
-        error(Status::Metadata, lineOf(n),
-              "<link href=\"" + href + "\"> names a file of the book, so it needs a media-type");
+        add(rules::MetadataLinkMediaType, lineOf(n),
+            "<link href=\"" + href + "\"> names a file of the book, so it needs a media-type");
     }
     if (pkg_.byPath.count(ref.path)) {
         return;
@@ -471,8 +474,8 @@ void Package3::checkLink(xmlNodePtr n) {
     FileIdentity identity;
     std::string why;
     if (openInside(pkg_.folder.get(), ref.path, fd, identity, why) != ReadResult::Ok) {
-        error(Status::MissingFile, lineOf(n),
-              "<link href=\"" + href + "\">: the file \"" + ref.path + "\" does not exist");
+        add(rules::MissingFile, lineOf(n),
+            "<link href=\"" + href + "\">: the file \"" + ref.path + "\" does not exist");
     }
 }
 
@@ -483,10 +486,10 @@ void Package3::checkRemoteLink(xmlNodePtr n, const std::string& href) {
     long target = remoteItem(pkg_, href);
     if (target >= 0 && !mayBeRemote(pkg_.items[target].mediaType)) {
         const Item& item = pkg_.items[target];
-        error(Status::Resource, lineOf(n),
-              "<link href=\"" + href + "\"> names the remote manifest item \"" + item.id +
-                  "\", a " + item.mediaType +
-                  " file; only audio, video and fonts may be remote resources of the book");
+        add(rules::ResourceRemote, lineOf(n),
+            "<link href=\"" + href + "\"> names the remote manifest item \"" + item.id + "\", a " +
+                item.mediaType +
+                " file; only audio, video and fonts may be remote resources of the book");
     }
 }
 
@@ -501,15 +504,15 @@ void Package3::checkOverlayAttributes(xmlNodePtr manifest) {
         size_t index = pkg_.byId.at(trimmed(*id));
         auto it = pkg_.byId.find(target);
         if (it == pkg_.byId.end()) {
-            error(Status::MediaOverlay, lineOf(n),
-                  "media-overlay=\"" + target + "\" names no manifest item");
+            add(rules::OverlayItem, lineOf(n),
+                "media-overlay=\"" + target + "\" names no manifest item");
         } else if (pkg_.items[it->second].mediaType != kSmilType) {
-            error(Status::MediaOverlay, lineOf(n),
-                  "media-overlay=\"" + target + "\" must name a media overlay (" + kSmilType +
-                      "), not a " + pkg_.items[it->second].mediaType + " item");
+            add(rules::OverlayItem, lineOf(n),
+                "media-overlay=\"" + target + "\" must name a media overlay (" + kSmilType +
+                    "), not a " + pkg_.items[it->second].mediaType + " item");
         } else if (!isContentDocument(pkg_.items[index].mediaType)) {
-            error(Status::MediaOverlay, lineOf(n),
-                  "only XHTML and SVG content documents may have a media overlay");
+            add(rules::OverlayItem, lineOf(n),
+                "only XHTML and SVG content documents may have a media overlay");
         } else {
             pkg_.mediaOverlay[index] = target;
         }
@@ -523,8 +526,8 @@ void Package3::checkSpine(xmlNodePtr spine) {
     if (auto dir = attr(spine, "page-progression-direction")) {
         std::string v = trimmed(*dir);
         if (v != "ltr" && v != "rtl" && v != "default") {
-            error(Status::Spine, lineOf(spine),
-                  "page-progression-direction \"" + v + "\" must be ltr, rtl or default");
+            add(rules::SpineAttribute, lineOf(spine),
+                "page-progression-direction \"" + v + "\" must be ltr, rtl or default");
         }
     }
     for (xmlNodePtr n : childElements(spine)) {
@@ -542,7 +545,7 @@ void Package3::checkItemref(xmlNodePtr n, size_t index) {
         if (v == "no") {
             pkg_.nonLinear.emplace(index, lineOf(n));
         } else if (v != "yes") {
-            error(Status::Spine, lineOf(n), "linear=\"" + v + "\" must be \"yes\" or \"no\"");
+            add(rules::SpineAttribute, lineOf(n), "linear=\"" + v + "\" must be \"yes\" or \"no\"");
         }
     }
     bool fixed = false;
@@ -553,14 +556,15 @@ void Package3::checkItemref(xmlNodePtr n, size_t index) {
         auto known = kItemrefProperties.find(p);
         if (known == kItemrefProperties.end()) {
             if (!checkPrefixed(n, p, "spine property") || p.rfind("rendition:", 0) == 0) {
-                error(Status::Layout, lineOf(n), "\"" + p + "\" is not a spine itemref property");
+                add(rules::LayoutItemref, lineOf(n),
+                    "\"" + p + "\" is not a spine itemref property");
             }
             continue;
         }
         auto [g, fresh] = groups.emplace(known->second, p);
         if (!fresh) {
-            error(Status::Layout, lineOf(n),
-                  "\"" + p + "\" contradicts \"" + g->second + "\" on the same itemref");
+            add(rules::LayoutItemref, lineOf(n),
+                "\"" + p + "\" contradicts \"" + g->second + "\" on the same itemref");
         }
         if (p == "rendition:layout-pre-paginated") {
             fixed = true;

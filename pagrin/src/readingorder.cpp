@@ -1,5 +1,7 @@
 #include "readingorder.h"
 
+#include "registry.h"
+
 #include <algorithm>
 #include <map>
 #include <set>
@@ -72,15 +74,15 @@ void ReadingOrder::checkLink(size_t from, xmlNodePtr n, const std::string& href)
     const Item& to = pkg_.items[target->second];
     std::string where = "<" + localName(n) + "> link \"" + href + "\"";
     if (!readableAsContent(pkg_, target->second)) {
-        report_.error(Status::ReadingOrder, shownPath(pkg_, source.path), lineOf(n),
-                      where + " leads to a " + to.mediaType +
-                          " file; links may only lead to XHTML or SVG documents (or to an item "
-                          "with a fallback to one)");
+        report_.add(rules::OrderLinkType, shownPath(pkg_, source.path), lineOf(n),
+                    where + " leads to a " + to.mediaType +
+                        " file; links may only lead to XHTML or SVG documents (or to an item "
+                        "with a fallback to one)");
     } else if (!inSpine_.count(target->second)) {
-        report_.error(Status::ReadingOrder, shownPath(pkg_, source.path), lineOf(n),
-                      where + " leads to \"" + to.path +
-                          "\", which is not in the spine; add it (linear=\"no\" if it is only "
-                          "reached by links)");
+        report_.add(rules::OrderNotInSpine, shownPath(pkg_, source.path), lineOf(n),
+                    where + " leads to \"" + to.path +
+                        "\", which is not in the spine; add it (linear=\"no\" if it is only "
+                        "reached by links)");
     }
 }
 
@@ -98,9 +100,10 @@ void ReadingOrder::checkNonLinear() {
                           "\" is linear=\"no\" but no link leads to it, so readers could never "
                           "show it";
         if (scripted) {
-            report_.warning(pkg_.argPath, line, msg + " (unless a script opens it)");
+            report_.add(rules::OrderNonLinearScripted, pkg_.argPath, line,
+                        msg + " (unless a script opens it)");
         } else {
-            report_.error(Status::ReadingOrder, pkg_.argPath, line, msg);
+            report_.add(rules::OrderNonLinearUnreached, pkg_.argPath, line, msg);
         }
     }
 }

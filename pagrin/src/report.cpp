@@ -1,5 +1,7 @@
 #include "report.h"
 
+#include "registry.h"
+
 #include <cstdio>
 
 namespace pagrin {
@@ -75,22 +77,17 @@ std::string printable(const std::string& text) {
     return out;
 }
 
-void Report::error(Status status, std::string file, long line, std::string message) {
-    if (firstError_ == Status::None) {
-        firstError_ = status;
+bool Problem::isError() const {
+    return rule->severity == Severity::Error;
+}
+
+void Report::add(const Rule& rule, std::string file, long line, std::string message) {
+    if (rule.severity == Severity::Error && firstError_ == Status::None) {
+        firstError_ = rule.family;
     }
-    add({status, std::move(file), line, std::move(message)});
-}
-
-void Report::warning(std::string file, long line, std::string message) {
-    add({Status::None, std::move(file), line, std::move(message)});
-}
-
-void Report::add(Problem problem) {
     // The same fault found by two checks is one problem to the user.
     for (const Problem& p : problems_) {
-        if (p.status == problem.status && p.line == problem.line && p.file == problem.file &&
-            p.message == problem.message) {
+        if (p.rule == &rule && p.line == line && p.file == file && p.message == message) {
             return;
         }
     }
@@ -98,7 +95,7 @@ void Report::add(Problem problem) {
         ++unlisted_;
         return;
     }
-    problems_.push_back(std::move(problem));
+    problems_.push_back({&rule, std::move(file), line, std::move(message)});
 }
 
 void Report::note(std::string text) {
@@ -122,14 +119,14 @@ static std::string problemLine(const Problem& p) {
     if (p.line > 0) {
         out += "(" + std::to_string(p.line) + ")";
     }
-    out += p.status == Status::None ? ": warning: " : ": error: ";
-    out += capped(printable(p.message));
+    out += p.isError() ? ": error [" : ": warning [";
+    out += std::string(p.rule->id) + "]: " + capped(printable(p.message));
     return out;
 }
 
 static std::string unlistedLine(size_t count) {
-    return "Pagrin.exe: warning: " + std::to_string(count) +
-           " more problems were found and are not listed";
+    return "Pagrin.exe: warning [" + std::string(rules::LimitProblems.id) +
+           "]: " + std::to_string(count) + " more problems were found and are not listed";
 }
 
 std::string Report::statusLog() const {
@@ -138,7 +135,7 @@ std::string Report::statusLog() const {
     // Errors first: they are what stops the book.
     for (int pass = 0; pass < 2; ++pass) {
         for (const Problem& p : problems_) {
-            if ((p.status != Status::None) == (pass == 0)) {
+            if (p.isError() == (pass == 0)) {
                 out += problemLine(p) + "\r\n";
             }
         }

@@ -39,11 +39,15 @@ enum class Status {
 
 const char* statusCode(Status status);
 
+struct Rule; // registry.h
+
 struct Problem {
-    Status status = Status::None; // None marks a warning
+    const Rule* rule = nullptr; // its id, status and severity
     std::string file;
     long line = 0; // 0 when unknown
     std::string message;
+
+    bool isError() const;
 };
 
 // A hostile package can provoke a problem per byte; the logs stay readable
@@ -53,8 +57,9 @@ inline constexpr size_t kMaxLineLength = 1000;
 
 class Report {
 public:
-    void error(Status status, std::string file, long line, std::string message);
-    void warning(std::string file, long line, std::string message);
+    // The rule decides whether the problem is an error and which status it
+    // gives, so every problem line of a kind carries the same id and code.
+    void add(const Rule& rule, std::string file, long line, std::string message);
     void note(std::string text); // goes to the detailed log only
 
     bool failed() const { return firstError_ != Status::None; }
@@ -69,8 +74,6 @@ public:
     std::string detailedLog() const;
 
 private:
-    void add(Problem problem);
-
     Status firstError_ = Status::None;
     std::vector<Problem> problems_;
     std::vector<std::string> notes_;

@@ -2,6 +2,7 @@
 #include "documents.h"
 #include "css.h"
 #include "mediatypes.h"
+#include "registry.h"
 
 #include <cctype>
 #include <set>
@@ -66,8 +67,8 @@ public:
 
 private:
     std::string shown(const Item& item) const { return shownPrefix_ + item.path; }
-    void error(Status s, const Item& item, long line, std::string msg) {
-        report_.error(s, shown(item), line, std::move(msg));
+    void add(const Rule& rule, const Item& item, long line, std::string msg) {
+        report_.add(rule, shown(item), line, std::move(msg));
     }
     void checkImageBytes();
     bool headerSound(const Item& item, const std::string& type) const;
@@ -112,10 +113,10 @@ void ResourceChecker::run(const std::map<size_t, xmlNodePtr>& docs) {
             checkProperties(i);
             if (hasToken(pkg_.items[i].properties, "cover-image")) {
                 if (cover >= 0) {
-                    report_.error(Status::Property, pkg_.argPath, pkg_.items[i].line,
-                                  "a second cover-image item; item \"" +
-                                      pkg_.items[static_cast<size_t>(cover)].id +
-                                      "\" is already the cover");
+                    report_.add(rules::PropertyApplies, pkg_.argPath, pkg_.items[i].line,
+                                "a second cover-image item; item \"" +
+                                    pkg_.items[static_cast<size_t>(cover)].id +
+                                    "\" is already the cover");
                 }
                 cover = cover < 0 ? static_cast<long>(i) : cover;
             }
@@ -138,10 +139,10 @@ bool ResourceChecker::headerSound(const Item& item, const std::string& type) con
 void ResourceChecker::checkImageBytes() {
     for (const Item& item : pkg_.items) {
         if (!item.remote && item.path.find(' ') != std::string::npos) {
-            report_.warning(pkg_.argPath, item.line,
-                            "\"" + item.path +
-                                "\" has a blank in its name, which some readers and tools "
-                                "mishandle");
+            report_.add(rules::ResourceFileNameBlank, pkg_.argPath, item.line,
+                        "\"" + item.path +
+                            "\" has a blank in its name, which some readers and tools "
+                            "mishandle");
         }
         std::string declared = baseMediaType(item.mediaType);
         if (!item.usable || !isCoreImage(declared) || declared == "image/svg+xml") {
@@ -149,20 +150,20 @@ void ResourceChecker::checkImageBytes() {
         }
         std::string real = sniffImage(item.head);
         if (item.size == 0) {
-            report_.error(Status::Resource, pkg_.argPath, item.line,
-                          "item \"" + item.id + "\": \"" + item.path + "\" is empty, not an image");
+            report_.add(rules::ResourceImageBytes, pkg_.argPath, item.line,
+                        "item \"" + item.id + "\": \"" + item.path + "\" is empty, not an image");
         } else if (real.empty()) {
-            report_.error(Status::Resource, pkg_.argPath, item.line,
-                          "item \"" + item.id + "\": \"" + item.path + "\" is not a readable " +
-                              declared + " image (corrupt, or another kind of file)");
+            report_.add(rules::ResourceImageBytes, pkg_.argPath, item.line,
+                        "item \"" + item.id + "\": \"" + item.path + "\" is not a readable " +
+                            declared + " image (corrupt, or another kind of file)");
         } else if (real == declared && !headerSound(item, real)) {
-            report_.error(Status::Resource, pkg_.argPath, item.line,
-                          "item \"" + item.id + "\": \"" + item.path + "\" is a corrupt " + real +
-                              " image (its header is cut short or broken)");
+            report_.add(rules::ResourceImageBytes, pkg_.argPath, item.line,
+                        "item \"" + item.id + "\": \"" + item.path + "\" is a corrupt " + real +
+                            " image (its header is cut short or broken)");
         } else if (real != declared) {
             std::string msg = "item \"" + item.id + "\" is declared " + declared;
             msg += " but \"" + item.path + "\" is a " + real + " file";
-            report_.error(Status::Resource, pkg_.argPath, item.line, msg);
+            report_.add(rules::ResourceImageBytes, pkg_.argPath, item.line, msg);
         }
     }
 }
@@ -240,8 +241,8 @@ void ResourceChecker::noteOther(size_t index, xmlNodePtr n) {
         f.mathml = true;
     } else if (ns == kOpsNs && (name == "switch" || name == "trigger")) {
         f.switches = f.switches || name == "switch";
-        report_.warning(shown(pkg_.items[index]), lineOf(n),
-                        "epub:" + name + " is deprecated; readers may ignore it");
+        report_.add(rules::MarkupDeprecated, shown(pkg_.items[index]), lineOf(n),
+                    "epub:" + name + " is deprecated; readers may ignore it");
     } else if (ns == kSvgNs && name == "script") {
         f.scripted = f.mayFetch = true;
     } else if (ns == kSvgNs && name == "style") {
@@ -270,10 +271,10 @@ void ResourceChecker::checkMedia(size_t index, xmlNodePtr n, const std::vector<R
         }
     }
     if (!playable) {
-        error(Status::Resource, pkg_.items[index], line,
-              "<" + localName(n) + "> plays only " + foreign +
-                  ", which readers need not support; add a source in a core audio type "
-                  "(MP3, MP4/AAC, Ogg Opus) or a manifest fallback");
+        add(rules::ResourceMediaPlayable, pkg_.items[index], line,
+            "<" + localName(n) + "> plays only " + foreign +
+                ", which readers need not support; add a source in a core audio type "
+                "(MP3, MP4/AAC, Ogg Opus) or a manifest fallback");
     }
 }
 
@@ -284,11 +285,7 @@ void ResourceChecker::checkStyle(size_t index, const std::string& text, bool fil
 void ResourceChecker::reportStyle(size_t index, const CssScan& scan) {
     const Item& item = pkg_.items[index];
     for (const CssIssue& issue : scan.issues) {
-        if (issue.error) {
-            error(Status::Css, item, issue.line, issue.message);
-        } else {
-            report_.warning(shown(item), issue.line, issue.message);
-        }
+        add(*issue.rule, item, issue.line, issue.message);
     }
     for (const CssUrl& url : scan.urls) {
         Use use = url.kind == CssUrl::Kind::Import       ? Use::Stylesheet
@@ -338,18 +335,19 @@ void ResourceChecker::checkRemote(size_t index, const Ref& ref, bool fromCss,
     bool allowed = ref.use == Use::Media || ref.use == Use::Font ||
                    (target >= 0 && mayBeRemote(pkg_.items[target].mediaType));
     if (!allowed) {
-        error(Status::Resource, item, ref.line,
-              "\"" + shownUrl +
-                  "\" is loaded from the network; only audio, video and fonts may be remote, "
-                  "put the file in the book");
+        add(rules::ResourceRemote, item, ref.line,
+            "\"" + shownUrl +
+                "\" is loaded from the network; only audio, video and fonts may be remote, "
+                "put the file in the book");
         return;
     }
     if (fromCss && target < 0) {
-        error(Status::Css, item, ref.line, "\"" + shownUrl + "\" is not declared in the manifest");
+        add(rules::CssRemoteUndeclared, item, ref.line,
+            "\"" + shownUrl + "\" is not declared in the manifest");
     }
     if (scheme == "http") {
-        report_.warning(shown(item), ref.line,
-                        "\"" + shownUrl + "\" is fetched over plain http; use https");
+        report_.add(rules::ResourceRemoteHttp, shown(item), ref.line,
+                    "\"" + shownUrl + "\" is fetched over plain http; use https");
     }
     if (target >= 0 && ref.use != Use::Font) {
         checkType(index, ref, pkg_.items[target].mediaType, target);
@@ -364,21 +362,22 @@ void ResourceChecker::checkRef(size_t index, const Ref& ref, bool fromCss) {
         // It names the style sheet itself: surely not meant. A picture
         // that fails to load is harmless, a font source is not.
         if (fromCss && ref.use == Use::Font) {
-            error(Status::Css, item, ref.line, "@font-face src url() is empty: it names no font");
+            add(rules::CssFontFaceUrlEmpty, item, ref.line,
+                "@font-face src url() is empty: it names no font");
         } else if (fromCss) {
-            report_.warning(shown(item), ref.line, "url() is empty");
+            report_.add(rules::CssUrlEmpty, shown(item), ref.line, "url() is empty");
         }
         return;
     }
     if (scheme == "file") {
-        error(Status::Resource, item, ref.line,
-              "\"" + shownUrl + "\" is a file: URL, which points outside the book");
+        add(rules::ResourceFileUrl, item, ref.line,
+            "\"" + shownUrl + "\" is a file: URL, which points outside the book");
         return;
     }
     if (scheme == "data") {
         if (ref.use == Use::Hyperlink) {
-            error(Status::Resource, item, ref.line,
-                  "a link to a data: URL would open a page that is not part of the book");
+            add(rules::ResourceDataUrlLink, item, ref.line,
+                "a link to a data: URL would open a page that is not part of the book");
         } else if (ref.use != Use::Media) {
             checkType(index, ref, trimmed(ref.url.substr(5, ref.url.find_first_of(";,") - 5)), -1);
         }
@@ -393,8 +392,8 @@ void ResourceChecker::checkRef(size_t index, const Ref& ref, bool fromCss) {
     }
     pagrin::Ref local = resolveRef(folderOf(item.path), ref.url);
     if (fromCss && (local.kind == RefKind::Absolute || local.kind == RefKind::Escapes)) {
-        error(Status::Css, item, ref.line,
-              "url(\"" + shownUrl + "\") leads outside the package folder");
+        add(rules::CssUrlOutside, item, ref.line,
+            "url(\"" + shownUrl + "\") leads outside the package folder");
     }
     if (local.kind != RefKind::Local) {
         return;
@@ -402,9 +401,9 @@ void ResourceChecker::checkRef(size_t index, const Ref& ref, bool fromCss) {
     auto it = pkg_.byPath.find(local.path);
     if (it == pkg_.byPath.end()) {
         if (fromCss) {
-            error(Status::Css, item, ref.line,
-                  "url(\"" + shownUrl + "\"): \"" + local.path +
-                      "\" is not in the manifest, so it would be missing from the book");
+            add(rules::CssUrlNotInManifest, item, ref.line,
+                "url(\"" + shownUrl + "\"): \"" + local.path +
+                    "\" is not in the manifest, so it would be missing from the book");
         }
         return;
     }
@@ -416,9 +415,9 @@ void ResourceChecker::checkRef(size_t index, const Ref& ref, bool fromCss) {
     }
     if (!local.fragment.empty() && (ref.use == Use::Image || ref.use == Use::PictureImg) &&
         isCoreImage(to.mediaType) && to.mediaType != "image/svg+xml") {
-        report_.warning(shown(item), ref.line,
-                        "\"" + shownUrl + "\": a fragment means nothing in a " + to.mediaType +
-                            " image");
+        report_.add(rules::ResourceImageFragment, shown(item), ref.line,
+                    "\"" + shownUrl + "\": a fragment means nothing in a " + to.mediaType +
+                        " image");
     }
     if (ref.use != Use::Media) {
         checkType(index, ref, to.mediaType, static_cast<long>(it->second));
@@ -429,9 +428,9 @@ void ResourceChecker::checkType(size_t index, const Ref& ref, const std::string&
                                 long target) {
     const Item& item = pkg_.items[index];
     if (target >= 0 && !ref.type.empty() && baseMediaType(ref.type) != baseMediaType(mediaType)) {
-        report_.warning(shown(item), ref.line,
-                        "type=\"" + ref.type + "\" differs from the manifest's media type " +
-                            mediaType);
+        report_.add(rules::ResourceTypeMismatch, shown(item), ref.line,
+                    "type=\"" + ref.type + "\" differs from the manifest's media type " +
+                        mediaType);
     }
     bool exempt = ref.use == Use::Hyperlink || ref.use == Use::Exempt || ref.use == Use::Loaded ||
                   ref.use == Use::Stylesheet || ref.use == Use::Font || ref.use == Use::Media ||
@@ -443,17 +442,17 @@ void ResourceChecker::checkType(size_t index, const Ref& ref, const std::string&
                        "\" is " + mediaType + ", which readers need not support";
     switch (ref.use) {
     case Use::PictureImg:
-        error(Status::Resource, item, ref.line,
-              what + "; the img of a <picture> must be a core image type (GIF, JPEG, PNG, SVG, "
-                     "WebP): put other types in a <source type=...>");
+        add(rules::ResourcePictureImg, item, ref.line,
+            what + "; the img of a <picture> must be a core image type (GIF, JPEG, PNG, SVG, "
+                   "WebP): put other types in a <source type=...>");
         return;
     case Use::PictureSrc:
         // A reader skips a source whose type it does not know, and only the
         // type attribute tells it; a manifest fallback does not help here.
         if (ref.type.empty()) {
-            error(Status::Resource, item, ref.line,
-                  what + "; a <source> of a <picture> that loads it must say so in its type "
-                         "attribute");
+            add(rules::ResourcePictureSourceType, item, ref.line,
+                what + "; a <source> of a <picture> that loads it must say so in its type "
+                       "attribute");
         }
         return;
     case Use::Object:
@@ -465,9 +464,9 @@ void ResourceChecker::checkType(size_t index, const Ref& ref, const std::string&
         break;
     }
     if (!fallsBackToCore(target, ref.use == Use::Embedded)) {
-        error(Status::Resource, item, ref.line,
-              what + "; give its manifest item a fallback to a core media type" +
-                  (ref.use == Use::Object ? " or put fallback content inside <object>" : ""));
+        add(rules::ResourceFallback, item, ref.line,
+            what + "; give its manifest item a fallback to a core media type" +
+                (ref.use == Use::Object ? " or put fallback content inside <object>" : ""));
     }
 }
 
@@ -497,18 +496,18 @@ void ResourceChecker::checkPropertyNames(size_t index, const std::string& prefix
         bool declared =
             !prefix.empty() && !kReservedPrefixes.count(prefix) && hasToken(prefixes, prefix + ":");
         if (prefix.empty() ? !kKnown.count(token) : !declared) {
-            report_.error(Status::Property, pkg_.argPath, item.line,
-                          "item \"" + item.id + "\": \"" + token +
-                              "\" is not a manifest property (cover-image, mathml, nav, "
-                              "remote-resources, scripted, svg, switch, or one of a prefix the "
-                              "package declares)");
+            report_.add(rules::PropertyUnknown, pkg_.argPath, item.line,
+                        "item \"" + item.id + "\": \"" + token +
+                            "\" is not a manifest property (cover-image, mathml, nav, "
+                            "remote-resources, scripted, svg, switch, or one of a prefix the "
+                            "package declares)");
         }
         bool image = isCoreImage(item.mediaType);
         if ((token == "cover-image" && !image) ||
             (token == "nav" && item.mediaType != "application/xhtml+xml")) {
-            report_.error(Status::Property, pkg_.argPath, item.line,
-                          "item \"" + item.id + "\": properties=\"" + token +
-                              "\" does not apply to " + item.mediaType);
+            report_.add(rules::PropertyApplies, pkg_.argPath, item.line,
+                        "item \"" + item.id + "\": properties=\"" + token +
+                            "\" does not apply to " + item.mediaType);
         }
     }
 }
@@ -544,16 +543,16 @@ void ResourceChecker::checkProperties(size_t index) {
                                                           : "MathML";
             std::string msg = "\"" + item.path + "\" uses " + what;
             msg += ", but its item \"" + item.id + "\" lacks properties=\"" + name + "\"";
-            report_.error(Status::Property, pkg_.argPath, item.line, msg);
+            report_.add(rules::PropertyMissing, pkg_.argPath, item.line, msg);
         } else if (declared && !rule.used && !rule.mayDeclare) {
             std::string msg = std::string("properties=\"") + rule.name +
                               "\" is declared on item \"" + item.id + "\", but \"" + item.path +
                               "\" does not use it";
             if (std::string(rule.name) == "remote-resources" && f.mayFetch) {
-                report_.warning(pkg_.argPath, item.line,
-                                msg + " (unless its scripts or plugins fetch something)");
+                report_.add(rules::PropertyUnusedMayFetch, pkg_.argPath, item.line,
+                            msg + " (unless its scripts or plugins fetch something)");
             } else {
-                report_.error(Status::Property, pkg_.argPath, item.line, msg);
+                report_.add(rules::PropertyUnused, pkg_.argPath, item.line, msg);
             }
         }
     }

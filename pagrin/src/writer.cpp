@@ -1,5 +1,6 @@
 #include "writer.h"
 #include "pause.h"
+#include "registry.h"
 #include "zip_out.h"
 
 #include <algorithm>
@@ -346,7 +347,7 @@ bool BookWriter::finish(bool keep, Report& report, WriteStats& stats) {
                 errors_.emplace_back("cannot finish the book");
             }
             for (const std::string& e : errors_) {
-                report.error(Status::Write, outPath_, 0, e);
+                report.add(rules::WriteFailed, outPath_, 0, e);
             }
         }
         return false;
@@ -358,8 +359,8 @@ bool BookWriter::finish(bool keep, Report& report, WriteStats& stats) {
 bool BookWriter::commit(Report& report) {
     std::string why;
     if (!tmp_.commit(why)) {
-        report.error(Status::Write, outPath_, 0,
-                     "cannot move the finished book into place: " + why);
+        report.add(rules::WriteFailed, outPath_, 0,
+                   "cannot move the finished book into place: " + why);
         tmp_.discard();
         return false;
     }

@@ -66,7 +66,7 @@ CaseResult runCase(const Sandbox& box, const fs::path& source, const std::string
     fs::path book = (copy / opf).replace_extension(".epub");
     out.status = r.firstLine();
     out.compiled = out.status == "[ERROR_NONE]" && fs::is_regular_file(book);
-    out.listsWarning = r.mentions(": warning: ");
+    out.listsWarning = r.mentions(": warning [");
     return out;
 }
 

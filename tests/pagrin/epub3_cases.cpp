@@ -43,7 +43,7 @@ void expectAccepted(const Accepted& c) {
     if (warning.empty()) {
         EXPECT_EQ(r.lines.size(), 1u) << r.statusLog;
     } else {
-        EXPECT_TRUE(r.mentions(": warning: ") && r.mentions(warning)) << r.statusLog;
+        EXPECT_TRUE(r.mentions(": warning [") && r.mentions(warning)) << r.statusLog;
     }
 }
 

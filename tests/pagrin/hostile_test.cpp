@@ -75,14 +75,15 @@ const Hostile kHostile[] = {
                                         "<dc:title>" + repeated("&big;", 5000) + "</dc:title>"),
                             "<!ENTITY big \"" + std::string(100000, 'x') + "\">");
      },
-     "[ERROR_LIMIT]", 30, "package.opf: error: the package is not read: its entities expand"},
+     "[ERROR_LIMIT]", 30,
+     "package.opf: error [limit-xml]: the package is not read: its entities expand"},
     {"NestedEntitiesInNavHref", true,
      [](const fs::path&, Files& f) {
          f["nav.xhtml"] = withDoctype(
              replaceOnce(f["nav.xhtml"], "href=\"text/chapter1.xhtml#start\"", "href=\"&l9;\""),
              "html", laughs());
      },
-     "[ERROR_LIMIT]", 30, "nav.xhtml(6): error: not checked: its entities expand"},
+     "[ERROR_LIMIT]", 30, "nav.xhtml(6): error [limit-xml]: not checked: its entities expand"},
     {"NestedEntitiesInChapterText", false,
      [](const fs::path&, Files& f) {
          f["text/chapter1.xhtml"] = replaceOnce(f["text/chapter1.xhtml"], "xhtml11.dtd\">",
@@ -90,48 +91,51 @@ const Hostile kHostile[] = {
          f["text/chapter1.xhtml"] =
              replaceOnce(f["text/chapter1.xhtml"], "stormy night.", "stormy &l9;.");
      },
-     "[ERROR_LIMIT]", 30, "text/chapter1.xhtml(10): error: not checked: its entities expand"},
+     "[ERROR_LIMIT]", 30,
+     "text/chapter1.xhtml(10): error [limit-xml]: not checked: its entities expand"},
     {"PackageOverTheParseBound", false,
      [](const fs::path& folder, Files& f) {
          f.erase("package.opf");
          sparseFile(folder / "package.opf", uintmax_t(1) << 30);
      },
-     "[ERROR_LIMIT]", 30, "package.opf: error: the package file is larger than 32 MB"},
+     "[ERROR_LIMIT]", 30, "package.opf: error [limit-size]: the package file is larger than 32 MB"},
     {"ChapterOverTheParseBound", false,
      [](const fs::path& folder, Files& f) {
          f.erase("text/chapter1.xhtml");
          sparseFile(folder / "text/chapter1.xhtml", uintmax_t(200) << 20);
      },
      "[ERROR_LIMIT]", 30,
-     "package.opf(9): error: item \"chapter1\": \"text/chapter1.xhtml\" is 200 MB"},
+     "package.opf(9): error [limit-size]: item \"chapter1\": \"text/chapter1.xhtml\" is 200 MB"},
     {"EncodedAbsolutePath", false,
      [](const fs::path&, Files& f) {
          f["package.opf"] =
              replaceOnce(f["package.opf"], "href=\"css/style.css\"", "href=\"%2fetc%2fpasswd\"");
      },
      "[ERROR_UNSAFE_PATH]", 6,
-     "package.opf(10): error: item \"css\" href \"%2fetc%2fpasswd\" is an absolute path"},
+     "package.opf(10): error [unsafe-outside]: item \"css\" href \"%2fetc%2fpasswd\" is an "
+     "absolute path"},
     {"HttpWithoutHost", false,
      [](const fs::path&, Files& f) {
          f["package.opf"] =
              replaceOnce(f["package.opf"], "href=\"css/style.css\"", "href=\"http:/x\"");
      },
      "[ERROR_UNSAFE_PATH]", 6,
-     "package.opf(10): error: item \"css\" href \"http:/x\" is no web address"},
+     "package.opf(10): error [unsafe-scheme]: item \"css\" href \"http:/x\" is no web address"},
     {"HttpsWithoutSlashes", false,
      [](const fs::path&, Files& f) {
          f["package.opf"] =
              replaceOnce(f["package.opf"], "href=\"css/style.css\"", "href=\"https:x\"");
      },
      "[ERROR_UNSAFE_PATH]", 6,
-     "package.opf(10): error: item \"css\" href \"https:x\" is no web address"},
+     "package.opf(10): error [unsafe-scheme]: item \"css\" href \"https:x\" is no web address"},
     {"PathLongerThanTheSystemTakes", false,
      [](const fs::path&, Files& f) {
          f["package.opf"] = replaceOnce(f["package.opf"], "href=\"css/style.css\"",
                                         "href=\"" + repeated("abcdefgh/", 600) + "x.css\"");
      },
      "[ERROR_MISSING_FILE]", 5,
-     "item \"css\": the file cannot be opened: it has a path longer than the system allows"},
+     "error [missing-file]: item \"css\": the file cannot be opened: it has a path longer than the "
+     "system allows"},
 };
 
 void PrintTo(const Hostile& c, std::ostream* os) {
