@@ -44,6 +44,7 @@ const std::map<pagrin::Status, std::string> kFamilyWord = {
     {pagrin::Status::Layout, "layout"},
     {pagrin::Status::MediaOverlay, "overlay"},
     {pagrin::Status::Limit, "limit"},
+    {pagrin::Status::Stopped, "stopped"},
 };
 
 TEST(Rules, IdsAreUniqueKebabCaseAndStartWithTheirFamily) {
