@@ -263,7 +263,7 @@ void Package3::checkRefines(xmlNodePtr n) {
         add(rules::MetadataRefines, lineOf(n),
             "refines=\"" + v + "\": \"" + ref.path + "\" is not in the manifest");
     } else if (ref.fragment.empty()) {
-        add(rules::MetadataRefines, lineOf(n),
+        add(rules::MetadataRefinesFile, lineOf(n),
             "refines=\"" + v + "\" names a file; refine its manifest item (\"#" +
                 pkg_.items[target->second].id + "\") instead");
     } else {
