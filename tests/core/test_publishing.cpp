@@ -145,7 +145,7 @@ public:
     }
     bool CancelRequested() override { return cancel; }
     const std::string& ToolFolder() override { return tool; }
-    void WaitForCompiler(int) override { events.push_back("wait"); }
+    void WaitForCompiler(int) override { events.emplace_back("wait"); }
     void PackageFailed(const std::string& logName, const std::string& logFile) override {
         // The log is there before anything lists it.
         events.push_back("failed " + logName + " " + logFile +
@@ -153,7 +153,7 @@ public:
     }
     void RunStopped(const std::string& message) override { events.push_back("stop " + message); }
     void Pause() override {
-        events.push_back("pause");
+        events.emplace_back("pause");
         if (onPause)
             onPause();
     }
