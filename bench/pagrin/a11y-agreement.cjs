@@ -46,7 +46,7 @@ if (env.A11Y_CORPUS) {
 }
 const variantsDir = path.join(scratch, 'variants');
 const gen = spawnSync(process.execPath, [path.join(here, 'a11y-variants.cjs'), variantsDir,
-  env.A11Y_SEED || '1', env.A11Y_ROUNDS || '2'], { encoding: 'utf8' });
+  env.A11Y_SEED || '1', env.A11Y_ROUNDS || '3'], { encoding: 'utf8' });
 if (gen.status !== 0) { process.stderr.write(gen.stderr); process.exit(1); }
 const expected = {};
 for (const line of gen.stdout.split('\n').filter(Boolean)) {
@@ -64,9 +64,15 @@ fs.copyFileSync(env.PAGRIN, path.join(tool, 'Pagrin.exe'));
 fs.chmodSync(path.join(tool, 'Pagrin.exe'), 0o755);
 const lineRe = /^(.*?)(?:\((\d+)\))?: (error|warning) \[([a-z0-9-]+)\]: (.*)$/;
 for (const p of packages) {
-  const t0 = process.hrtime.bigint();
-  spawnSync(path.join(tool, 'Pagrin.exe'), [p.opf], { stdio: 'ignore' });
-  p.pagrinSeconds = Number(process.hrtime.bigint() - t0) / 1e9;
+  // A book takes a fraction of a second, so one stray pause of the machine would be all of
+  // it: the books get the median of three runs.
+  const times = [];
+  for (let i = 0; i < (p.kind === 'book' ? 3 : 1); i++) {
+    const t0 = process.hrtime.bigint();
+    spawnSync(path.join(tool, 'Pagrin.exe'), [p.opf], { stdio: 'ignore' });
+    times.push(Number(process.hrtime.bigint() - t0) / 1e9);
+  }
+  p.pagrinSeconds = times.sort((a, b) => a - b)[Math.floor(times.length / 2)];
   const log = fs.readFileSync(path.join(tool, 'Pagrin.log'), 'utf8').split(/\r?\n/);
   p.pagrinStatus = log[0];
   p.pagrin = log.slice(1).map(l => lineRe.exec(l)).filter(Boolean)
@@ -208,6 +214,10 @@ runAll().then(() => {
   log('');
   log(`Agreement: ${c.agree} of ${c.pairs} (package, rule) pairs, ${pct.toFixed(1)}%` +
     ` (${pctKnown.toFixed(1)}% counting the ${c.differences.length - unknownDiffs.length} listed known differences as agreed)`);
+  // Most pairs are silent on both sides, so the agreement alone would flatter a silent Pagrin.
+  const flagged = Object.values(c.perRule).reduce((t, s) => t + s.pairs - s.agree + s.bothFlag, 0);
+  const bothFlag = Object.values(c.perRule).reduce((t, s) => t + s.bothFlag, 0);
+  log(`Pairs either tool flags: ${flagged}; both flag ${bothFlag} of them (${flagged ? (100 * bothFlag / flagged).toFixed(1) : '-'}%)`);
   log('');
   log('| rule | pairs | agree | both flag | only checker | only Pagrin |');
   log('|---|---:|---:|---:|---:|---:|');
@@ -236,9 +246,9 @@ runAll().then(() => {
     ratio(sum(variants, 'aceSeconds'), sum(variants, 'pagrinSeconds')));
 
   const summary = {
-    checker: '@daisy/ace-cli@1.4.6', seed: Number(env.A11Y_SEED || 1), rounds: Number(env.A11Y_ROUNDS || 2),
+    checker: '@daisy/ace-cli@1.4.6', seed: Number(env.A11Y_SEED || 1), rounds: Number(env.A11Y_ROUNDS || 3),
     books: books.length, variants: variants.length, pairs: c.pairs, agree: c.agree, agreementPercent: pct,
-    agreementPercentWithKnown: pctKnown, perRule: c.perRule, differences: c.differences, skipped: c.skipped,
+    agreementPercentWithKnown: pctKnown, pairsFlagged: flagged, pairsBothFlag: bothFlag, perRule: c.perRule, differences: c.differences, skipped: c.skipped,
     seconds: { checker: aceAll, pagrin: pagAll, ratio: pagAll > 0 ? aceAll / pagAll : null,
       books: books.map(b => ({ name: b.name, checker: b.aceSeconds, pagrin: b.pagrinSeconds })) },
     packages: packages.map(p => ({ name: p.name, kind: p.kind, expected: expected[p.name] || null,

@@ -6,7 +6,7 @@
 #
 #   bench/pagrin/a11y-agreement.sh [path/to/Pagrin.exe]
 #
-# Environment: A11Y_SEED (1), A11Y_ROUNDS (2 rounds of every mutation), A11Y_JOBS (checker runs
+# Environment: A11Y_SEED (1), A11Y_ROUNDS (3 rounds of every mutation), A11Y_JOBS (checker runs
 # at once, 1; more makes its times worse), A11Y_JSON (summary, ./a11y-agreement.json),
 # A11Y_NO_BOOKS=1 (variants only), FOLVANE_ACE (the checker's npm prefix).
 #
