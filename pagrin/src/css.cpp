@@ -334,7 +334,11 @@ public:
 
     void run(bool declarationsOnly) {
         if (declarationsOnly) {
-            declarations(cur().line, false);
+            // A style attribute opens no block, so a '}' in it closes nothing;
+            // the declarations after it are read all the same.
+            while (declarations(cur().line, false)) {
+                add(rules::CssSyntax, t_[i_ - 1].line, "'}' closes nothing");
+            }
         } else {
             ruleList(true);
         }
@@ -357,7 +361,7 @@ private:
     void ruleList(bool top);
     void atRule();
     void qualifiedRule();
-    void declarations(long openLine, bool fontFace);
+    bool declarations(long openLine, bool fontFace);
     bool declaration(bool fontFace, bool& sawSource);
     void checkDeclaration(const std::string& name, size_t from, size_t to, bool fontFace);
     void skipBlock(long openLine);
@@ -497,17 +501,20 @@ void Parser::atRule() {
     }
 }
 
-// The contents of a { } block of declarations, up to and including its '}'.
-void Parser::declarations(long openLine, bool fontFace) {
+// The contents of a { } block of declarations, up to and including its '}';
+// true when a '}' ended it, false when the end of the text did.
+bool Parser::declarations(long openLine, bool fontFace) {
     bool sawSource = false;
-    while (true) {
+    bool closed = false;
+    while (!closed) {
         skipSpace();
         if (is(T::End)) {
             break; // the end of the sheet closes the block
         }
         if (is(T::Close, "}")) {
             ++i_;
-            break;
+            closed = true;
+            continue;
         }
         if (is(T::Semicolon)) {
             ++i_;
@@ -531,6 +538,7 @@ void Parser::declarations(long openLine, bool fontFace) {
     if (fontFace && !sawSource) {
         add(rules::CssFontFaceSrc, openLine, "@font-face without a src descriptor loads no font");
     }
+    return closed;
 }
 
 bool Parser::declaration(bool fontFace, bool& sawSource) {

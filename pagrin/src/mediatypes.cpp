@@ -1,5 +1,6 @@
 #include "mediatypes.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <string_view>
@@ -20,7 +21,7 @@ namespace {
 
 constexpr std::array<std::string_view, 5> kImages = {"image/gif", "image/jpeg", "image/png",
                                                      "image/svg+xml", "image/webp"};
-constexpr std::array<std::string_view, 3> kAudio = {"audio/mpeg", "audio/mp4", "audio/ogg"};
+constexpr std::array<std::string_view, 2> kAudio = {"audio/mpeg", "audio/mp4"};
 constexpr std::array<std::string_view, 7> kFonts = {
     "font/ttf",  "application/font-sfnt", "font/otf",  "application/vnd.ms-opentype",
     "font/woff", "application/font-woff", "font/woff2"};
@@ -53,8 +54,19 @@ bool isCoreImage(const std::string& mediaType) {
 }
 
 bool isCoreAudio(const std::string& mediaType) {
-    // Opus in Ogg is listed with its codecs parameter; any Ogg audio is taken.
-    return among(kAudio, mediaType);
+    if (baseMediaType(mediaType) != "audio/ogg") {
+        return among(kAudio, mediaType);
+    }
+    // Ogg is a container: only Opus in it is a core type, and the codecs
+    // parameter is what says so.
+    size_t semi = std::min(mediaType.find(';'), mediaType.size());
+    std::string params;
+    for (char c : mediaType.substr(semi)) {
+        if (!std::isspace(static_cast<unsigned char>(c)) && c != '"') {
+            params += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+    }
+    return params.find(";codecs=opus") != std::string::npos;
 }
 
 bool isFontType(const std::string& mediaType) {

@@ -167,7 +167,8 @@ void Overlay::checkAudio(xmlNodePtr audio) {
     } else if (!isCoreAudio(pkg_.items[target->second].mediaType)) {
         add(rules::OverlayAudio, audio,
             "<audio src=\"" + src + "\"> is " + pkg_.items[target->second].mediaType +
-                "; narration must be MP3, MP4 (AAC) or Ogg audio every reader plays");
+                "; narration must be MP3, MP4 (AAC) or Ogg Opus (audio/ogg; codecs=opus), "
+                "the audio every reader plays");
     }
 }
 

@@ -11,6 +11,13 @@
 
 namespace pagrin {
 
+const Rule* packageSchemeRule(const std::string& scheme) {
+    if (scheme == "data") {
+        return &rules::ResourceDataUrlPackage;
+    }
+    return scheme == "file" ? &rules::ResourceFileUrl : nullptr;
+}
+
 long remoteItem(const Package& pkg, const std::string& url) {
     std::string bare = trimmed(url.substr(0, url.find('#')));
     for (size_t i = 0; i < pkg.items.size(); ++i) {
@@ -620,6 +627,14 @@ void Loader::checkGuide(xmlNodePtr guide) {
         }
         std::string href = trimmed(attr(n, "href").value_or(""));
         Ref ref = resolveRef("", href);
+        const Rule* schemeRule = ref.kind == RefKind::OtherUri && pkg_.major == 3
+                                     ? packageSchemeRule(ref.scheme)
+                                     : nullptr;
+        if (schemeRule) {
+            add(*schemeRule, lineOf(n),
+                "guide reference href=\"" + href + "\": a " + ref.scheme +
+                    ": URL may not stand in the package document");
+        }
         if (ref.kind == RefKind::Remote || ref.kind == RefKind::BadRemote ||
             ref.kind == RefKind::OtherUri) {
             continue;

@@ -94,6 +94,10 @@ bool readItem(const Package& pkg, const Item& item, size_t maxBytes, std::string
 // bytes. Returns false when the package is too broken to look any further.
 bool loadPackage(Package& pkg, Report& report);
 
+// The rule a URL of this scheme breaks wherever it stands in the package
+// document (data:, file:), nullptr when the scheme may stand there.
+const Rule* packageSchemeRule(const std::string& scheme);
+
 // The remote manifest item a web address names (its fragment aside), -1 when none.
 long remoteItem(const Package& pkg, const std::string& url);
 

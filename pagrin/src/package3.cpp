@@ -454,6 +454,11 @@ void Package3::checkLink(xmlNodePtr n) {
         return;
     }
     if (ref.kind == RefKind::OtherUri) {
+        if (const Rule* rule = packageSchemeRule(ref.scheme)) {
+            add(*rule, lineOf(n),
+                "<link href=\"" + href + "\">: a " + ref.scheme +
+                    ": URL may not stand in the package document");
+        }
         return;
     }
     if (ref.kind != RefKind::Local) {
@@ -530,12 +535,24 @@ void Package3::checkSpine(xmlNodePtr spine) {
                 "page-progression-direction \"" + v + "\" must be ltr, rtl or default");
         }
     }
+    size_t itemrefs = 0, linear = 0;
     for (xmlNodePtr n : childElements(spine)) {
+        if (localName(n) != "itemref") {
+            continue;
+        }
+        ++itemrefs;
+        linear += trimmed(attr(n, "linear").value_or("yes")) != "no";
         auto idref = attr(n, "idref");
         auto it = idref ? pkg_.byId.find(trimmed(*idref)) : pkg_.byId.end();
-        if (localName(n) == "itemref" && it != pkg_.byId.end()) {
+        if (it != pkg_.byId.end()) {
             checkItemref(n, it->second);
         }
+    }
+    // With every document auxiliary, a reader that skips non-linear ones
+    // would have nothing to open the book at.
+    if (itemrefs > 0 && linear == 0) {
+        add(rules::SpineLinear, lineOf(spine),
+            "every itemref is linear=\"no\"; at least one must be part of the reading order");
     }
 }
 

@@ -85,11 +85,13 @@ private:
     long targetOf(size_t index, const std::string& url) const;
     void checkProperties(size_t index);
     void checkPropertyNames(size_t index, const std::string& prefixes);
+    void checkRemoteItems();
 
     const Package& pkg_;
     Report& report_;
     std::string shownPrefix_;
     std::map<size_t, Features> features_;
+    std::set<long> loadedRemote_; // remote items some content loads, judged where it does
 };
 
 void ResourceChecker::run(const std::map<size_t, xmlNodePtr>& docs) {
@@ -104,6 +106,7 @@ void ResourceChecker::run(const std::map<size_t, xmlNodePtr>& docs) {
             checkStyle(i, item.data, true, 1);
         }
     }
+    checkRemoteItems();
     {
         XmlDoc package = XmlDoc::parse(pkg_.data);
         std::string prefixes = package.ok() ? attr(package.root(), "prefix").value_or("") : "";
@@ -120,6 +123,27 @@ void ResourceChecker::run(const std::map<size_t, xmlNodePtr>& docs) {
                 }
                 cover = cover < 0 ? static_cast<long>(i) : cover;
             }
+        }
+    }
+}
+
+// A remote item is a publication resource outside the container, which only
+// audio, video, fonts and what scripts fetch may be. An item no content loads
+// (only a hyperlink names it, or nothing does) is judged by its media type,
+// unless a script or plugin of the book may be what fetches it.
+void ResourceChecker::checkRemoteItems() {
+    for (const auto& [index, f] : features_) {
+        if (f.scripted || f.mayFetch) {
+            return;
+        }
+    }
+    for (size_t i = 0; i < pkg_.items.size(); ++i) {
+        const Item& item = pkg_.items[i];
+        if (item.remote && !mayBeRemote(item.mediaType) &&
+            !loadedRemote_.count(static_cast<long>(i))) {
+            report_.add(rules::ResourceRemote, pkg_.argPath, item.line,
+                        "item \"" + item.id + "\" is a remote " + item.mediaType +
+                            " resource; only audio, video and fonts may stay outside the book");
         }
     }
 }
@@ -330,6 +354,7 @@ void ResourceChecker::checkRemote(size_t index, const Ref& ref, bool fromCss,
     }
     features_[index].remote = true;
     long target = targetOf(index, ref.url);
+    loadedRemote_.insert(target);
     // What may be remote is decided by what the resource is, wherever it is
     // used: an object may play remote audio.
     bool allowed = ref.use == Use::Media || ref.use == Use::Font ||

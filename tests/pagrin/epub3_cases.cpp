@@ -28,6 +28,8 @@ void expectRefused(const Refused& c) {
     EXPECT_NE(r.exitCode, 0);
     ASSERT_GE(r.lines.size(), 2u) << "the log must say what to fix";
     EXPECT_NE(r.lines[1].find(c.blames), std::string::npos) << r.statusLog;
+    EXPECT_NE(r.lines[1].find(std::string(": error [") + c.rule + "]: "), std::string::npos)
+        << r.statusLog;
     EXPECT_FALSE(fs::exists(book / "package.epub"));
 }
 
@@ -43,7 +45,7 @@ void expectAccepted(const Accepted& c) {
     if (warning.empty()) {
         EXPECT_EQ(r.lines.size(), 1u) << r.statusLog;
     } else {
-        EXPECT_TRUE(r.mentions(": warning [") && r.mentions(warning)) << r.statusLog;
+        EXPECT_TRUE(r.mentions(": warning [" + warning + "]: ")) << r.statusLog;
     }
 }
 

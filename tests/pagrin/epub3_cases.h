@@ -16,12 +16,13 @@ struct Refused {
     Edit breakIt;
     const char* status;
     const char* blames; // "file(line)" the first problem line must name
+    const char* rule;   // the id of the rule that line must name
 };
 
 struct Accepted {
     const char* name;
     Edit change;
-    const char* warning; // text a warning line must hold, "" when none is expected
+    const char* warning; // rule id a warning line must name, "" when none is expected
 };
 
 inline void PrintTo(const Refused& c, std::ostream* os) {
@@ -34,9 +35,9 @@ inline void PrintTo(const Accepted& c, std::ostream* os) {
 // Replaces `from` once in file `name` (failing the test when it is absent).
 void edit(Files& f, const std::string& name, const std::string& from, const std::string& to);
 
-// Compiles the edited book and checks status, blamed line and that no book was written.
+// Compiles the edited book and checks status, blamed line, rule and that no book was written.
 void expectRefused(const Refused& c);
-// Compiles the edited book and checks [ERROR_NONE], the book, and the warning if any.
+// Compiles the edited book and checks [ERROR_NONE], the book, and the warning's rule if any.
 void expectAccepted(const Accepted& c);
 
 } // namespace pagrin_test

@@ -36,44 +36,44 @@ void svgPage(Files& f, const std::string& svgAttributes) {
 
 const Refused kRefused[] = {
     {"FixedPageWithoutViewport", [](Files& f) { fixedPage(f, ""); }, "[ERROR_LAYOUT]",
-     "text/chapter1.xhtml(4)"},
+     "text/chapter1.xhtml(4)", "layout-viewport"},
     {"ViewportWithoutHeight",
      [](Files& f) { fixedPage(f, "<meta name=\"viewport\" content=\"width=600\"/>"); },
-     "[ERROR_LAYOUT]", "text/chapter1.xhtml(5)"},
+     "[ERROR_LAYOUT]", "text/chapter1.xhtml(5)", "layout-viewport"},
     {"ViewportHeightEmpty",
      [](Files& f) { fixedPage(f, "<meta name=\"viewport\" content=\"width=600,height\"/>"); },
-     "[ERROR_LAYOUT]", "text/chapter1.xhtml(5)"},
+     "[ERROR_LAYOUT]", "text/chapter1.xhtml(5)", "layout-viewport"},
     {"ViewportWidthTwice",
      [](Files& f) {
          fixedPage(f, "<meta name=\"viewport\" content=\"width=600, height=800, width=700\"/>");
      },
-     "[ERROR_LAYOUT]", "text/chapter1.xhtml(5)"},
+     "[ERROR_LAYOUT]", "text/chapter1.xhtml(5)", "layout-viewport"},
     {"ViewportWidthWithUnit",
      [](Files& f) {
          fixedPage(f, "<meta name=\"viewport\" content=\"width=600px, height=800\"/>");
      },
-     "[ERROR_LAYOUT]", "text/chapter1.xhtml(5)"},
+     "[ERROR_LAYOUT]", "text/chapter1.xhtml(5)", "layout-viewport"},
     {"ViewportWidthNotANumber",
      [](Files& f) { fixedPage(f, "<meta name=\"viewport\" content=\"width=wide, height=800\"/>"); },
-     "[ERROR_LAYOUT]", "text/chapter1.xhtml(5)"},
+     "[ERROR_LAYOUT]", "text/chapter1.xhtml(5)", "layout-viewport"},
     {"FixedByItemrefWithoutViewport",
      [](Files& f) { itemref(f, "rendition:layout-pre-paginated"); }, "[ERROR_LAYOUT]",
-     "text/chapter1.xhtml(4)"},
+     "text/chapter1.xhtml(4)", "layout-viewport"},
     {"FixedSvgWithoutViewBox", [](Files& f) { svgPage(f, "width=\"100%\" height=\"100%\""); },
-     "[ERROR_LAYOUT]", "cover.svg(1)"},
+     "[ERROR_LAYOUT]", "cover.svg(1)", "layout-svg-viewbox"},
     {"LayoutValueUnknown",
      [](Files& f) { bookWide(f, "<meta property=\"rendition:layout\">fixed</meta>"); },
-     "[ERROR_LAYOUT]", "package.opf(8)"},
+     "[ERROR_LAYOUT]", "package.opf(8)", "layout-property"},
     {"LayoutRefiningAnItem",
      [](Files& f) {
          bookWide(f, "<meta property=\"rendition:flow\" refines=\"#bookid\">paginated</meta>");
      },
-     "[ERROR_LAYOUT]", "package.opf(8)"},
+     "[ERROR_LAYOUT]", "package.opf(8)", "layout-global"},
     {"ItemrefPropertiesContradict",
      [](Files& f) { itemref(f, "rendition:spread-none rendition:spread-both"); }, "[ERROR_LAYOUT]",
-     "package.opf(16)"},
+     "package.opf(16)", "layout-itemref"},
     {"ItemrefPropertyUnknown", [](Files& f) { itemref(f, "page-spread-middle"); }, "[ERROR_LAYOUT]",
-     "package.opf(16)"},
+     "package.opf(16)", "layout-itemref"},
 };
 
 class LayoutFault : public ::testing::TestWithParam<Refused> {};
@@ -104,7 +104,7 @@ const Accepted kAccepted[] = {
     {"FixedSvgWithViewBox", [](Files& f) { svgPage(f, "viewBox=\"0 0 10 10\""); }, ""},
     {"DeprecatedSpreadPortraitWarns",
      [](Files& f) { bookWide(f, "<meta property=\"rendition:spread\">portrait</meta>"); },
-     "deprecated"},
+     "layout-deprecated"},
 };
 
 class LayoutAccepted : public ::testing::TestWithParam<Accepted> {};

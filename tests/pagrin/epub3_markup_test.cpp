@@ -30,38 +30,38 @@ void addSvgImage(Files& f, const std::string& prolog) {
 
 const Refused kRefused[] = {
     {"UnknownElement", [](Files& f) { paragraph(f, "<p>It was <blink>dark</blink>.</p>"); },
-     "[ERROR_CONTENT_MARKUP]", "text/chapter1.xhtml(10)"},
+     "[ERROR_CONTENT_MARKUP]", "text/chapter1.xhtml(10)", "markup-element-unknown"},
     {"ObsoleteElement", [](Files& f) { paragraph(f, "<center>It was dark.</center>"); },
-     "[ERROR_CONTENT_MARKUP]", "text/chapter1.xhtml(10)"},
+     "[ERROR_CONTENT_MARKUP]", "text/chapter1.xhtml(10)", "markup-element-unknown"},
     {"DefinitionInsideDefinition",
      [](Files& f) { paragraph(f, "<p><dfn>a <dfn>night</dfn></dfn></p>"); },
-     "[ERROR_CONTENT_MARKUP]", "text/chapter1.xhtml(10)"},
+     "[ERROR_CONTENT_MARKUP]", "text/chapter1.xhtml(10)", "markup-nesting"},
     {"LinkInsideLink",
      [](Files& f) {
          chapter(f, "<a href=\"#start\">Back to the top</a>",
                  "<a href=\"#start\">Back <a href=\"#start\">up</a></a>");
      },
-     "[ERROR_CONTENT_MARKUP]", "text/chapter1.xhtml(11)"},
+     "[ERROR_CONTENT_MARKUP]", "text/chapter1.xhtml(11)", "markup-nesting"},
     {"AttributeTheElementDoesNotTake",
      [](Files& f) { paragraph(f, "<p align=\"center\">It was dark.</p>"); },
-     "[ERROR_CONTENT_MARKUP]", "text/chapter1.xhtml(10)"},
+     "[ERROR_CONTENT_MARKUP]", "text/chapter1.xhtml(10)", "markup-attribute-unknown"},
     {"LangDisagreesWithXmlLang",
      [](Files& f) { chapter(f, "xml:lang=\"en\">", "xml:lang=\"en\" lang=\"fr\">"); },
-     "[ERROR_CONTENT_MARKUP]", "text/chapter1.xhtml(3)"},
+     "[ERROR_CONTENT_MARKUP]", "text/chapter1.xhtml(3)", "markup-lang"},
     {"AriaReferenceToMissingId",
      [](Files& f) { paragraph(f, "<p aria-describedby=\"start nowhere\">It was dark.</p>"); },
-     "[ERROR_CONTENT_MARKUP]", "text/chapter1.xhtml(10)"},
+     "[ERROR_CONTENT_MARKUP]", "text/chapter1.xhtml(10)", "markup-idref"},
     {"BdoWithoutDirection", [](Files& f) { paragraph(f, "<p><bdo>dark</bdo></p>"); },
-     "[ERROR_CONTENT_MARKUP]", "text/chapter1.xhtml(10)"},
+     "[ERROR_CONTENT_MARKUP]", "text/chapter1.xhtml(10)", "markup-required-attribute"},
     {"UndeclaredEpubTypePrefix",
      [](Files& f) {
          paragraph(f, "<p xmlns:epub=\"http://www.idpf.org/2007/ops\" "
                       "epub:type=\"foo:verse\">It was dark.</p>");
      },
-     "[ERROR_CONTENT_MARKUP]", "text/chapter1.xhtml(10)"},
+     "[ERROR_CONTENT_MARKUP]", "text/chapter1.xhtml(10)", "markup-epub-type-prefix"},
     {"StyleSheetLinkWithFragment",
      [](Files& f) { chapter(f, "href=\"../css/style.css\"", "href=\"../css/style.css#main\""); },
-     "[ERROR_CONTENT_MARKUP]", "text/chapter1.xhtml(6)"},
+     "[ERROR_CONTENT_MARKUP]", "text/chapter1.xhtml(6)", "markup-stylesheet-fragment"},
     {"SvgUseWithoutFragment",
      [](Files& f) {
          addSvgImage(f, "");
@@ -71,55 +71,55 @@ const Refused kRefused[] = {
                       "xmlns:xlink=\"http://www.w3.org/1999/xlink\"><use "
                       "xlink:href=\"../images/shape.svg\"/></svg></p>");
      },
-     "[ERROR_CONTENT_MARKUP]", "text/chapter1.xhtml(10)"},
+     "[ERROR_CONTENT_MARKUP]", "text/chapter1.xhtml(10)", "markup-svg-use"},
     {"ListItemOutsideList", [](Files& f) { paragraph(f, "<p><li>dark</li></p>"); },
-     "[ERROR_CONTENT_MARKUP]", "text/chapter1.xhtml(10)"},
+     "[ERROR_CONTENT_MARKUP]", "text/chapter1.xhtml(10)", "markup-parent"},
     {"CellOutsideRow", [](Files& f) { paragraph(f, "<table><td>dark</td></table>"); },
-     "[ERROR_CONTENT_MARKUP]", "text/chapter1.xhtml(10)"},
+     "[ERROR_CONTENT_MARKUP]", "text/chapter1.xhtml(10)", "markup-parent"},
     {"AreaOutsideMap", [](Files& f) { paragraph(f, "<p><area alt=\"x\" href=\"#start\"/></p>"); },
-     "[ERROR_CONTENT_MARKUP]", "text/chapter1.xhtml(10)"},
+     "[ERROR_CONTENT_MARKUP]", "text/chapter1.xhtml(10)", "markup-parent"},
     {"UsemapNamingNoMap",
      [](Files& f) { chapter(f, "alt=\"a dot\"", "alt=\"a dot\" usemap=\"#nowhere\""); },
-     "[ERROR_CONTENT_MARKUP]", "text/chapter1.xhtml(11)"},
+     "[ERROR_CONTENT_MARKUP]", "text/chapter1.xhtml(11)", "markup-usemap"},
     {"IdWithBlank", [](Files& f) { paragraph(f, "<p id=\"two words\">It was dark.</p>"); },
-     "[ERROR_CONTENT_MARKUP]", "text/chapter1.xhtml(10)"},
+     "[ERROR_CONTENT_MARKUP]", "text/chapter1.xhtml(10)", "markup-id"},
     {"DataAttributeInUpperCase",
      [](Files& f) { paragraph(f, "<p data-Note=\"1\">It was dark.</p>"); },
-     "[ERROR_CONTENT_MARKUP]", "text/chapter1.xhtml(10)"},
+     "[ERROR_CONTENT_MARKUP]", "text/chapter1.xhtml(10)", "markup-data-attribute"},
     {"CharsetOtherThanUtf8",
      [](Files& f) { chapter(f, "<title>", "<meta charset=\"iso-8859-1\"/><title>"); },
-     "[ERROR_CONTENT_MARKUP]", "text/chapter1.xhtml(5)"},
+     "[ERROR_CONTENT_MARKUP]", "text/chapter1.xhtml(5)", "markup-meta-charset"},
     {"XmlDeclarationOtherThanUtf8",
      [](Files& f) { chapter(f, "encoding=\"UTF-8\"", "encoding=\"ISO-8859-1\""); },
-     "[ERROR_CONTENT_XML]", "text/chapter1.xhtml(1)"},
+     "[ERROR_CONTENT_XML]", "text/chapter1.xhtml(1)", "xml-encoding"},
     {"EntityKeptInAnotherFile",
      [](Files& f) {
          chapter(f, "<!DOCTYPE html>", "<!DOCTYPE html [ <!ENTITY ext SYSTEM \"ext.txt\"> ]>");
      },
-     "[ERROR_CONTENT_XML]", "text/chapter1.xhtml(2)"},
+     "[ERROR_CONTENT_XML]", "text/chapter1.xhtml(2)", "xml-external-entity"},
     {"PackageWithDoctype",
      [](Files& f) {
          edit(f, "package.opf", "<package ",
               "<!DOCTYPE package SYSTEM \"http://example.org/opf.dtd\">\n<package ");
      },
-     "[ERROR_CONTENT_XML]", "package.opf(2)"},
+     "[ERROR_CONTENT_XML]", "package.opf(2)", "xml-doctype"},
     {"EmptyTitle", [](Files& f) { chapter(f, "<title>Chapter One</title>", "<title> </title>"); },
-     "[ERROR_CONTENT_MARKUP]", "text/chapter1.xhtml(5)"},
+     "[ERROR_CONTENT_MARKUP]", "text/chapter1.xhtml(5)", "markup-title-empty"},
     {"StyleInBody", [](Files& f) { paragraph(f, "<style>p { color: red; }</style>"); },
-     "[ERROR_CONTENT_MARKUP]", "text/chapter1.xhtml(10)"},
+     "[ERROR_CONTENT_MARKUP]", "text/chapter1.xhtml(10)", "markup-parent"},
     {"XhtmlWithExternalDtd",
      [](Files& f) {
          chapter(f, "<!DOCTYPE html>",
                  "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.1//EN\" "
                  "\"http://www.w3.org/TR/xhtml11/DTD/xhtml11.dtd\">");
      },
-     "[ERROR_CONTENT_XML]", "text/chapter1.xhtml(2)"},
+     "[ERROR_CONTENT_XML]", "text/chapter1.xhtml(2)", "xml-doctype"},
     {"SvgWithDtdOfAnotherVersion",
      [](Files& f) {
          addSvgImage(f, "<?xml version=\"1.0\"?>\n<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.0//EN\" "
                         "\"http://www.w3.org/TR/2001/REC-SVG-20010904/DTD/svg10.dtd\">\n");
      },
-     "[ERROR_CONTENT_XML]", "images/shape.svg(2)"},
+     "[ERROR_CONTENT_XML]", "images/shape.svg(2)", "xml-doctype"},
 };
 
 class MarkupFault : public ::testing::TestWithParam<Refused> {};

@@ -44,7 +44,8 @@ void narrateRemote(Files& f) {
 }
 
 const Refused kRefused[] = {
-    {"RemoteAudioWithoutRemoteResources", narrateRemote, "[ERROR_PROPERTY]", "package.opf(16)"},
+    {"RemoteAudioWithoutRemoteResources", narrateRemote, "[ERROR_PROPERTY]", "package.opf(16)",
+     "property-missing"},
     {"RemoteAudioNotInManifest",
      [](Files& f) {
          narrateRemote(f);
@@ -52,61 +53,67 @@ const Refused kRefused[] = {
          edit(f, "package.opf", "media-type=\"application/smil+xml\"",
               "media-type=\"application/smil+xml\" properties=\"remote-resources\"");
      },
-     "[ERROR_MEDIA_OVERLAY]", "text/chapter1.smil(3)"},
+     "[ERROR_MEDIA_OVERLAY]", "text/chapter1.smil(3)", "overlay-audio"},
     {"AudioNotACoreType",
      [](Files& f) {
          narrate(f);
          edit(f, "package.opf", "media-type=\"audio/mpeg\"", "media-type=\"audio/x-m4a\"");
      },
-     "[ERROR_MEDIA_OVERLAY]", "text/chapter1.smil(3)"},
+     "[ERROR_MEDIA_OVERLAY]", "text/chapter1.smil(3)", "overlay-audio"},
+    {"AudioInOggOfUnsaidCodec",
+     [](Files& f) {
+         narrate(f);
+         edit(f, "package.opf", "media-type=\"audio/mpeg\"", "media-type=\"audio/ogg\"");
+     },
+     "[ERROR_MEDIA_OVERLAY]", "text/chapter1.smil(3)", "overlay-audio"},
     {"TextToMissingId", [](Files& f) { narrate(f, par("p1", "chapter1.xhtml#nowhere")); },
-     "[ERROR_MEDIA_OVERLAY]", "text/chapter1.smil(3)"},
+     "[ERROR_MEDIA_OVERLAY]", "text/chapter1.smil(3)", "overlay-text"},
     {"ClipEndBeforeBegin",
      [](Files& f) {
          narrate(f, "<par id=\"p1\"><text src=\"chapter1.xhtml#start\"/><audio "
                     "src=\"../audio/ch1.mp3\" clipBegin=\"3s\" clipEnd=\"2s\"/></par>");
      },
-     "[ERROR_MEDIA_OVERLAY]", "text/chapter1.smil(3)"},
+     "[ERROR_MEDIA_OVERLAY]", "text/chapter1.smil(3)", "overlay-clip"},
     {"ParWithoutText",
      [](Files& f) { narrate(f, "<par id=\"p1\"><audio src=\"../audio/ch1.mp3\"/></par>"); },
-     "[ERROR_MEDIA_OVERLAY]", "text/chapter1.smil(3)"},
+     "[ERROR_MEDIA_OVERLAY]", "text/chapter1.smil(3)", "overlay-structure"},
     {"WrongSmilVersion",
      [](Files& f) {
          narrate(f);
          edit(f, "text/chapter1.smil", "version=\"3.0\"", "version=\"2.0\"");
      },
-     "[ERROR_MEDIA_OVERLAY]", "text/chapter1.smil(1)"},
+     "[ERROR_MEDIA_OVERLAY]", "text/chapter1.smil(1)", "overlay-root"},
     {"NarratedDocumentNotPointingBack",
      [](Files& f) {
          narrate(f);
          edit(f, "package.opf", " media-overlay=\"mo\"", "");
      },
-     "[ERROR_MEDIA_OVERLAY]", "text/chapter1.smil(3)"},
+     "[ERROR_MEDIA_OVERLAY]", "text/chapter1.smil(3)", "overlay-text-item"},
     {"OverlayNarratesNoneOfTheDocument",
      [](Files& f) {
          narrate(f);
          edit(f, "package.opf", "properties=\"nav\"", "properties=\"nav\" media-overlay=\"mo\"");
      },
-     "[ERROR_MEDIA_OVERLAY]", "package.opf(12)"},
+     "[ERROR_MEDIA_OVERLAY]", "package.opf(12)", "overlay-narrates-none"},
     {"TextAgainstReadingOrder",
      [](Files& f) {
          edit(f, "text/chapter1.xhtml", "<p>It was", "<p id=\"night\">It was");
          narrate(f, par("p1", "chapter1.xhtml#night") + "\n" + par("p2", "chapter1.xhtml#start"));
      },
-     "[ERROR_MEDIA_OVERLAY]", "text/chapter1.smil(4)"},
+     "[ERROR_MEDIA_OVERLAY]", "text/chapter1.smil(4)", "overlay-order"},
     {"OverlayDurationMissing",
      [](Files& f) {
          narrate(f);
          edit(f, "package.opf",
               "<meta property=\"media:duration\" refines=\"#mo\">0:00:02.5</meta>\n", "");
      },
-     "[ERROR_MEDIA_OVERLAY]", "package.opf(15)"},
+     "[ERROR_MEDIA_OVERLAY]", "package.opf(15)", "overlay-duration"},
     {"DurationNotAClockValue",
      [](Files& f) {
          narrate(f);
          edit(f, "package.opf", ">0:00:02.5</meta>\n<meta", ">two seconds</meta>\n<meta");
      },
-     "[ERROR_MEDIA_OVERLAY]", "package.opf(8)"},
+     "[ERROR_MEDIA_OVERLAY]", "package.opf(8)", "overlay-duration"},
     {"DurationRefiningAChapter",
      [](Files& f) {
          narrate(f);
@@ -114,7 +121,7 @@ const Refused kRefused[] = {
               "<meta property=\"media:duration\" refines=\"#chapter1\">0:00:01</meta>\n"
               "</metadata>");
      },
-     "[ERROR_MEDIA_OVERLAY]", "package.opf(14)"},
+     "[ERROR_MEDIA_OVERLAY]", "package.opf(14)", "overlay-duration"},
     {"ActiveClassWithoutStyles",
      [](Files& f) {
          narrate(f);
@@ -124,7 +131,7 @@ const Refused kRefused[] = {
          edit(f, "text/chapter1.xhtml",
               "<link rel=\"stylesheet\" type=\"text/css\" href=\"../css/style.css\"/>\n", "");
      },
-     "[ERROR_MEDIA_OVERLAY]", "text/chapter1.xhtml(3)"},
+     "[ERROR_MEDIA_OVERLAY]", "text/chapter1.xhtml(3)", "overlay-active-class"},
 };
 
 class OverlayFault : public ::testing::TestWithParam<Refused> {};
@@ -141,6 +148,13 @@ const Accepted kAccepted[] = {
          narrateRemote(f);
          edit(f, "package.opf", "media-type=\"application/smil+xml\"",
               "media-type=\"application/smil+xml\" properties=\"remote-resources\"");
+     },
+     ""},
+    {"NarrationInOggOpus",
+     [](Files& f) {
+         narrate(f);
+         edit(f, "package.opf", "media-type=\"audio/mpeg\"",
+              "media-type=\"audio/ogg; codecs=opus\"");
      },
      ""},
     {"StyledActiveClass",
@@ -167,7 +181,7 @@ const Accepted kAccepted[] = {
      ""},
     {"SchemeFragmentWarns",
      [](Files& f) { narrate(f, par("p1", "chapter1.xhtml#xpointer(id('start'))")); },
-     "does not point to an element by its id"},
+     "overlay-fragment-form"},
 };
 
 class OverlayAccepted : public ::testing::TestWithParam<Accepted> {};

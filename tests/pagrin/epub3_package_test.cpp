@@ -12,94 +12,104 @@ void addMetadata(Files& f, const std::string& element) {
     edit(f, "package.opf", "</metadata>", element + "\n</metadata>");
 }
 
+void linkRecordTo(Files& f, const std::string& href) {
+    addMetadata(f, "<link rel=\"record\" href=\"" + href + "\" media-type=\"application/xml\"/>");
+}
+
+// A guide on line 18, after the spine.
+void guideTo(Files& f, const std::string& href) {
+    edit(f, "package.opf", "</spine>",
+         "</spine>\n<guide><reference type=\"text\" title=\"T\" href=\"" + href + "\"/></guide>");
+}
+
 const Refused kRefused[] = {
     {"RefinesNamesNoElement",
      [](Files& f) { addMetadata(f, "<meta property=\"file-as\" refines=\"#author\">X</meta>"); },
-     "[ERROR_METADATA]", "package.opf(8)"},
+     "[ERROR_METADATA]", "package.opf(8)", "metadata-refines"},
     {"RefinesWithoutHash",
      [](Files& f) {
          addMetadata(f, "<meta property=\"title-type\" refines=\"bookid\">main</meta>");
      },
-     "[ERROR_METADATA]", "package.opf(8)"},
+     "[ERROR_METADATA]", "package.opf(8)", "metadata-refines"},
     {"RefinesFileOutsideManifest",
      [](Files& f) {
          addMetadata(f, "<meta property=\"dcterms:description\" "
                         "refines=\"text/chapter2.xhtml#start\">X</meta>");
      },
-     "[ERROR_METADATA]", "package.opf(8)"},
+     "[ERROR_METADATA]", "package.opf(8)", "metadata-refines"},
     {"RefinesMissingIdOfChapter",
      [](Files& f) {
          addMetadata(f, "<meta property=\"dcterms:description\" "
                         "refines=\"text/chapter1.xhtml#nowhere\">X</meta>");
      },
-     "[ERROR_METADATA]", "package.opf(8)"},
+     "[ERROR_METADATA]", "package.opf(8)", "metadata-refines"},
     {"RefinesRemoteAddress",
      [](Files& f) {
          addMetadata(f, "<meta property=\"dcterms:description\" "
                         "refines=\"https://example.org/book#start\">X</meta>");
      },
-     "[ERROR_METADATA]", "package.opf(8)"},
+     "[ERROR_METADATA]", "package.opf(8)", "metadata-refines"},
     {"PropertyOutsideVocabulary",
      [](Files& f) { addMetadata(f, "<meta property=\"colour\">blue</meta>"); }, "[ERROR_METADATA]",
-     "package.opf(8)"},
+     "package.opf(8)", "metadata-vocabulary"},
     {"PropertyThatMustRefineStandsAlone",
      [](Files& f) { addMetadata(f, "<meta property=\"file-as\">Book, Test</meta>"); },
-     "[ERROR_METADATA]", "package.opf(8)"},
+     "[ERROR_METADATA]", "package.opf(8)", "metadata-refines-required"},
     {"MetaWithoutValue",
      [](Files& f) { addMetadata(f, "<meta property=\"dcterms:publisher\"> </meta>"); },
-     "[ERROR_METADATA]", "package.opf(8)"},
+     "[ERROR_METADATA]", "package.opf(8)", "metadata-meta"},
     {"ModifiedDateMalformed",
      [](Files& f) { edit(f, "package.opf", "2024-01-01T00:00:00Z", "2024-01-01"); },
-     "[ERROR_METADATA]", "package.opf(7)"},
+     "[ERROR_METADATA]", "package.opf(7)", "metadata-modified"},
     {"LinkedRecordMissing",
      [](Files& f) {
          addMetadata(f,
                      "<link rel=\"record\" href=\"record.xml\" media-type=\"application/xml\"/>");
      },
-     "[ERROR_MISSING_FILE]", "package.opf(8)"},
+     "[ERROR_MISSING_FILE]", "package.opf(8)", "missing-file"},
     {"LocalLinkWithoutMediaType",
      [](Files& f) {
          f["record.xml"] = "<record/>\n";
          addMetadata(f, "<link rel=\"record\" href=\"record.xml\"/>");
      },
-     "[ERROR_METADATA]", "package.opf(8)"},
+     "[ERROR_METADATA]", "package.opf(8)", "metadata-link-media-type"},
     {"LinkRelOutsideVocabulary",
      [](Files& f) { addMetadata(f, "<link rel=\"homepage\" href=\"https://example.org/\"/>"); },
-     "[ERROR_METADATA]", "package.opf(8)"},
+     "[ERROR_METADATA]", "package.opf(8)", "metadata-vocabulary"},
     {"UndeclaredPrefix", [](Files& f) { addMetadata(f, "<meta property=\"foo:bar\">baz</meta>"); },
-     "[ERROR_METADATA]", "package.opf(8)"},
+     "[ERROR_METADATA]", "package.opf(8)", "metadata-prefix-undeclared"},
     {"LanguageNotATag",
      [](Files& f) {
          edit(f, "package.opf", "<dc:language>en</dc:language>",
               "<dc:language>en_GB</dc:language>");
      },
-     "[ERROR_METADATA]", "package.opf(5)"},
+     "[ERROR_METADATA]", "package.opf(5)", "metadata-language-tag"},
     {"PackageDirectionUnknown",
      [](Files& f) { edit(f, "package.opf", "version=\"3.0\"", "version=\"3.0\" dir=\"left\""); },
-     "[ERROR_PACKAGE_XML]", "package.opf(2)"},
+     "[ERROR_PACKAGE_XML]", "package.opf(2)", "package-dir"},
     {"DublinCoreRefining",
      [](Files& f) { addMetadata(f, "<dc:creator refines=\"#bookid\">A. Writer</dc:creator>"); },
-     "[ERROR_METADATA]", "package.opf(8)"},
+     "[ERROR_METADATA]", "package.opf(8)", "metadata-dc-refines"},
     {"SecondPublicationDate",
      [](Files& f) {
          addMetadata(f, "<dc:date>2020-01-01</dc:date>\n<dc:date>2021-01-01</dc:date>");
      },
-     "[ERROR_METADATA]", "package.opf(9)"},
+     "[ERROR_METADATA]", "package.opf(9)", "metadata-date-repeated"},
     {"AlternateLinkWithAnotherRel",
      [](Files& f) {
          addMetadata(f, "<link rel=\"alternate voicing\" href=\"https://example.org/r\" "
                         "media-type=\"audio/mpeg\"/>");
      },
-     "[ERROR_METADATA]", "package.opf(8)"},
+     "[ERROR_METADATA]", "package.opf(8)", "metadata-link"},
     {"RemoteRecordWithoutMediaType",
      [](Files& f) { addMetadata(f, "<link rel=\"record\" href=\"https://example.org/r.xml\"/>"); },
-     "[ERROR_METADATA]", "package.opf(8)"},
+     "[ERROR_METADATA]", "package.opf(8)", "metadata-link-media-type"},
     {"LinkLanguageNotATag",
      [](Files& f) {
          addMetadata(f,
                      "<link rel=\"alternate\" href=\"https://example.org/\" hreflang=\"en_GB\"/>");
      },
-     "[ERROR_METADATA]", "package.opf(8)"},
+     "[ERROR_METADATA]", "package.opf(8)", "metadata-language-tag"},
     {"LinkedRecordAlsoRemoteManifestItem",
      [](Files& f) {
          addMetadata(f, "<link rel=\"record\" href=\"https://example.org/r.xml\" "
@@ -108,13 +118,35 @@ const Refused kRefused[] = {
               "<item id=\"r\" href=\"https://example.org/r.xml\" "
               "media-type=\"application/xml\"/>\n</manifest>");
      },
-     "[ERROR_RESOURCE]", "package.opf(8)"},
+     "[ERROR_RESOURCE]", "package.opf(8)", "resource-remote"},
+    // No data: or file: URL anywhere in the package document.
+    {"LinkToDataUrl", [](Files& f) { linkRecordTo(f, "data:application/xml,%3Cr/%3E"); },
+     "[ERROR_RESOURCE]", "package.opf(8)", "resource-data-url-package"},
+    {"LinkToFileUrl", [](Files& f) { linkRecordTo(f, "file:///tmp/record.xml"); },
+     "[ERROR_RESOURCE]", "package.opf(8)", "resource-file-url"},
+    {"GuideReferenceToDataUrl", [](Files& f) { guideTo(f, "data:text/html,hi"); },
+     "[ERROR_RESOURCE]", "package.opf(18)", "resource-data-url-package"},
+    {"GuideReferenceToFileUrl", [](Files& f) { guideTo(f, "file:///tmp/c.xhtml"); },
+     "[ERROR_RESOURCE]", "package.opf(18)", "resource-file-url"},
+    {"ItemIsDataUrl",
+     [](Files& f) {
+         edit(f, "package.opf", "</manifest>",
+              "<item id=\"d\" href=\"data:image/png;base64,iVBORw0KGgo=\" "
+              "media-type=\"image/png\"/>\n</manifest>");
+     },
+     "[ERROR_UNSAFE_PATH]", "package.opf(14)", "unsafe-scheme"},
+    {"SpineWithoutLinearItem",
+     [](Files& f) {
+         edit(f, "package.opf", "<itemref idref=\"chapter1\"/>",
+              "<itemref idref=\"chapter1\" linear=\"no\"/>");
+     },
+     "[ERROR_SPINE]", "package.opf(15)", "spine-linear"},
     {"SpineLinearNeitherYesNorNo",
      [](Files& f) {
          edit(f, "package.opf", "<itemref idref=\"chapter1\"/>",
               "<itemref idref=\"chapter1\" linear=\"maybe\"/>");
      },
-     "[ERROR_SPINE]", "package.opf(16)"},
+     "[ERROR_SPINE]", "package.opf(16)", "spine-attribute"},
 };
 
 class PackageDetailFault : public ::testing::TestWithParam<Refused> {};
@@ -148,11 +180,11 @@ const Accepted kAccepted[] = {
          addMetadata(f, "<meta property=\"dcterms:description\" "
                         "refines=\"text/chapter1.xhtml\">X</meta>");
      },
-     "refine its manifest item"},
+     "metadata-refines-file"},
     {"DateWithoutDayWarnsNothing", [](Files& f) { addMetadata(f, "<dc:date>2020-05</dc:date>"); },
      ""},
     {"DateInOtherFormWarns", [](Files& f) { addMetadata(f, "<dc:date>May 2020</dc:date>"); },
-     "is not a date"},
+     "metadata-date-form"},
     {"RemoteLinkWithoutMediaType",
      [](Files& f) {
          addMetadata(f, "<link rel=\"alternate\" href=\"https://example.org/book\"/>");

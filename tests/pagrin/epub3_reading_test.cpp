@@ -39,51 +39,51 @@ const Refused kRefused[] = {
          addChapter2(f, "");
          linkFromChapter1(f, "chapter2.xhtml");
      },
-     "[ERROR_READING_ORDER]", "text/chapter1.xhtml(11)"},
+     "[ERROR_READING_ORDER]", "text/chapter1.xhtml(11)", "order-not-in-spine"},
     {"HyperlinkToImage", [](Files& f) { linkFromChapter1(f, "../images/dot.png"); },
-     "[ERROR_READING_ORDER]", "text/chapter1.xhtml(11)"},
+     "[ERROR_READING_ORDER]", "text/chapter1.xhtml(11)", "order-link-type"},
     {"NavLinksOutsideSpine",
      [](Files& f) {
          addChapter2(f, "");
          edit(f, "nav.xhtml", "</li></ol>",
               "</li><li><a href=\"text/chapter2.xhtml\">Two</a></li></ol>");
      },
-     "[ERROR_READING_ORDER]", "nav.xhtml(5)"},
+     "[ERROR_READING_ORDER]", "nav.xhtml(5)", "order-not-in-spine"},
     {"NonLinearNeverLinked",
      [](Files& f) { addChapter2(f, "<itemref idref=\"chapter2\" linear=\"no\"/>"); },
-     "[ERROR_READING_ORDER]", "package.opf(18)"},
+     "[ERROR_READING_ORDER]", "package.opf(18)", "order-nonlinear-unreached"},
     {"SecondToc",
      [](Files& f) {
          edit(f, "nav.xhtml", "</nav>",
               "</nav>\n<nav epub:type=\"toc\"><ol><li><a "
               "href=\"text/chapter1.xhtml\">Again</a></li></ol></nav>");
      },
-     "[ERROR_NAVIGATION]", "nav.xhtml(6)"},
+     "[ERROR_NAVIGATION]", "nav.xhtml(6)", "nav-count"},
     {"TocWithoutList", [](Files& f) { setNav(f, "<nav epub:type=\"toc\"><p>Nothing</p></nav>"); },
-     "[ERROR_NAVIGATION]", "nav.xhtml(5)"},
+     "[ERROR_NAVIGATION]", "nav.xhtml(5)", "nav-list"},
     {"EntryWithoutLabel", [](Files& f) { edit(f, "nav.xhtml", "Chapter One</a>", "</a>"); },
-     "[ERROR_NAVIGATION]", "nav.xhtml(5)"},
+     "[ERROR_NAVIGATION]", "nav.xhtml(5)", "nav-list"},
     {"SpanHeadingWithoutSublist",
      [](Files& f) {
          edit(f, "nav.xhtml", "</li></ol>", "</li><li><span>Part Two</span></li></ol>");
      },
-     "[ERROR_NAVIGATION]", "nav.xhtml(5)"},
+     "[ERROR_NAVIGATION]", "nav.xhtml(5)", "nav-list"},
     {"ListItemHoldingParagraph",
      [](Files& f) { edit(f, "nav.xhtml", "</li></ol>", "</li><li><p>Loose</p></li></ol>"); },
-     "[ERROR_NAVIGATION]", "nav.xhtml(5)"},
+     "[ERROR_NAVIGATION]", "nav.xhtml(5)", "nav-list"},
     {"TocLinksToRemoteAddress",
      [](Files& f) {
          edit(f, "nav.xhtml", "</li></ol>",
               "</li><li><a href=\"https://example.org/more.html\">More</a></li></ol>");
      },
-     "[ERROR_NAVIGATION]", "nav.xhtml(5)"},
+     "[ERROR_NAVIGATION]", "nav.xhtml(5)", "nav-remote"},
     {"LandmarkWithoutType",
      [](Files& f) {
          edit(f, "nav.xhtml", "</nav>",
               "</nav>\n<nav epub:type=\"landmarks\"><ol><li><a "
               "href=\"text/chapter1.xhtml\">Start</a></li></ol></nav>");
      },
-     "[ERROR_NAVIGATION]", "nav.xhtml(6)"},
+     "[ERROR_NAVIGATION]", "nav.xhtml(6)", "nav-landmarks"},
     {"LandmarkListedTwice",
      [](Files& f) {
          edit(f, "nav.xhtml", "</nav>",
@@ -92,7 +92,7 @@ const Refused kRefused[] = {
               "<li><a epub:type=\"bodymatter\" href=\"text/chapter1.xhtml\">Again</a></li>"
               "</ol></nav>");
      },
-     "[ERROR_NAVIGATION]", "nav.xhtml(6)"},
+     "[ERROR_NAVIGATION]", "nav.xhtml(6)", "nav-landmarks"},
 };
 
 class ReadingOrderFault : public ::testing::TestWithParam<Refused> {};
@@ -126,7 +126,7 @@ const Accepted kAccepted[] = {
          edit(f, "package.opf", "href=\"text/chapter1.xhtml\"",
               "href=\"text/chapter1.xhtml\" properties=\"scripted\"");
      },
-     "unless a script opens it"},
+     "order-nonlinear-scripted"},
     {"NestedListsHeadingAndLandmarks",
      [](Files& f) {
          setNav(f, "<nav epub:type=\"toc\"><h1>Contents</h1><ol><li><span>Part "
@@ -142,7 +142,7 @@ const Accepted kAccepted[] = {
          setNav(f, "<nav epub:type=\"toc\"><ol><li><a href=\"text/chapter2.xhtml\">Two</a></li>"
                    "<li><a href=\"text/chapter1.xhtml\">One</a></li></ol></nav>");
      },
-     "earlier in the spine"},
+     "nav-toc-order"},
 };
 
 class ReadingOrderAccepted : public ::testing::TestWithParam<Accepted> {};

@@ -70,33 +70,33 @@ const Refused kResources[] = {
          foreignImage(f);
          body(f, "<p><img src=\"../images/pic.xyz\" alt=\"\"/></p>");
      },
-     "[ERROR_RESOURCE]", "text/chapter1.xhtml(10)"},
+     "[ERROR_RESOURCE]", "text/chapter1.xhtml(10)", "resource-fallback"},
     {"ForeignImgOfPicture",
      [](Files& f) {
          foreignImage(f);
          body(f, "<picture><source srcset=\"../images/dot.png\" type=\"image/png\"/>"
                  "<img src=\"../images/pic.xyz\" alt=\"\"/></picture>");
      },
-     "[ERROR_RESOURCE]", "text/chapter1.xhtml(10)"},
+     "[ERROR_RESOURCE]", "text/chapter1.xhtml(10)", "resource-picture-img"},
     {"ForeignSrcsetCandidate",
      [](Files& f) {
          foreignImage(f);
          body(f,
               "<p><img src=\"../images/dot.png\" srcset=\"../images/pic.xyz 2x\" alt=\"\"/></p>");
      },
-     "[ERROR_RESOURCE]", "text/chapter1.xhtml(10)"},
+     "[ERROR_RESOURCE]", "text/chapter1.xhtml(10)", "resource-fallback"},
     {"AudioWithOnlyForeignSourceAndText",
      [](Files& f) {
          foreignAudio(f);
          body(f, "<audio><source src=\"../audio/a.foreign\"/>No <b>audio</b></audio>");
      },
-     "[ERROR_RESOURCE]", "text/chapter1.xhtml(10)"},
+     "[ERROR_RESOURCE]", "text/chapter1.xhtml(10)", "resource-media-playable"},
     {"ForeignEmbed",
      [](Files& f) {
          foreignImage(f);
          body(f, "<p><embed src=\"../images/pic.xyz\"/></p>");
      },
-     "[ERROR_RESOURCE]", "text/chapter1.xhtml(10)"},
+     "[ERROR_RESOURCE]", "text/chapter1.xhtml(10)", "resource-fallback"},
     {"ForeignMathAltimg",
      [](Files& f) {
          foreignImage(f);
@@ -104,27 +104,27 @@ const Refused kResources[] = {
          body(f, "<p><math xmlns=\"http://www.w3.org/1998/Math/MathML\" "
                  "altimg=\"../images/pic.xyz\"><mi>x</mi></math></p>");
      },
-     "[ERROR_RESOURCE]", "text/chapter1.xhtml(10)"},
+     "[ERROR_RESOURCE]", "text/chapter1.xhtml(10)", "resource-fallback"},
     {"RemoteStyleSheetByInstructionInXhtml",
      [](Files& f) {
          remoteStyleSheet(f);
          chapterProperties(f, "remote-resources");
          edit(f, kChapter, "?>\n", "?>\n<?xml-stylesheet href=\"https://example.org/s.css\"?>\n");
      },
-     "[ERROR_RESOURCE]", "text/chapter1.xhtml(2)"},
+     "[ERROR_RESOURCE]", "text/chapter1.xhtml(2)", "resource-remote"},
     {"RemoteStyleSheetByInstructionInSvgPicture",
      [](Files& f) {
          remoteStyleSheet(f);
          svgPicture(f, "", "<?xml-stylesheet href=\"https://example.org/s.css\"?>\n");
      },
-     "[ERROR_RESOURCE]", "images/pic.svg(1)"},
+     "[ERROR_RESOURCE]", "images/pic.svg(1)", "resource-remote"},
     {"RemoteItemInSpine",
      [](Files& f) {
          addItem(f, "<item id=\"r\" href=\"https://example.org/c.xhtml\" "
                     "media-type=\"application/xhtml+xml\"/>");
          edit(f, "package.opf", "</spine>", "<itemref idref=\"r\"/>\n</spine>");
      },
-     "[ERROR_SPINE]", "package.opf(18)"},
+     "[ERROR_SPINE]", "package.opf(18)", "spine-item-type"},
     {"ForeignSourceOfPictureWithoutType",
      [](Files& f) {
          foreignImage(f);
@@ -133,14 +133,14 @@ const Refused kResources[] = {
          body(f, "<picture><source srcset=\"../images/pic.xyz\"/>"
                  "<img src=\"../images/dot.png\" alt=\"\"/></picture>");
      },
-     "[ERROR_RESOURCE]", "text/chapter1.xhtml(10)"},
+     "[ERROR_RESOURCE]", "text/chapter1.xhtml(10)", "resource-picture-source-type"},
     {"RemoteImage",
      [](Files& f) {
          chapterProperties(f, "remote-resources");
          addItem(f, "<item id=\"r\" href=\"https://example.org/a.png\" media-type=\"image/png\"/>");
          body(f, "<p><img src=\"https://example.org/a.png\" alt=\"\"/></p>");
      },
-     "[ERROR_RESOURCE]", "text/chapter1.xhtml(10)"},
+     "[ERROR_RESOURCE]", "text/chapter1.xhtml(10)", "resource-remote"},
     {"RemoteStyleSheetImported",
      [](Files& f) {
          edit(f, "package.opf", "media-type=\"text/css\"",
@@ -148,7 +148,7 @@ const Refused kResources[] = {
          addItem(f, "<item id=\"r\" href=\"https://example.org/a.css\" media-type=\"text/css\"/>");
          css(f, "@import url(https://example.org/a.css);\n");
      },
-     "[ERROR_RESOURCE]", "css/style.css(1)"},
+     "[ERROR_RESOURCE]", "css/style.css(1)", "resource-remote"},
     {"RemoteScript",
      [](Files& f) {
          chapterProperties(f, "scripted remote-resources");
@@ -156,74 +156,94 @@ const Refused kResources[] = {
                     "media-type=\"application/javascript\"/>");
          body(f, "<script src=\"https://example.org/a.js\"></script>");
      },
-     "[ERROR_RESOURCE]", "text/chapter1.xhtml(10)"},
+     "[ERROR_RESOURCE]", "text/chapter1.xhtml(10)", "resource-remote"},
     {"HyperlinkToDataUrl",
      [](Files& f) { body(f, "<p><a href=\"data:text/html,hello\">open</a></p>"); },
-     "[ERROR_RESOURCE]", "text/chapter1.xhtml(10)"},
+     "[ERROR_RESOURCE]", "text/chapter1.xhtml(10)", "resource-data-url-link"},
     {"FileUrlInStyleSheet",
      [](Files& f) { css(f, "body { background: url(file:///tmp/x.png); }\n"); }, "[ERROR_RESOURCE]",
-     "css/style.css(1)"},
+     "css/style.css(1)", "resource-file-url"},
     {"JpegDeclaredAsPng",
      [](Files& f) { f["images/dot.png"] = std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11); },
-     "[ERROR_RESOURCE]", "package.opf(13)"},
+     "[ERROR_RESOURCE]", "package.opf(13)", "resource-image-bytes"},
     {"JpegCutShortBeforeItsFrameHeader",
      [](Files& f) {
          f["images/photo.jpg"] = std::string(
              "\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 20);
          addItem(f, "<item id=\"photo\" href=\"images/photo.jpg\" media-type=\"image/jpeg\"/>");
      },
-     "[ERROR_RESOURCE]", "package.opf(14)"},
+     "[ERROR_RESOURCE]", "package.opf(14)", "resource-image-bytes"},
+    // A remote item is judged by what it is even where no content loads it.
+    {"RemoteDocumentOnlyHyperlinked",
+     [](Files& f) {
+         addItem(f, "<item id=\"r\" href=\"https://example.org/c.xhtml\" "
+                    "media-type=\"application/xhtml+xml\"/>");
+         body(f, "<p><a href=\"https://example.org/c.xhtml\">more</a></p>");
+     },
+     "[ERROR_RESOURCE]", "package.opf(14)", "resource-remote"},
+    {"RemoteImageNothingNames",
+     [](Files& f) {
+         addItem(f, "<item id=\"r\" href=\"https://example.org/a.png\" media-type=\"image/png\"/>");
+     },
+     "[ERROR_RESOURCE]", "package.opf(14)", "resource-remote"},
+    {"AudioOnlyInOggOfUnsaidCodec",
+     [](Files& f) {
+         f["audio/a.ogg"] = "OggS audio";
+         addItem(f, "<item id=\"a\" href=\"audio/a.ogg\" media-type=\"audio/ogg\"/>");
+         body(f, "<audio src=\"../audio/a.ogg\">No audio</audio>");
+     },
+     "[ERROR_RESOURCE]", "text/chapter1.xhtml(10)", "resource-media-playable"},
     {"CorruptPng", [](Files& f) { f["images/dot.png"] = "not an image at all"; },
-     "[ERROR_RESOURCE]", "package.opf(13)"},
+     "[ERROR_RESOURCE]", "package.opf(13)", "resource-image-bytes"},
 };
 
 const Refused kProperties[] = {
     {"ScriptWithoutScripted", [](Files& f) { body(f, "<script>var a = 1;</script>"); },
-     "[ERROR_PROPERTY]", "package.opf(11)"},
+     "[ERROR_PROPERTY]", "package.opf(11)", "property-missing"},
     {"FormWithoutScripted",
      [](Files& f) { body(f, "<form action=\"#start\"><p>Name?</p></form>"); }, "[ERROR_PROPERTY]",
-     "package.opf(11)"},
+     "package.opf(11)", "property-missing"},
     {"ScriptedButNoScript", [](Files& f) { chapterProperties(f, "scripted"); }, "[ERROR_PROPERTY]",
-     "package.opf(11)"},
+     "package.opf(11)", "property-unused"},
     {"MathWithoutMathml",
      [](Files& f) {
          body(f, "<p><math xmlns=\"http://www.w3.org/1998/Math/MathML\"><mi>x</mi></math></p>");
      },
-     "[ERROR_PROPERTY]", "package.opf(11)"},
+     "[ERROR_PROPERTY]", "package.opf(11)", "property-missing"},
     {"InlineSvgWithoutSvg",
      [](Files& f) { body(f, "<svg xmlns=\"http://www.w3.org/2000/svg\"><rect/></svg>"); },
-     "[ERROR_PROPERTY]", "package.opf(11)"},
+     "[ERROR_PROPERTY]", "package.opf(11)", "property-missing"},
     {"SvgButNoSvgAnywhere", [](Files& f) { chapterProperties(f, "svg"); }, "[ERROR_PROPERTY]",
-     "package.opf(11)"},
+     "package.opf(11)", "property-unused"},
     {"SwitchWithoutSwitch",
      [](Files& f) {
          edit(f, kChapter, "<html ", "<html xmlns:epub=\"http://www.idpf.org/2007/ops\" ");
          body(f, "<epub:switch id=\"s\"><epub:default><p>x</p></epub:default></epub:switch>");
      },
-     "[ERROR_PROPERTY]", "package.opf(11)"},
+     "[ERROR_PROPERTY]", "package.opf(11)", "property-missing"},
     {"RemoteAudioWithoutRemoteResources",
      [](Files& f) {
          addItem(f,
                  "<item id=\"r\" href=\"https://example.org/a.mp3\" media-type=\"audio/mpeg\"/>");
          body(f, "<audio src=\"https://example.org/a.mp3\"></audio>");
      },
-     "[ERROR_PROPERTY]", "package.opf(11)"},
+     "[ERROR_PROPERTY]", "package.opf(11)", "property-missing"},
     {"RemoteFontInStyleSheetWithoutRemoteResources",
      [](Files& f) {
          addItem(f,
                  "<item id=\"r\" href=\"https://example.org/f.woff\" media-type=\"font/woff\"/>");
          css(f, "@font-face { font-family: f; src: url(https://example.org/f.woff); }\n");
      },
-     "[ERROR_PROPERTY]", "package.opf(12)"},
+     "[ERROR_PROPERTY]", "package.opf(12)", "property-missing"},
     {"RemoteResourcesButNothingRemote", [](Files& f) { chapterProperties(f, "remote-resources"); },
-     "[ERROR_PROPERTY]", "package.opf(11)"},
+     "[ERROR_PROPERTY]", "package.opf(11)", "property-unused"},
     {"UnknownProperty", [](Files& f) { chapterProperties(f, "glossy"); }, "[ERROR_PROPERTY]",
-     "package.opf(11)"},
+     "package.opf(11)", "property-unknown"},
     {"ReservedPrefixProperty",
      [](Files& f) { chapterProperties(f, "rendition:layout-pre-paginated"); }, "[ERROR_PROPERTY]",
-     "package.opf(11)"},
+     "package.opf(11)", "property-unknown"},
     {"UndeclaredPrefix", [](Files& f) { chapterProperties(f, "acme:glossy"); }, "[ERROR_PROPERTY]",
-     "package.opf(11)"},
+     "package.opf(11)", "property-unknown"},
     {"TwoCoverImages",
      [](Files& f) {
          edit(f, "package.opf", "media-type=\"image/png\"",
@@ -232,62 +252,68 @@ const Refused kProperties[] = {
                     "properties=\"cover-image\"/>");
          f["images/dot2.png"] = f["images/dot.png"];
      },
-     "[ERROR_PROPERTY]", "package.opf(14)"},
+     "[ERROR_PROPERTY]", "package.opf(14)", "property-applies"},
     {"CoverImageOnADocument", [](Files& f) { chapterProperties(f, "cover-image"); },
-     "[ERROR_PROPERTY]", "package.opf(11)"},
+     "[ERROR_PROPERTY]", "package.opf(11)", "property-applies"},
 };
 
 const Refused kStyleSheets[] = {
     {"BracketNeverClosed", [](Files& f) { css(f, "p { color: rgb(1, 2, 3; }\n"); }, "[ERROR_CSS]",
-     "css/style.css(1)"},
+     "css/style.css(1)", "css-syntax"},
+    {"StrayBraceInStyleAttribute",
+     [](Files& f) { body(f, "<p style=\"color: red; } margin: 0\">x</p>"); }, "[ERROR_CSS]",
+     "text/chapter1.xhtml(10)", "css-syntax"},
+    {"StrayBraceInStyleElement",
+     [](Files& f) { headStyle(f, "p { color: red; } } h1 { margin: 0; }"); }, "[ERROR_CSS]",
+     "text/chapter1.xhtml(5)", "css-syntax"},
     {"DirectionInStyleAttribute",
      [](Files& f) { body(f, "<p style=\"color: red; direction: rtl\">x</p>"); }, "[ERROR_CSS]",
-     "text/chapter1.xhtml(10)"},
+     "text/chapter1.xhtml(10)", "css-direction"},
     {"Utf16DeclaredWithoutByteOrderMark",
      [](Files& f) { css(f, "@charset \"UTF-16\";\np { margin: 0; }\n"); }, "[ERROR_CSS]",
-     "css/style.css(1)"},
+     "css/style.css(1)", "css-encoding"},
     {"BlockWithoutSelector", [](Files& f) { css(f, "p { color: red; }\n{ margin: 0; }\n"); },
-     "[ERROR_CSS]", "css/style.css(2)"},
+     "[ERROR_CSS]", "css/style.css(2)", "css-syntax"},
     {"EscapeBeforeLineEnd", [](Files& f) { css(f, "p { color: red; }\n\\\np { margin: 0; }\n"); },
-     "[ERROR_CSS]", "css/style.css(2)"},
+     "[ERROR_CSS]", "css/style.css(2)", "css-syntax"},
     {"FontFaceEmptySource",
      [](Files& f) { css(f, "@font-face {\n  font-family: x;\n  src: ;\n}\n"); }, "[ERROR_CSS]",
-     "css/style.css(3)"},
+     "css/style.css(3)", "css-font-face-url-empty"},
     {"FontFaceEmptyUrl",
      [](Files& f) { css(f, "@font-face {\n  font-family: x;\n  src: url();\n}\n"); }, "[ERROR_CSS]",
-     "css/style.css(3)"},
+     "css/style.css(3)", "css-font-face-url-empty"},
     {"FontFaceEmptyUrlInStyleElement",
      [](Files& f) { headStyle(f, "@font-face { font-family: x; src: url(\"\"); }"); },
-     "[ERROR_CSS]", "text/chapter1.xhtml(5)"},
+     "[ERROR_CSS]", "text/chapter1.xhtml(5)", "css-font-face-url-empty"},
     {"DirectionProperty", [](Files& f) { css(f, "p { direction: rtl; }\n"); }, "[ERROR_CSS]",
-     "css/style.css(1)"},
+     "css/style.css(1)", "css-direction"},
     {"UnicodeBidiInStyleElement",
      [](Files& f) {
          edit(f, kChapter, "<title>Chapter One</title>",
               "<title>Chapter One</title><style>p { unicode-bidi: embed; }</style>");
      },
-     "[ERROR_CSS]", "text/chapter1.xhtml(5)"},
+     "[ERROR_CSS]", "text/chapter1.xhtml(5)", "css-direction"},
     {"Latin1Declared", [](Files& f) { css(f, "@charset \"ISO-8859-1\";\nbody { margin: 0; }\n"); },
-     "[ERROR_CSS]", "css/style.css(1)"},
+     "[ERROR_CSS]", "css/style.css(1)", "css-encoding"},
     {"NotUtf8", [](Files& f) { css(f, "body { font-family: \"Caf\xE9\"; }\n"); }, "[ERROR_CSS]",
-     "css/style.css(1)"},
+     "css/style.css(1)", "css-encoding"},
     {"StrayClosingBrace", [](Files& f) { css(f, "body { margin: 0; }\n}\n"); }, "[ERROR_CSS]",
-     "css/style.css(2)"},
+     "css/style.css(2)", "css-syntax"},
     {"DeclarationWithoutColon", [](Files& f) { css(f, "body {\n  margin 0;\n}\n"); }, "[ERROR_CSS]",
-     "css/style.css(2)"},
+     "css/style.css(2)", "css-syntax"},
     {"StringBrokenByLineEnd", [](Files& f) { css(f, "p::after {\n  content: \"abc\n}\n"); },
-     "[ERROR_CSS]", "css/style.css(2)"},
+     "[ERROR_CSS]", "css/style.css(2)", "css-syntax"},
     {"UrlNotInManifest",
      [](Files& f) { css(f, "body { background: url(../images/none.png); }\n"); }, "[ERROR_CSS]",
-     "css/style.css(1)"},
+     "css/style.css(1)", "css-url-not-in-manifest"},
     {"ImportOfUndeclaredStyleSheet",
      [](Files& f) {
          f["css/other.css"] = "p { margin: 0; }\n";
          css(f, "@import \"other.css\";\n");
      },
-     "[ERROR_CSS]", "css/style.css(1)"},
+     "[ERROR_CSS]", "css/style.css(1)", "css-url-not-in-manifest"},
     {"FontSizeWithoutUnit", [](Files& f) { css(f, "p { font-size: 20; }\n"); }, "[ERROR_CSS]",
-     "css/style.css(1)"},
+     "css/style.css(1)", "css-font-size"},
 };
 
 // What content references must exist, in every element and attribute that
@@ -299,24 +325,24 @@ const Refused kReferences[] = {
          body(f, "<math xmlns=\"http://www.w3.org/1998/Math/MathML\" altimg=\"../images/none.png\" "
                  "alttext=\"one\"><mn>1</mn></math>");
      },
-     "[ERROR_REFERENCE]", "text/chapter1.xhtml(10)"},
+     "[ERROR_REFERENCE]", "text/chapter1.xhtml(10)", "ref-not-in-manifest"},
     {"SrcsetCandidateMissing",
      [](Files& f) {
          body(f,
               "<p><img src=\"../images/dot.png\" srcset=\"../images/dot2.png 2x\" alt=\"\"/></p>");
      },
-     "[ERROR_REFERENCE]", "text/chapter1.xhtml(10)"},
+     "[ERROR_REFERENCE]", "text/chapter1.xhtml(10)", "ref-not-in-manifest"},
     {"PictureSourceCandidateMissing",
      [](Files& f) {
          body(f, "<picture><source srcset=\"../images/none.png\" type=\"image/png\"/>"
                  "<img src=\"../images/dot.png\" alt=\"\"/></picture>");
      },
-     "[ERROR_REFERENCE]", "text/chapter1.xhtml(10)"},
+     "[ERROR_REFERENCE]", "text/chapter1.xhtml(10)", "ref-not-in-manifest"},
     {"ImageOfMissingSvgFragment",
      [](Files& f) {
          svgPicture(f, "", "", "<p><img src=\"../images/pic.svg#none\" alt=\"\"/></p>");
      },
-     "[ERROR_REFERENCE]", "text/chapter1.xhtml(10)"},
+     "[ERROR_REFERENCE]", "text/chapter1.xhtml(10)", "ref-fragment"},
     {"InlineSvgUseOfMissingFragment",
      [](Files& f) {
          chapterProperties(f, "svg");
@@ -324,13 +350,13 @@ const Refused kReferences[] = {
                     "<svg xmlns=\"http://www.w3.org/2000/svg\"><use "
                     "href=\"../images/pic.svg#none\"/></svg>");
      },
-     "[ERROR_REFERENCE]", "text/chapter1.xhtml(10)"},
+     "[ERROR_REFERENCE]", "text/chapter1.xhtml(10)", "ref-fragment"},
     {"SvgPictureUseWithoutFragment",
      [](Files& f) { svgPicture(f, "<use xlink:href=\"pic.svg\"/>"); }, "[ERROR_CONTENT_MARKUP]",
-     "images/pic.svg(2)"},
+     "images/pic.svg(2)", "markup-svg-use"},
     {"SvgPictureImageMissing",
      [](Files& f) { svgPicture(f, "<image xlink:href=\"none.png\" width=\"8\" height=\"8\"/>"); },
-     "[ERROR_REFERENCE]", "images/pic.svg(2)"},
+     "[ERROR_REFERENCE]", "images/pic.svg(2)", "ref-not-in-manifest"},
 };
 
 class ResourceFault : public ::testing::TestWithParam<Refused> {};
@@ -347,6 +373,22 @@ INSTANTIATE_TEST_SUITE_P(StyleSheets, ResourceFault, ::testing::ValuesIn(kStyleS
                          [](const auto& info) { return std::string(info.param.name); });
 
 const Accepted kAccepted[] = {
+    {"RemoteDataABookScriptMayFetch",
+     [](Files& f) {
+         chapterProperties(f, "scripted");
+         addItem(f, "<item id=\"r\" href=\"https://example.org/data\" "
+                    "media-type=\"application/vnd.data\"/>");
+         body(f, "<script>var data = \"https://example.org/data\";</script>");
+     },
+     ""},
+    {"AudioInOggOpus",
+     [](Files& f) {
+         f["audio/a.ogg"] = "OggS audio";
+         addItem(f, "<item id=\"a\" href=\"audio/a.ogg\" "
+                    "media-type=\"audio/ogg; codecs=opus\"/>");
+         body(f, "<audio src=\"../audio/a.ogg\">No audio</audio>");
+     },
+     ""},
     {"ForeignImageWithManifestFallback",
      [](Files& f) {
          f["images/pic.xyz"] = "xyz image data";
@@ -400,7 +442,7 @@ const Accepted kAccepted[] = {
          addItem(f, "<item id=\"r\" href=\"http://example.org/f.woff\" media-type=\"font/woff\"/>");
          css(f, "@font-face { font-family: f; src: url(\"http://example.org/f.woff\"); }\n");
      },
-     "plain http"},
+     "resource-remote-http"},
     {"RemoteAudioInObject",
      [](Files& f) {
          chapterProperties(f, "remote-resources");
@@ -417,7 +459,7 @@ const Accepted kAccepted[] = {
      ""},
     {"TypeAttributeDiffersFromManifest",
      [](Files& f) { body(f, "<p><embed src=\"../images/dot.png\" type=\"image/gif\"/></p>"); },
-     "differs"},
+     "resource-type-mismatch"},
     {"JpegWithFrameHeader",
      [](Files& f) {
          f["images/photo.jpg"] = std::string(
@@ -438,7 +480,7 @@ const Accepted kAccepted[] = {
          }
          css(f, text);
      },
-     "UTF-16"},
+     "css-utf16"},
     {"ModernStyleSheet",
      [](Files& f) {
          css(f, "@namespace epub url(http://www.idpf.org/2007/ops);\n"
@@ -452,21 +494,21 @@ const Accepted kAccepted[] = {
     {"OldHacksAndOpenEnds",
      [](Files& f) { css(f, "p { *zoom: 1; color: red }\nh1 { margin: 0\n/* left open"); }, ""},
     {"FontFaceWithoutSource", [](Files& f) { css(f, "@font-face {\n  font-family: x;\n}\n"); },
-     "src descriptor"},
-    {"EmptyUrl", [](Files& f) { css(f, "body { background: url(\"\"); }\n"); }, "empty"},
+     "css-font-face-src"},
+    {"EmptyUrl", [](Files& f) { css(f, "body { background: url(\"\"); }\n"); }, "css-url-empty"},
     {"DeprecatedSwitchDeclared",
      [](Files& f) {
          chapterProperties(f, "switch");
          edit(f, kChapter, "<html ", "<html xmlns:epub=\"http://www.idpf.org/2007/ops\" ");
          body(f, "<epub:switch id=\"s\"><epub:default><p>x</p></epub:default></epub:switch>");
      },
-     "deprecated"},
+     "markup-deprecated"},
     {"BlankInFileName",
      [](Files& f) {
          f["images/a dot.png"] = f["images/dot.png"];
          addItem(f, "<item id=\"d2\" href=\"images/a%20dot.png\" media-type=\"image/png\"/>");
      },
-     "blank"},
+     "resource-file-name-blank"},
 };
 
 class ResourceConstruct : public ::testing::TestWithParam<Accepted> {};

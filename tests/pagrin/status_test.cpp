@@ -16,6 +16,7 @@ struct Fault {
     const char* status;
     int exitCode;
     const char* blames; // file the second log line must name, with its line number
+    const char* rule;   // the id of the rule that line must name
 };
 
 void editPackage(Files& f, const std::string& from, const std::string& to) {
@@ -24,92 +25,92 @@ void editPackage(Files& f, const std::string& from, const std::string& to) {
 
 const Fault kFaults[] = {
     {"PackageNotWellFormed", false, [](Files& f) { editPackage(f, "</manifest>", "</manifes>"); },
-     "[ERROR_PACKAGE_XML]", 2, "package.opf("},
+     "[ERROR_PACKAGE_XML]", 2, "package.opf(", "package-not-well-formed"},
     {"PackageWrongNamespace", false,
      [](Files& f) { editPackage(f, "http://www.idpf.org/2007/opf", "urn:not-opf"); },
-     "[ERROR_PACKAGE_XML]", 2, "package.opf("},
+     "[ERROR_PACKAGE_XML]", 2, "package.opf(", "package-root"},
     {"PackageWithoutVersion", false, [](Files& f) { editPackage(f, " version=\"2.0\"", ""); },
-     "[ERROR_PACKAGE_XML]", 2, "package.opf(2)"},
+     "[ERROR_PACKAGE_XML]", 2, "package.opf(2)", "package-version"},
     {"TitleMissing", false, [](Files& f) { editPackage(f, "<dc:title>Test Book</dc:title>", ""); },
-     "[ERROR_METADATA]", 3, "package.opf(3)"},
+     "[ERROR_METADATA]", 3, "package.opf(3)", "metadata-required"},
     {"LanguageEmpty", false,
      [](Files& f) {
          editPackage(f, "<dc:language>en</dc:language>", "<dc:language> </dc:language>");
      },
-     "[ERROR_METADATA]", 3, "package.opf(5)"},
+     "[ERROR_METADATA]", 3, "package.opf(5)", "metadata-required"},
     {"UniqueIdentifierDangling", false,
      [](Files& f) { editPackage(f, "unique-identifier=\"bookid\"", "unique-identifier=\"isbn\""); },
-     "[ERROR_METADATA]", 3, "package.opf(2)"},
+     "[ERROR_METADATA]", 3, "package.opf(2)", "metadata-unique-identifier"},
     {"ModifiedDateMissingIn3", true,
      [](Files& f) {
          editPackage(f, "<meta property=\"dcterms:modified\">2024-01-01T00:00:00Z</meta>", "");
      },
-     "[ERROR_METADATA]", 3, "package.opf(3)"},
+     "[ERROR_METADATA]", 3, "package.opf(3)", "metadata-modified"},
     {"ItemWithoutMediaType", false,
      [](Files& f) { editPackage(f, " media-type=\"text/css\"", ""); }, "[ERROR_MANIFEST]", 4,
-     "package.opf(10)"},
+     "package.opf(10)", "manifest-item-attributes"},
     {"DuplicateItemId", false, [](Files& f) { editPackage(f, "id=\"css\"", "id=\"chapter1\""); },
-     "[ERROR_MANIFEST]", 4, "package.opf(10)"},
+     "[ERROR_MANIFEST]", 4, "package.opf(10)", "manifest-id"},
     {"FallbackToNothing", false,
      [](Files& f) {
          editPackage(f, "media-type=\"image/png\"", "media-type=\"image/png\" fallback=\"gone\"");
      },
-     "[ERROR_MANIFEST]", 4, "package.opf(11)"},
+     "[ERROR_MANIFEST]", 4, "package.opf(11)", "manifest-fallback"},
     {"ManifestFileMissing", false, [](Files& f) { f.erase("css/style.css"); },
-     "[ERROR_MISSING_FILE]", 5, "package.opf(10)"},
+     "[ERROR_MISSING_FILE]", 5, "package.opf(10)", "missing-file"},
     {"SpineMissing", false,
      [](Files& f) {
          editPackage(f, "<spine toc=\"ncx\">\n<itemref idref=\"chapter1\"/>\n</spine>", "");
      },
-     "[ERROR_SPINE]", 7, "package.opf"},
+     "[ERROR_SPINE]", 7, "package.opf", "spine-empty"},
     {"ItemrefToUnknownId", false,
      [](Files& f) {
          editPackage(f, "<itemref idref=\"chapter1\"/>", "<itemref idref=\"chapter9\"/>");
      },
-     "[ERROR_SPINE]", 7, "package.opf(15)"},
+     "[ERROR_SPINE]", 7, "package.opf(15)", "spine-idref"},
     {"ItemrefRepeated", false,
      [](Files& f) {
          editPackage(f, "<itemref idref=\"chapter1\"/>",
                      "<itemref idref=\"chapter1\"/>\n<itemref idref=\"chapter1\"/>");
      },
-     "[ERROR_SPINE]", 7, "package.opf(16)"},
+     "[ERROR_SPINE]", 7, "package.opf(16)", "spine-repeated"},
     {"SpineTocAttributeMissing", false,
      [](Files& f) { editPackage(f, "<spine toc=\"ncx\">", "<spine>"); }, "[ERROR_NAVIGATION]", 8,
-     "package.opf(14)"},
+     "package.opf(14)", "nav-ncx-toc"},
     {"SpineTocNamesXhtml", false,
      [](Files& f) { editPackage(f, "<spine toc=\"ncx\">", "<spine toc=\"chapter1\">"); },
-     "[ERROR_NAVIGATION]", 8, "package.opf(14)"},
+     "[ERROR_NAVIGATION]", 8, "package.opf(14)", "nav-ncx-toc"},
     {"NoNavigationDocumentIn3", true, [](Files& f) { editPackage(f, " properties=\"nav\"", ""); },
-     "[ERROR_NAVIGATION]", 8, "package.opf"},
+     "[ERROR_NAVIGATION]", 8, "package.opf", "nav-document"},
     {"TwoNavigationDocumentsIn3", true,
      [](Files& f) {
          editPackage(f, "media-type=\"application/xhtml+xml\"/>",
                      "media-type=\"application/xhtml+xml\" properties=\"nav\"/>");
      },
-     "[ERROR_NAVIGATION]", 8, "package.opf(11)"},
+     "[ERROR_NAVIGATION]", 8, "package.opf(11)", "nav-document"},
     {"NcxIdentifierDiffers", false,
      [](Files& f) {
          f["toc.ncx"] = replaceOnce(f["toc.ncx"], "content=\"urn:uuid:", "content=\"urn:isbn:");
      },
-     "[ERROR_NAVIGATION]", 8, "toc.ncx(3)"},
+     "[ERROR_NAVIGATION]", 8, "toc.ncx(3)", "nav-ncx-uid"},
     {"XhtmlNotWellFormed", false,
      [](Files& f) {
          f["text/chapter1.xhtml"] =
              replaceOnce(f["text/chapter1.xhtml"], "stormy night.</p>", "stormy night.</b>");
      },
-     "[ERROR_CONTENT_XML]", 9, "text/chapter1.xhtml(10)"},
+     "[ERROR_CONTENT_XML]", 9, "text/chapter1.xhtml(10)", "xml-not-well-formed"},
     {"ImageNotInManifest", false,
      [](Files& f) {
          f["text/chapter1.xhtml"] =
              replaceOnce(f["text/chapter1.xhtml"], "../images/dot.png", "../images/line.png");
      },
-     "[ERROR_REFERENCE]", 10, "text/chapter1.xhtml(11)"},
+     "[ERROR_REFERENCE]", 10, "text/chapter1.xhtml(11)", "ref-not-in-manifest"},
     {"LinkToMissingFragment", false,
      [](Files& f) {
          f["text/chapter1.xhtml"] =
              replaceOnce(f["text/chapter1.xhtml"], "href=\"#start\"", "href=\"#finish\"");
      },
-     "[ERROR_REFERENCE]", 10, "text/chapter1.xhtml(11)"},
+     "[ERROR_REFERENCE]", 10, "text/chapter1.xhtml(11)", "ref-fragment"},
 };
 
 void PrintTo(const Fault& fault, std::ostream* os) {
@@ -132,6 +133,8 @@ TEST_P(BrokenPackage, IsRefusedWithItsStatusAndNoBook) {
     EXPECT_EQ(r.exitCode, fault.exitCode);
     ASSERT_GE(r.lines.size(), 2u) << "the log must say what to fix";
     EXPECT_NE(r.lines[1].find(fault.blames), std::string::npos) << r.statusLog;
+    EXPECT_NE(r.lines[1].find(std::string(": error [") + fault.rule + "]: "), std::string::npos)
+        << r.statusLog;
     EXPECT_FALSE(fs::exists(book / "package.epub"));
 }
 
