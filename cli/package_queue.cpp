@@ -32,17 +32,17 @@ QueueResult BuildQueue(const std::vector<std::string>& paths, bool subfolders) {
         const std::string& path = whole[i];
         switch (KindOfPath(path)) {
         case PathKind::Folder: {
+            const FolderPath root(path);
             CollectingHost scanHost;
             std::vector<std::string> packages =
-                PackagesInFolder(path, subfolders, scanHost, nullptr);
+                PackagesInFolder(root, subfolders, scanHost, nullptr);
             if (!scanHost.message.empty()) {
                 result.error = "cannot enter the folder " + given;
                 return result;
             }
-            const std::string root = IncludeTrailingSeparator(path);
             for (std::string& full : packages) {
                 std::string key =
-                    full.starts_with(root) ? full.substr(root.size()) : ExtractFileName(full);
+                    full.starts_with(root.Str()) ? full.substr(root.size()) : ExtractFileName(full);
                 keys.emplace(full, std::move(key));
                 found.push_back(std::move(full));
             }

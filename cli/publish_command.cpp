@@ -55,14 +55,15 @@ AppSettings SettingsOf(const AppPaths& paths) {
     }
 }
 
-std::string ToolFolderOf(const PublishOptions& o, const AppSettings& s) {
-    std::string folder = s.toolFolder;
-    if (!o.toolFolder.empty())
-        folder = std::filesystem::absolute(o.toolFolder).lexically_normal().string();
-    folder = IncludeTrailingSeparator(folder);
-    if (!IsCompilerPresent(folder))
-        throw SetupError(CompilerMissingLine(folder));
-    return folder;
+// The tool folder and its compiler, looked up once for the whole run: the change records,
+// the workers' folders and their compilers all follow from it.
+CompilerTool ToolOf(const PublishOptions& o, const AppSettings& s) {
+    CompilerTool tool = LocateCompiler(
+        o.toolFolder.empty() ? s.toolFolder
+                             : std::filesystem::absolute(o.toolFolder).lexically_normal().string());
+    if (tool.compiler.empty())
+        throw SetupError(CompilerMissingLine(tool.folder));
+    return tool;
 }
 
 // The JSON file's folder is checked before any work, so a typo costs no run.
@@ -137,7 +138,7 @@ int TakeStopSignals() {
 
 struct Plan {
     PublishOptions options;
-    std::string toolFolder;
+    CompilerTool tool;
     std::string jsonFile;
     std::vector<std::string> slice;    // the shard's packages, in queue order
     std::vector<bool> upToDate;        // per package of the slice, with --changed
@@ -148,7 +149,7 @@ struct Plan {
 // Every package's inputs are taken before the run starts, so that a change made while the
 // run goes on shows at the next run. With --changed, the up-to-date packages leave the queue.
 void SortOutUpToDate(Plan& plan, const ChangeRecords& records) {
-    const std::string compiler = CompilerIdentity(plan.toolFolder);
+    const std::string compiler = CompilerIdentity(plan.tool);
     plan.upToDate.assign(plan.slice.size(), false);
     for (size_t i = 0; i < plan.slice.size(); ++i) {
         InputSnapshot snap = SnapshotInputs(plan.slice[i], compiler);
@@ -165,7 +166,7 @@ Plan MakePlan(const PublishOptions& o, const AppPaths& paths) {
     Plan plan;
     plan.options = o;
     const AppSettings settings = SettingsOf(paths);
-    plan.toolFolder = ToolFolderOf(o, settings);
+    plan.tool = ToolOf(o, settings);
     plan.jsonFile = JsonFileOf(o);
     const int home = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     QueueResult queue = BuildQueue(o.paths, o.subfolders.value_or(settings.includeSubfolders));
@@ -225,15 +226,15 @@ int Publish(Plan& plan, const AppPaths& paths) {
     const size_t workers = std::min(static_cast<size_t>(jobs), plan.queue.size());
     std::optional<PrivateToolFolders> folders;
     try {
-        folders.emplace(plan.toolFolder, static_cast<int>(workers));
+        folders.emplace(plan.tool, static_cast<int>(workers));
     } catch (const std::exception& e) {
         throw SetupError(e.what());
     }
     RunConfig config;
     config.queue = plan.queue;
-    config.toolFolder = plan.toolFolder;
+    config.toolFolder = plan.tool.folder;
     for (size_t w = 0; w < workers; ++w)
-        config.toolFolders.push_back(folders->Folder(static_cast<int>(w)));
+        config.tools.push_back(folders->Tool(static_cast<int>(w)));
     config.logStore = logFolder;
     config.timeoutSeconds = plan.options.timeoutSeconds;
     config.signalFd = signalFd;

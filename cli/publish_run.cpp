@@ -111,7 +111,7 @@ RunTotals PublishRun::Run(RunObserver& observer) {
     start_ = Clock::now();
     wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     killFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    const size_t workers = config_.toolFolders.size();
+    const size_t workers = config_.tools.size();
     running_.assign(workers, kIdle);
     std::vector<std::thread> threads;
     threads.reserve(workers);
@@ -157,12 +157,10 @@ RunTotals PublishRun::Run(RunObserver& observer) {
 }
 
 void PublishRun::Worker(size_t worker) {
-    const std::string& folder = config_.toolFolders[worker];
+    const CompilerTool& tool = config_.tools[worker];
     // One watch for the worker's whole run: opening and closing one per package would cost
     // the kernel's grace period every time.
-    StatusLogWatch watch(folder);
-    // The worker's compiler is looked up once, for its whole run.
-    const CompilerTool tool = LocateCompiler(folder);
+    StatusLogWatch watch(tool.folder);
     for (;;) {
         size_t index = 0;
         {

@@ -44,12 +44,12 @@ public:
 
 struct RunConfig {
     std::vector<std::string> queue;
-    std::string toolFolder;               // the real tool folder, as messages name it
-    std::vector<std::string> toolFolders; // one private folder per worker
-    std::string logStore;                 // where failure logs are kept, trailing separator
-    double timeoutSeconds = 0;            // 0: none
-    double killGraceSeconds = 5;          // between TERM and KILL
-    int signalFd = -1;                    // a signalfd for SIGINT and SIGTERM, or -1
+    std::string toolFolder;          // the real tool folder, as messages name it
+    std::vector<CompilerTool> tools; // one private folder and compiler per worker
+    std::string logStore;            // where failure logs are kept, trailing separator
+    double timeoutSeconds = 0;       // 0: none
+    double killGraceSeconds = 5;     // between TERM and KILL
+    int signalFd = -1;               // a signalfd for SIGINT and SIGTERM, or -1
 };
 
 struct RunTotals {

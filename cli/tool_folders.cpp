@@ -26,7 +26,7 @@ namespace {
 
 std::string TempBase() {
     const char* tmp = std::getenv("TMPDIR");
-    return IncludeTrailingSeparator(tmp && *tmp ? tmp : "/tmp");
+    return FolderPath(tmp && *tmp ? tmp : "/tmp").Str();
 }
 
 // The compiler finds its folder from the path it was started by, or from the file it runs;
@@ -106,15 +106,21 @@ void PrivateToolFolders::MakeRoot() {
     root_ = made + kPathSep;
 }
 
-PrivateToolFolders::PrivateToolFolders(const std::string& toolFolder, int count) {
+PrivateToolFolders::PrivateToolFolders(const std::string& toolFolder, int count)
+    // Links must name their targets by whole paths to work from another folder.
+    : PrivateToolFolders(LocateCompiler(std::filesystem::absolute(toolFolder).string()), count) {}
+
+PrivateToolFolders::PrivateToolFolders(const CompilerTool& tool, int count)
+    : compilerName_(ExtractFileName(tool.compiler)) {
+    if (tool.compiler.empty())
+        throw std::runtime_error(CompilerMissingLine(tool.folder));
     MakeRoot();
     try {
         for (int i = 0; i < count; ++i) {
             const std::string folder = root_ + "worker" + std::to_string(i + 1) + kPathSep;
             if (mkdir(folder.c_str(), 0700) != 0)
                 Fail("make the folder", folder);
-            // Links must name their targets by whole paths to work from another folder.
-            Fill(IncludeTrailingSeparator(std::filesystem::absolute(toolFolder).string()), folder);
+            Fill(tool, folder);
             folders_.push_back(folder);
         }
     } catch (...) {
@@ -132,11 +138,8 @@ PrivateToolFolders::~PrivateToolFolders() {
     close(lock_);
 }
 
-void PrivateToolFolders::Fill(const std::string& toolFolder, const std::string& folder) const {
-    const auto compiler = FindCompiler(toolFolder);
-    if (!compiler)
-        throw std::runtime_error(CompilerMissingLine(toolFolder));
-    const std::string compilerName = ExtractFileName(*compiler);
+void PrivateToolFolders::Fill(const CompilerTool& tool, const std::string& folder) const {
+    const std::string& toolFolder = tool.folder;
     std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(toolFolder.c_str()), closedir);
     if (!dir)
         Fail("read the tool folder", toolFolder);
@@ -147,7 +150,7 @@ void PrivateToolFolders::Fill(const std::string& toolFolder, const std::string& 
         if (KeptOutOfWorkerFolders(name))
             continue;
         const std::string to = folder + name;
-        if (name == compilerName) {
+        if (name == compilerName_) {
             PlaceCompiler(toolFolder + name, to);
         } else if (symlink((toolFolder + name).c_str(), to.c_str()) != 0) {
             // Whatever else the compiler keeps beside it (data, libraries) is read through a

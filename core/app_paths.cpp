@@ -13,9 +13,7 @@
 
 namespace {
 std::string XdgBase(const std::string& value, const std::string& home, const char* fallback) {
-    if (IsAbsoluteFolder(value))
-        return IncludeTrailingSeparator(value);
-    return IncludeTrailingSeparator(home) + fallback;
+    return IsAbsoluteFolder(value) ? FolderPath(value).Str() : FolderPath(home) + fallback;
 }
 
 std::string EnvOrEmpty(const char* name) {
@@ -74,7 +72,7 @@ bool IsAbsoluteFolder(const std::string& folder) {
 
 AppPaths DecideAppPaths(const AppPathsInput& input) {
     AppPaths paths;
-    paths.programFolder = IncludeTrailingSeparator(input.programFolder);
+    paths.programFolder = FolderPath(input.programFolder).Str();
     if (input.programFolderWritable) {
         paths.settingsFolder = paths.logFolder = paths.toolFolder = paths.packageFolder =
             paths.stateFolder = paths.programFolder;
@@ -85,7 +83,7 @@ AppPaths DecideAppPaths(const AppPathsInput& input) {
     paths.logFolder = XdgBase(input.xdgDataHome, input.home, ".local/share/") + "folvane/";
     paths.toolFolder = paths.logFolder + kToolLinkFolder + "/";
     paths.stateFolder = XdgBase(input.xdgStateHome, input.home, ".local/state/") + "folvane/";
-    paths.packageFolder = IncludeTrailingSeparator(input.home);
+    paths.packageFolder = FolderPath(input.home).Str();
     return paths;
 }
 

@@ -150,9 +150,13 @@ std::string BookPathOf(const std::string& packagePath) {
 }
 
 std::string CompilerIdentity(const std::string& toolFolder) {
-    const auto compiler = FindCompiler(toolFolder);
-    return ContentLine("compiler", compiler ? *compiler : toolFolder + kCompilerName) +
-           ContentLine("settings", toolFolder + kCompilerSettings);
+    return CompilerIdentity(LocateCompiler(toolFolder));
+}
+
+std::string CompilerIdentity(const CompilerTool& tool) {
+    return ContentLine("compiler",
+                       tool.compiler.empty() ? tool.folder + kCompilerName : tool.compiler) +
+           ContentLine("settings", tool.folder + kCompilerSettings);
 }
 
 InputSnapshot SnapshotInputs(const std::string& packagePath, const std::string& compilerIdentity) {

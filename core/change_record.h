@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+#include "core/compiler.h"
+
 // What a package's book was made from, kept after each successful compile so that a later run
 // can leave a package alone whose inputs are unchanged. Only file metadata is compared, never
 // the wall clock: a change time cannot be set back by any copy tool, unlike a modification
@@ -19,9 +21,11 @@ struct InputSnapshot {
 // appended to a name without one.
 std::string BookPathOf(const std::string& packagePath);
 
-// The compiler's identity in `toolFolder` (trailing separator): its path, size and a hash of
+// The compiler's identity in `toolFolder`: its path, size and a hash of
 // its bytes, and the same of the tool folder's "Pagrin.ini" when there is one.
 std::string CompilerIdentity(const std::string& toolFolder);
+// The same for a compiler already looked up.
+std::string CompilerIdentity(const CompilerTool& tool);
 
 // The inputs of `packagePath` now: the package path, `compilerIdentity`, and over the files
 // of the package's folder tree (books and the compiler's temporary books left out) the

@@ -13,20 +13,20 @@
 #include "core/status_log_watch.h"
 #include "core/text_pos.h"
 
-std::optional<std::string> FindCompiler(const std::string& toolFolder) {
+std::optional<std::string> FindCompiler(const FolderPath& toolFolder) {
     auto found = FindFileNoCase(toolFolder, "pagrin.exe");
     if (!found)
         return std::nullopt;
-    return IncludeTrailingSeparator(toolFolder) + *found;
+    return toolFolder + *found;
 }
 
-bool IsCompilerPresent(const std::string& toolFolder) {
+bool IsCompilerPresent(const FolderPath& toolFolder) {
     return FindCompiler(toolFolder).has_value();
 }
 
-CompilerTool LocateCompiler(const std::string& toolFolder) {
+CompilerTool LocateCompiler(const FolderPath& toolFolder) {
     CompilerTool tool;
-    tool.folder = IncludeTrailingSeparator(toolFolder);
+    tool.folder = toolFolder;
     if (auto found = FindCompiler(tool.folder))
         tool.compiler = std::move(*found);
     return tool;
@@ -80,7 +80,7 @@ struct StatusLogState {
     FileStamp stamp;
 };
 
-StatusLogState CurrentStatusLog(const std::string& toolFolder) {
+StatusLogState CurrentStatusLog(const FolderPath& toolFolder) {
     StatusLogState state;
     if (auto name = FindFileNoCase(toolFolder, kStatusLogName)) {
         state.path = toolFolder + *name;
@@ -113,9 +113,9 @@ PackageResult CompilePackage(const std::string& toolFolder, const std::string& p
 
 PackageResult CompilePackage(const CompilerTool& tool, const std::string& packagePath,
                              const CompileOptions& options) {
-    const std::string& folder = tool.folder;
+    const FolderPath& folder = tool.folder;
     // Messages name the folder the user chose, never a private copy made for one compile.
-    const std::string& shown = options.shownFolder.empty() ? folder : options.shownFolder;
+    const std::string& shown = options.shownFolder.empty() ? folder.Str() : options.shownFolder;
     if (tool.compiler.empty())
         return Failed(packagePath,
                       {kStatusNoLog, "The compiler could not be started: there is no " +
@@ -126,7 +126,7 @@ PackageResult CompilePackage(const CompilerTool& tool, const std::string& packag
     // times of the file before the start are the reference, and the folder is watched.
     std::optional<StatusLogWatch> ownWatch;
     StatusLogWatch* watch = options.watch;
-    if (watch && watch->Folder() == folder) {
+    if (watch && watch->Folder() == folder.Str()) {
         watch->Reset();
     } else {
         ownWatch.emplace(folder);

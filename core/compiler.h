@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "core/platform.h"
 #include "core/text_lines.h"
 
 // The external compiler's files in its tool folder. Names are matched without regard to
@@ -17,19 +18,19 @@ inline constexpr const char* kStatusEmptyLog = "[ERROR_EMPTY_STATUS_LOG]";
 // The status line of a compile that ran longer than the time allowed.
 inline constexpr const char* kStatusTimeout = "[ERROR_TIMEOUT]";
 
-// Full path of the compiler in `toolFolder` (trailing separator), or nullopt.
-std::optional<std::string> FindCompiler(const std::string& toolFolder);
+// Full path of the compiler in `toolFolder`, or nullopt.
+std::optional<std::string> FindCompiler(const FolderPath& toolFolder);
 // True when FindCompiler finds it.
-bool IsCompilerPresent(const std::string& toolFolder);
+bool IsCompilerPresent(const FolderPath& toolFolder);
 
-// A tool folder (with its trailing separator) and the compiler found in it, looked up once for
-// a run rather than for every package. `compiler` is empty when the folder holds none.
+// A tool folder and the compiler found in it, looked up once for a run rather than for every
+// package. `compiler` is empty when the folder holds none.
 struct CompilerTool {
-    std::string folder;
+    FolderPath folder;
     std::string compiler;
 };
 // Looks the compiler up in `toolFolder`.
-CompilerTool LocateCompiler(const std::string& toolFolder);
+CompilerTool LocateCompiler(const FolderPath& toolFolder);
 
 // The message of a run refused for want of a compiler, as the window shows it.
 std::string CompilerMissingMessage(const std::string& toolFolder);

@@ -10,7 +10,7 @@ namespace {
 // The scanner leaves out names that begin with a dot, but a package named ".draft.opf" (which
 // the file dialog accepts) fails into ".draft.err": a log the program wrote itself, which must
 // stay listed or it could never be viewed or deleted again.
-void AddDotNamedLogs(const std::string& folder, const std::string& mask,
+void AddDotNamedLogs(const FolderPath& folder, const std::string& mask,
                      std::vector<std::string>& names) {
     std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
     if (!dir)
@@ -24,7 +24,7 @@ void AddDotNamedLogs(const std::string& folder, const std::string& mask,
 }
 } // namespace
 
-std::vector<ErrorLogEntry> ListErrorLogFiles(const std::string& appFolder, ScanHost& host) {
+std::vector<ErrorLogEntry> ListErrorLogFiles(const FolderPath& appFolder, ScanHost& host) {
     const std::string mask = std::string("*") + kErrorLogExt;
     TDupFileList files;
     FindFiles(appFolder, mask, files, host);
@@ -33,7 +33,7 @@ std::vector<ErrorLogEntry> ListErrorLogFiles(const std::string& appFolder, ScanH
     for (auto& f : files)
         names.push_back(std::move(f.Name));
     if (DirectoryExists(appFolder))
-        AddDotNamedLogs(IncludeTrailingSeparator(appFolder), mask, names);
+        AddDotNamedLogs(appFolder, mask, names);
     std::vector<ErrorLogEntry> entries;
     entries.reserve(names.size());
     for (auto& fileName : names) {
@@ -44,16 +44,16 @@ std::vector<ErrorLogEntry> ListErrorLogFiles(const std::string& appFolder, ScanH
     return entries;
 }
 
-std::string ErrorLogFileName(const std::string& appFolder, const std::string& name) {
+std::string ErrorLogFileName(const FolderPath& appFolder, const std::string& name) {
     std::string wanted = name + kErrorLogExt;
     if (auto found = FindFileNoCase(appFolder, wanted))
         return *found;
     return wanted;
 }
 
-std::string WriteErrorLog(const std::string& appFolder, const std::string& name,
+std::string WriteErrorLog(const FolderPath& appFolder, const std::string& name,
                           const TextLines& lines) {
     std::string fileName = ErrorLogFileName(appFolder, name);
-    SaveLines(IncludeTrailingSeparator(appFolder) + fileName, lines);
+    SaveLines(appFolder + fileName, lines);
     return fileName;
 }

@@ -16,12 +16,12 @@ struct ErrorLogEntry {
 inline constexpr const char* kErrorLogExt = ".err";
 
 // Every "*.err" file directly in `appFolder`, in the scanner's order.
-std::vector<ErrorLogEntry> ListErrorLogFiles(const std::string& appFolder, ScanHost& host);
+std::vector<ErrorLogEntry> ListErrorLogFiles(const FolderPath& appFolder, ScanHost& host);
 
 // The file that holds the log `name`: an existing one spelt in any case, else name + ".err".
-std::string ErrorLogFileName(const std::string& appFolder, const std::string& name);
+std::string ErrorLogFileName(const FolderPath& appFolder, const std::string& name);
 
 // Writes (or replaces) the failure log `name` with the status-log lines; returns the file
 // name written. Throws EFileError "Cannot create file ...".
-std::string WriteErrorLog(const std::string& appFolder, const std::string& name,
+std::string WriteErrorLog(const FolderPath& appFolder, const std::string& name,
                           const TextLines& lines);

@@ -12,14 +12,14 @@
 #include "core/text_compare.h"
 
 namespace {
-bool IsFolderEntry(const std::string& folder, const dirent* entry) {
+bool IsFolderEntry(const FolderPath& folder, const dirent* entry) {
     if (entry->d_type == DT_DIR)
         return true;
     if (entry->d_type != DT_UNKNOWN)
         return false;
     // Some file systems do not fill in the type; ask, without following a link.
     struct stat st {};
-    const std::string full = IncludeTrailingSeparator(folder) + entry->d_name;
+    const std::string full = folder + entry->d_name;
     return lstat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 } // namespace
@@ -36,7 +36,7 @@ bool SystemFolderReader::IsFolder(const std::string& path) const {
     return DirectoryExists(path);
 }
 
-std::vector<std::string> ListSubfolders(const std::string& folder) {
+std::vector<std::string> ListSubfolders(const FolderPath& folder) {
     std::vector<std::string> names;
     std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
     if (!dir)

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "core/platform.h"
+
 // What the folder picker reads from the system: the drives and the folders in a folder.
 // The picker's tree takes one of these, so it never reads the disk itself.
 class FolderReader {
@@ -27,4 +29,4 @@ public:
 };
 
 // SystemFolderReader's Subfolders, for callers without a reader.
-std::vector<std::string> ListSubfolders(const std::string& folder);
+std::vector<std::string> ListSubfolders(const FolderPath& folder);

@@ -159,9 +159,9 @@ bool MatchesMask(const std::string& name, const std::string& mask) {
     return m == mask.size();
 }
 
-void FindFiles(const std::string& folder, const std::string& mask, TDupFileList& result,
+void FindFiles(const FolderPath& folder, const std::string& mask, TDupFileList& result,
                ScanHost& host) {
-    const std::string dir = IncludeTrailingSeparator(folder);
+    const std::string& dir = folder;
     if (dir.empty() || chdir(dir.c_str()) != 0)
         host.ShowMessage(kDriveNotReady);
     // Searched by its full path all the same, as the folder may be readable but not enterable.
@@ -170,18 +170,18 @@ void FindFiles(const std::string& folder, const std::string& mask, TDupFileList&
         ReadFolder(d.get(), dir, mask, result, nullptr);
 }
 
-void FindFilesDeep(const std::string& folder, const std::string& mask, TDupFileList& result,
+void FindFilesDeep(const FolderPath& folder, const std::string& mask, TDupFileList& result,
                    ScanHost& host, ScanStatus* status) {
-    std::string base = IncludeTrailingSeparator(folder);
+    FolderPath base = folder;
     if (base.empty() || chdir(base.c_str()) != 0) {
         host.ShowMessage(kDriveNotReady);
         return;
     }
-    if (base.front() != kPathSep) {
+    if (base.Str().front() != kPathSep) {
         // A relative folder is reported by its full path, as the current directory gives it.
         std::unique_ptr<char, void (*)(void*)> cwd(getcwd(nullptr, 0), free);
         if (cwd)
-            base = IncludeTrailingSeparator(cwd.get());
+            base = FolderPath(cwd.get());
     }
     // The walk below goes by folder descriptors, so the current directory stays at the
     // folder passed whatever happens to the tree meanwhile.

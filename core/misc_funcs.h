@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/platform.h"
+
 // One file found by a scan.
 struct TDupFile {
     std::string Name;   // the file's name, no folder part
@@ -42,12 +44,12 @@ bool MatchesMask(const std::string& name, const std::string& mask);
 // file it points to); leaves the process's current directory at `folder` (or unchanged,
 // after the message, when it cannot be entered). Every scan works through the one current
 // directory, so the caller runs one at a time (the window's TBusy says when one may start).
-void FindFiles(const std::string& folder, const std::string& mask, TDupFileList& result,
+void FindFiles(const FolderPath& folder, const std::string& mask, TDupFileList& result,
                ScanHost& host);
 // The same for the folder and all its subfolders, depth first; hidden, system and linked
 // folders are not entered, and one that cannot be opened is skipped silently. The current
 // directory ends at `folder`.
-void FindFilesDeep(const std::string& folder, const std::string& mask, TDupFileList& result,
+void FindFilesDeep(const FolderPath& folder, const std::string& mask, TDupFileList& result,
                    ScanHost& host, ScanStatus* status);
 
 // Runs a command line (split by SplitCommandLine, started without a shell, input from

@@ -74,8 +74,8 @@ bool DeleteFileAt(const std::string& path) {
     return !path.empty() && unlink(path.c_str()) == 0;
 }
 
-std::optional<std::string> FindFileNoCase(const std::string& folder, const std::string& name) {
-    const std::string dir = IncludeTrailingSeparator(folder);
+std::optional<std::string> FindFileNoCase(const FolderPath& folder, const std::string& name) {
+    const std::string& dir = folder;
     if (FileExists(dir + name))
         return name;
     std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(dir.empty() ? "." : dir.c_str()), closedir);
@@ -97,7 +97,7 @@ std::string ExecutableFolder() {
     std::string buf(PATH_MAX, '\0');
     ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
     if (n <= 0)
-        return IncludeTrailingSeparator(".");
+        return "./";
     buf.resize(static_cast<size_t>(n));
     return ExtractFilePath(buf);
 }

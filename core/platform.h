@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 // The one place where the program's folder conventions meet Linux.
 
@@ -11,6 +12,38 @@ inline constexpr char kPathSep = '/';
 
 // Appends the separator unless the text already ends with it (an empty text stays empty).
 std::string IncludeTrailingSeparator(std::string folder);
+
+// A folder as the program holds it: its path with the trailing separator (an empty path stays
+// empty, a relative one relative). A folder becomes one where it enters the program (the
+// settings, the program folder, a dialog, a drop, the command's options); whatever holds one
+// passes it on as it is, and names inside it are added with `+`. A plain string converts, so
+// a caller that holds a folder in another form hands it over as it is.
+class FolderPath {
+public:
+    FolderPath() = default;
+    // Not explicit: a folder still held as a plain string is made whole where it is handed in.
+    FolderPath(std::string path) : path_(IncludeTrailingSeparator(std::move(path))) {}
+    FolderPath(const char* path) : FolderPath(std::string(path)) {}
+
+    const std::string& Str() const { return path_; }
+    // A folder reads as its path wherever a path is taken.
+    operator const std::string&() const { return path_; }
+    const char* c_str() const { return path_.c_str(); }
+    bool empty() const { return path_.empty(); }
+    size_t size() const { return path_.size(); }
+    bool operator==(const FolderPath&) const = default;
+
+    // The path of `name` inside the folder.
+    friend std::string operator+(const FolderPath& folder, std::string_view name) {
+        std::string path = folder.path_;
+        path += name;
+        return path;
+    }
+
+private:
+    std::string path_;
+};
+
 // A path given at an edge of the program (its command line, a file manager) made whole once:
 // taken from the current folder when relative, "." and ".." resolved by name, and no
 // trailing separator (the root stays "/").
@@ -31,7 +64,7 @@ bool DeleteFileAt(const std::string& path);    // unlinks; false when it could n
 
 // The name of the entry of `folder` that equals `name` without regard to A-Z case,
 // preferring the exact spelling; only regular files count. nullopt when there is none.
-std::optional<std::string> FindFileNoCase(const std::string& folder, const std::string& name);
+std::optional<std::string> FindFileNoCase(const FolderPath& folder, const std::string& name);
 
 // The folder that holds the running executable, with a trailing separator.
 std::string ExecutableFolder();

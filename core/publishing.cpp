@@ -29,7 +29,7 @@ Intake SortOutPaths(const std::vector<std::string>& paths) {
         std::string folderOfItem;
         switch (KindOfPath(path)) {
         case PathKind::Folder:
-            folderOfItem = IncludeTrailingSeparator(path);
+            folderOfItem = FolderPath(path).Str();
             intake.folders.push_back(folderOfItem);
             break;
         case PathKind::Package:
@@ -54,7 +54,7 @@ std::string LeftOutNote(int leftOut) {
     return std::to_string(leftOut) + " dropped items ignored: not package files or folders.";
 }
 
-std::vector<std::string> PackagesInFolder(const std::string& folder, bool deep, ScanHost& host,
+std::vector<std::string> PackagesInFolder(const FolderPath& folder, bool deep, ScanHost& host,
                                           ScanStatus* status) {
     TDupFileList found;
     if (deep)
@@ -133,8 +133,7 @@ RunEnd PublishSerially(SerialRunHost& host, CompilerTool tool, const std::string
             return RunEnd::Cancelled;
         // The tool folder is read afresh for every package; the compiler is looked up again
         // only when it has changed.
-        if (const std::string folder = IncludeTrailingSeparator(host.ToolFolder());
-            folder != tool.folder) {
+        if (const FolderPath folder(host.ToolFolder()); folder != tool.folder) {
             tool = LocateCompiler(folder);
             watch.emplace(tool.folder);
             options.watch = &*watch;

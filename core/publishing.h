@@ -46,7 +46,7 @@ std::string LeftOutNote(int leftOut);
 
 // The packages of `folder` (with every subfolder when `deep`), as full paths in the scanner's
 // order. The scanner leaves the current folder at `folder`; see FindFiles.
-std::vector<std::string> PackagesInFolder(const std::string& folder, bool deep, ScanHost& host,
+std::vector<std::string> PackagesInFolder(const FolderPath& folder, bool deep, ScanHost& host,
                                           ScanStatus* status);
 
 // ---------------------------------------------------------------------------------------

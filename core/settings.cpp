@@ -53,8 +53,7 @@ std::string FolderOrFallback(const std::string& value, const std::string& fallba
     // one included) gives way to the fallback. A relative value ("Drives/" from the folder
     // picker's top node) would name a folder only by chance of the current directory, so it
     // names none.
-    return IsAbsoluteFolder(value) && DirectoryExists(value) ? IncludeTrailingSeparator(value)
-                                                             : fallback;
+    return IsAbsoluteFolder(value) && DirectoryExists(value) ? FolderPath(value).Str() : fallback;
 }
 } // namespace
 
