@@ -179,6 +179,13 @@ const Accepted kAccepted[] = {
                         std::string(400, '9') + "s\"/></par>");
      },
      ""},
+    {"TotalDurationNotTheSum",
+     [](Files& f) {
+         narrate(f);
+         edit(f, "package.opf", "<meta property=\"media:duration\">0:00:02.5</meta>",
+              "<meta property=\"media:duration\">0:00:09</meta>");
+     },
+     "overlay-duration-sum"},
     {"SchemeFragmentWarns",
      [](Files& f) { narrate(f, par("p1", "chapter1.xhtml#xpointer(id('start'))")); },
      "overlay-fragment-form"},

@@ -197,6 +197,8 @@ TEST(HostileReport, ProblemsAreCappedInNumberAndLength) {
     EXPECT_EQ(r.firstLine(), "[ERROR_MISSING_FILE]");
     ASSERT_GT(r.lines.size(), 10u);
     EXPECT_LT(r.lines.size(), 300u);
+    EXPECT_NE(r.lines.back().find("Pagrin.exe: warning [limit-problems]: "), std::string::npos)
+        << r.lines.back();
     EXPECT_NE(r.lines.back().find("more problems were found and are not listed"), std::string::npos)
         << r.lines.back();
     for (const std::string& line : r.lines) {
@@ -232,6 +234,7 @@ TEST(HostileNames, PackageWithAnEpubExtensionInAnyCaseIsRefused) {
         RunResult r = box.compile(box.root() / name);
 
         EXPECT_EQ(r.firstLine(), "[ERROR_USAGE]") << name;
+        EXPECT_TRUE(r.mentions(": error [usage-overwrite]: ")) << r.statusLog;
         EXPECT_EQ(readAll(box.root() / name), before) << name;
         size_t epubs = 0; // the package itself and nothing else
         for (const auto& entry : fs::directory_iterator(box.root())) {

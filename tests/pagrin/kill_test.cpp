@@ -136,6 +136,9 @@ TEST_P(Killed, LeavesAWholeBookAndTheNextRunLeavesNoTemporary) {
     const std::string log = readAll(box.toolDir() / "Pagrin.log");
     if (*c.status) {
         EXPECT_EQ(log.substr(0, log.find("\r\n")), c.status) << log;
+        if (c.exitCode == 31) {
+            EXPECT_NE(log.find(": error [stopped-by-signal]: "), std::string::npos) << log;
+        }
     } else {
         EXPECT_EQ(inodeOf(box.toolDir() / "Pagrin.log"), oldLog)
             << "a status log written by a killed run: " << log;

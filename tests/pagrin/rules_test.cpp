@@ -76,6 +76,29 @@ TEST(Rules, ReadmeTableMatchesTheRegistry) {
         << "rewrite the table: pagrin-rules pagrin/README.md";
 }
 
+// A rule no test names is a rule whose loss no test would notice. A test
+// asserts an id as the rule column of a table of cases ("spine-linear") or
+// inside an expected log line ("[spine-linear]"); every source of this folder
+// counts, so a new family's tables count as soon as they are added.
+TEST(Rules, EveryRuleIsAssertedByATest) {
+    std::string sources;
+    for (const auto& entry : fs::directory_iterator(PAGRIN_TESTS_DIR)) {
+        if (entry.path().extension() == ".cpp" && entry.path().filename() != "rules_test.cpp") {
+            sources += readAll(entry.path());
+        }
+    }
+    ASSERT_FALSE(sources.empty()) << "no test sources in " << PAGRIN_TESTS_DIR;
+    std::string unasserted;
+    for (const pagrin::Rule* rule : pagrin::allRules()) {
+        std::string id(rule->id);
+        if (sources.find('"' + id + '"') == std::string::npos &&
+            sources.find('[' + id + ']') == std::string::npos) {
+            unasserted += "  " + id + "\n";
+        }
+    }
+    EXPECT_EQ(unasserted, "") << "rules no test case asserts:\n" << unasserted;
+}
+
 // A run with faults of several families and a warning: every problem line has
 // the documented form, names a rule of the registry with the severity it
 // prints, and the status line is the family of the first error listed.

@@ -111,6 +111,124 @@ const Fault kFaults[] = {
              replaceOnce(f["text/chapter1.xhtml"], "href=\"#start\"", "href=\"#finish\"");
      },
      "[ERROR_REFERENCE]", 10, "text/chapter1.xhtml(11)", "ref-fragment"},
+    {"MetadataMissing", false,
+     [](Files& f) {
+         editPackage(f,
+                     f["package.opf"].substr(f["package.opf"].find("<metadata"),
+                                             f["package.opf"].find("</metadata>") + 11 -
+                                                 f["package.opf"].find("<metadata")),
+                     "");
+     },
+     "[ERROR_METADATA]", 3, "package.opf(2)", "metadata-missing"},
+    {"PrefixMalformed", true,
+     [](Files& f) { editPackage(f, "version=\"3.0\"", "version=\"3.0\" prefix=\"se\""); },
+     "[ERROR_METADATA]", 3, "package.opf(2)", "metadata-prefix"},
+    {"ManifestWithoutItems", false,
+     [](Files& f) {
+         for (const char* id : {"chapter1", "css", "dot", "ncx"}) {
+             std::string& opf = f["package.opf"];
+             size_t at = opf.find(std::string("<item id=\"") + id + "\"");
+             opf.erase(at, opf.find('\n', at) + 1 - at);
+         }
+     },
+     "[ERROR_MANIFEST]", 4, "package.opf(8)", "manifest-empty"},
+    {"ItemNamingOnlyAFragment", false,
+     [](Files& f) { editPackage(f, "href=\"css/style.css\"", "href=\"#css\""); },
+     "[ERROR_MANIFEST]", 4, "package.opf(10)", "manifest-href"},
+    {"ItemNamingThePackage", false,
+     [](Files& f) { editPackage(f, "href=\"css/style.css\"", "href=\"package.opf\""); },
+     "[ERROR_MANIFEST]", 4, "package.opf(10)", "manifest-self"},
+    {"TwoItemsNamingOneFile", false,
+     [](Files& f) { editPackage(f, "href=\"images/dot.png\"", "href=\"css/style.css\""); },
+     "[ERROR_MANIFEST]", 4, "package.opf(11)", "manifest-duplicate"},
+    {"ItemNameWithBackslash", false,
+     [](Files& f) { editPackage(f, "href=\"css/style.css\"", "href=\"css\\style.css\""); },
+     "[ERROR_UNSAFE_PATH]", 6, "package.opf(10)", "unsafe-name"},
+    {"NcxWithAnotherRoot", false,
+     [](Files& f) {
+         f["toc.ncx"] =
+             replaceOnce(replaceOnce(f["toc.ncx"], "<ncx ", "<ncy "), "</ncx>", "</ncy>");
+     },
+     "[ERROR_NAVIGATION]", 8, "toc.ncx(2)", "nav-ncx-root"},
+    {"NcxIdNotAName", false,
+     [](Files& f) { f["toc.ncx"] = replaceOnce(f["toc.ncx"], "id=\"np-1\"", "id=\"1np\""); },
+     "[ERROR_NAVIGATION]", 8, "toc.ncx(6)", "nav-ncx-id"},
+    {"NcxPageTargetOfUnknownType", false,
+     [](Files& f) {
+         f["toc.ncx"] =
+             replaceOnce(f["toc.ncx"], "</navMap>",
+                         "</navMap>\n<pageList><pageTarget id=\"p1\" type=\"odd\" value=\"1\" "
+                         "playOrder=\"2\"><navLabel><text>1</text></navLabel><content "
+                         "src=\"text/chapter1.xhtml#start\"/></pageTarget></pageList>");
+     },
+     "[ERROR_NAVIGATION]", 8, "toc.ncx(8)", "nav-ncx-page-target"},
+    {"NcxContentOutsideTheBook", false,
+     [](Files& f) {
+         f["toc.ncx"] = replaceOnce(f["toc.ncx"], "src=\"text/chapter1.xhtml#start\"",
+                                    "src=\"https://example.org/c.xhtml\"");
+     },
+     "[ERROR_NAVIGATION]", 8, "toc.ncx(6)", "nav-ncx-target"},
+    {"IdUsedTwice", false,
+     [](Files& f) {
+         f["text/chapter1.xhtml"] =
+             replaceOnce(f["text/chapter1.xhtml"], "<p>It was", "<p id=\"start\">It was");
+     },
+     "[ERROR_CONTENT_XML]", 9, "text/chapter1.xhtml(10)", "xml-id-repeated"},
+    {"ImageOfMalformedWebAddress", false,
+     [](Files& f) {
+         f["text/chapter1.xhtml"] = replaceOnce(
+             f["text/chapter1.xhtml"], "src=\"../images/dot.png\"", "src=\"http:dot.png\"");
+     },
+     "[ERROR_REFERENCE]", 10, "text/chapter1.xhtml(11)", "ref-bad-url"},
+    {"ImageRemoteAndUndeclared", false,
+     [](Files& f) {
+         f["text/chapter1.xhtml"] =
+             replaceOnce(f["text/chapter1.xhtml"], "src=\"../images/dot.png\"",
+                         "src=\"https://example.org/dot.png\"");
+     },
+     "[ERROR_REFERENCE]", 10, "text/chapter1.xhtml(11)", "ref-remote-undeclared"},
+    {"ImageAbovePackageFolder", false,
+     [](Files& f) {
+         f["text/chapter1.xhtml"] = replaceOnce(
+             f["text/chapter1.xhtml"], "src=\"../images/dot.png\"", "src=\"../../dot.png\"");
+     },
+     "[ERROR_REFERENCE]", 10, "text/chapter1.xhtml(11)", "ref-outside"},
+    {"GuideReferenceNotInManifest", false,
+     [](Files& f) {
+         editPackage(f, "</spine>",
+                     "</spine>\n<guide><reference type=\"text\" title=\"T\" "
+                     "href=\"text/chapter2.xhtml\"/></guide>");
+     },
+     "[ERROR_REFERENCE]", 10, "package.opf(17)", "ref-guide"},
+    {"HtmlRootWithoutBody", true,
+     [](Files& f) {
+         f["text/chapter1.xhtml"] =
+             replaceOnce(f["text/chapter1.xhtml"], "</head>", "</head>\n<div/>");
+     },
+     "[ERROR_CONTENT_MARKUP]", 21, "text/chapter1.xhtml(3)", "markup-html-root"},
+    {"DirectionNotKnown", true,
+     [](Files& f) {
+         f["text/chapter1.xhtml"] =
+             replaceOnce(f["text/chapter1.xhtml"], "<p>It was", "<p dir=\"up\">It was");
+     },
+     "[ERROR_CONTENT_MARKUP]", 21, "text/chapter1.xhtml(10)", "markup-dir"},
+    {"OverlayNamingNoItem", true,
+     [](Files& f) {
+         editPackage(f, "href=\"text/chapter1.xhtml\"",
+                     "href=\"text/chapter1.xhtml\" media-overlay=\"nothing\"");
+     },
+     "[ERROR_MEDIA_OVERLAY]", 23, "package.opf(11)", "overlay-item"},
+    {"StyleSheetUrlAbovePackageFolder", true,
+     [](Files& f) { f["css/style.css"] = "body { background: url(../../x.png); }\n"; },
+     "[ERROR_CSS]", 15, "css/style.css(1)", "css-url-outside"},
+    {"StyleSheetRemoteFontUndeclared", true,
+     [](Files& f) {
+         editPackage(f, "media-type=\"text/css\"",
+                     "media-type=\"text/css\" properties=\"remote-resources\"");
+         f["css/style.css"] =
+             "@font-face { font-family: f; src: url(https://example.org/f.woff); }\n";
+     },
+     "[ERROR_CSS]", 15, "css/style.css(1)", "css-remote-undeclared"},
 };
 
 void PrintTo(const Fault& fault, std::ostream* os) {
@@ -167,6 +285,117 @@ TEST(GoodPackage, WarningsFollowTheSuccessLine) {
     EXPECT_NE(r.lines[1].find("package.opf(13)"), std::string::npos);
 }
 
+// Warnings of sound packages, each named by its rule; the book is written.
+struct Warned {
+    const char* name;
+    bool opf3;
+    std::function<void(Files&)> change;
+    const char* rule;
+};
+
+void chapter(Files& f, const std::string& from, const std::string& to) {
+    f["text/chapter1.xhtml"] = replaceOnce(f["text/chapter1.xhtml"], from, to);
+}
+
+const Warned kWarned[] = {
+    {"HtmlMediaType", false,
+     [](Files& f) {
+         f["extra.html"] = "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body/></html>";
+         editPackage(f, "</manifest>",
+                     "<item id=\"extra\" href=\"extra.html\" media-type=\"text/html\"/>\n"
+                     "</manifest>");
+     },
+     "manifest-html-type"},
+    {"SpinePageMap", false,
+     [](Files& f) {
+         editPackage(f, "<spine toc=\"ncx\">", "<spine toc=\"ncx\" page-map=\"ncx\">");
+     },
+     "spine-page-map"},
+    {"ScriptInEpub2", false,
+     [](Files& f) {
+         chapter(f, "</body>", "<script type=\"text/javascript\">var a = 1;</script>\n</body>");
+     },
+     "markup-epub2-script"},
+    {"ParagraphInHgroup", true,
+     [](Files& f) {
+         chapter(f, "<h1 id=\"start\">Chapter One</h1>",
+                 "<hgroup><h1 id=\"start\">Chapter One</h1><p>A tale</p></hgroup>");
+     },
+     "markup-hgroup"},
+    {"FragmentOfARasterImage", true,
+     [](Files& f) { chapter(f, "src=\"../images/dot.png\"", "src=\"../images/dot.png#x\""); },
+     "resource-image-fragment"},
+    {"RemoteResourcesOnAScriptedDocument", true,
+     [](Files& f) {
+         editPackage(f, "href=\"text/chapter1.xhtml\"",
+                     "href=\"text/chapter1.xhtml\" properties=\"scripted remote-resources\"");
+         chapter(f, "</body>", "<script>var a = 1;</script>\n</body>");
+     },
+     "property-unused-may-fetch"},
+};
+
+void PrintTo(const Warned& w, std::ostream* os) {
+    *os << w.name;
+}
+
+class WarnedPackage : public ::testing::TestWithParam<Warned> {};
+
+TEST_P(WarnedPackage, CompilesAndNamesTheRule) {
+    const Warned& w = GetParam();
+    Sandbox box;
+    Files files = w.opf3 ? minimalBook3() : minimalBook2();
+    w.change(files);
+    writeBook(box.root(), files);
+
+    RunResult r = box.compile(box.root() / "package.opf");
+
+    EXPECT_EQ(r.firstLine(), "[ERROR_NONE]") << r.statusLog;
+    EXPECT_TRUE(r.mentions(std::string(": warning [") + w.rule + "]: ")) << r.statusLog;
+    EXPECT_TRUE(fs::is_regular_file(box.root() / "package.epub"));
+}
+
+INSTANTIATE_TEST_SUITE_P(OneWarningEach, WarnedPackage, ::testing::ValuesIn(kWarned),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The book cannot take the place of what stands there: the run fails, as a
+// write failure, and what stood there is kept.
+TEST(Output, BookPathTakenByAFolderIsAWriteFailure) {
+    Sandbox box;
+    writeBook(box.root(), minimalBook2());
+    writeAll(box.root() / "package.epub" / "kept.txt", "kept");
+
+    RunResult r = box.compile(box.root() / "package.opf");
+
+    EXPECT_EQ(r.firstLine(), "[ERROR_WRITE]") << r.statusLog;
+    EXPECT_EQ(r.exitCode, 11);
+    EXPECT_TRUE(r.mentions(": error [write-failed]: ")) << r.statusLog;
+    EXPECT_EQ(readAll(box.root() / "package.epub" / "kept.txt"), "kept");
+}
+
+// Only what nothing can handle reaches the last resort: here memory runs out
+// while a large package is read, under an address-space bound that leaves the
+// program room to start.
+TEST(Reporting, RunningOutOfMemoryIsAnInternalFailure) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the bound leaves";
+#else
+    Sandbox box;
+    writeAll(box.root() / "package.opf",
+             "<?xml version=\"1.0\"?>\n<package xmlns=\"http://www.idpf.org/2007/opf\" "
+             "version=\"2.0\">\n<!-- " +
+                 std::string(30u << 20, 'x') + " -->\n</package>\n");
+    int exitCode = startAs("/bin/sh", "sh",
+                           {"-c", "ulimit -v 70000 && exec \"$0\" \"$1\"", box.exe().string(),
+                            (box.root() / "package.opf").string()},
+                           box.root());
+    RunResult r = resultOf(exitCode, box.toolDir() / "Pagrin.log");
+
+    EXPECT_EQ(r.firstLine(), "[ERROR_INTERNAL]") << r.statusLog;
+    EXPECT_EQ(r.exitCode, 12);
+    EXPECT_TRUE(r.mentions("Pagrin.exe: error [internal-failure]: ")) << r.statusLog;
+#endif
+}
+
 TEST(Reporting, AllProblemsOfOneRunAreListed) {
     Sandbox box;
     Files files = minimalBook2();
@@ -206,6 +435,7 @@ TEST(Usage, WrongArgumentCountIsRefused) {
     for (const auto& args : std::vector<std::vector<std::string>>{{}, {"a.opf", "b.opf"}, {""}}) {
         RunResult r = box.run(args, box.root());
         EXPECT_EQ(r.firstLine(), "[ERROR_USAGE]");
+        EXPECT_TRUE(r.mentions(": error [usage-argument]: ")) << r.statusLog;
         EXPECT_EQ(r.exitCode, 1);
     }
 }
@@ -214,6 +444,7 @@ TEST(Usage, MissingPackageIsNamed) {
     Sandbox box;
     RunResult r = box.compile(box.root() / "nowhere.opf");
     EXPECT_EQ(r.firstLine(), "[ERROR_MISSING_FILE]");
+    EXPECT_TRUE(r.mentions(": error [missing-package]: ")) << r.statusLog;
     EXPECT_TRUE(r.mentions("nowhere.opf"));
 }
 
