@@ -122,6 +122,11 @@ void ConsoleReport::Finish(const RunTotals& totals, const std::string& logStore,
                  skipped.c_str(), FormatDuration(totals.seconds).c_str());
     if (totals.failed > 0)
         std::fprintf(out_, "Failure logs are in %s\n", DisplayPath(logStore).c_str());
+    // Only a count: the findings themselves are in the JSON report, by package and rule.
+    if (totals.accessibilityFindings > 0)
+        std::fprintf(out_, "%zu accessibility finding%s in %zu package%s\n",
+                     totals.accessibilityFindings, totals.accessibilityFindings == 1 ? "" : "s",
+                     totals.accessibilityPackages, totals.accessibilityPackages == 1 ? "" : "s");
     std::fflush(out_);
 }
 

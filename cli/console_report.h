@@ -30,7 +30,7 @@ public:
     void Tick(const RunProgress& progress) override;
     void Message(const std::string& text) override;
     // The last progress line, then "N published, M failed in T" (with ", U up to date" when
-    // given) and where the logs are.
+    // given), where the logs are, and how many accessibility findings the run had, if any.
     void Finish(const RunTotals& totals, const std::string& logStore,
                 std::optional<size_t> upToDate = std::nullopt);
 

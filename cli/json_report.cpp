@@ -16,6 +16,17 @@ std::string CountKey(const std::string& outcome) {
     return key;
 }
 
+// A finding by its rule's id, as the compiler's log line gave it.
+JsonValue FindingToJson(const ProblemLine& p) {
+    JsonValue finding = JsonValue::Object();
+    finding.Add("id", JsonValue::String(p.rule))
+        .Add("severity", JsonValue::String(p.severity))
+        .Add("file", JsonValue::String(p.file))
+        .Add("line", p.line > 0 ? JsonValue::Number(p.line) : JsonValue::Null())
+        .Add("message", JsonValue::String(p.message));
+    return finding;
+}
+
 } // namespace
 
 std::string ReportTimeNow() {
@@ -57,6 +68,12 @@ JsonValue ReportToJson(const RunReport& report) {
             .Add("status", JsonValue::StringOrNull(r.status))
             .Add("failure_log", JsonValue::StringOrNull(r.failureLog))
             .Add("seconds", JsonValue::Number(r.seconds, 3));
+        if (r.accessibility) {
+            JsonValue findings = JsonValue::Array();
+            for (const ProblemLine& p : *r.accessibility)
+                findings.items.push_back(FindingToJson(p));
+            record.Add("accessibility", std::move(findings));
+        }
         packages.items.push_back(std::move(record));
     }
     JsonValue shard = JsonValue::Object();

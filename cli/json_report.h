@@ -1,9 +1,11 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/json_value.h"
+#include "core/compiler.h"
 
 // The report's shape; docs/report-format.md describes it. Readers check this number, and a
 // change that would break them raises it; new fields alone do not.
@@ -16,6 +18,9 @@ struct PackageRecord {
     std::string status;     // the status line; empty when there is none
     std::string failureLog; // the failure log's full path; empty when none was kept
     double seconds = 0;
+    // The compile's accessibility findings; nullopt when it left no status log (or was not
+    // compiled in this run), and the record then has no "accessibility" field.
+    std::optional<std::vector<ProblemLine>> accessibility = std::nullopt;
 };
 
 // What a report says about a whole run.

@@ -195,8 +195,8 @@ RunReport ReportOf(const Plan& plan, const std::vector<PackageReport>& reports) 
         }
         const PackageReport r = next < reports.size() ? reports[next] : PackageReport{};
         ++next;
-        report.records.push_back(
-            {plan.slice[i], OutcomeWord(r.outcome), r.status, r.failureLog, r.seconds});
+        report.records.push_back({plan.slice[i], OutcomeWord(r.outcome), r.status, r.failureLog,
+                                  r.seconds, r.accessibility});
     }
     return report;
 }

@@ -149,6 +149,10 @@ RunTotals PublishRun::Run(RunObserver& observer) {
         totals.failed += r.outcome == PackageOutcome::Failed ? 1 : 0;
         totals.stopped += r.outcome == PackageOutcome::Stopped ? 1 : 0;
         totals.notStarted += r.outcome == PackageOutcome::NotStarted ? 1 : 0;
+        if (r.accessibility && !r.accessibility->empty()) {
+            totals.accessibilityFindings += r.accessibility->size();
+            ++totals.accessibilityPackages;
+        }
     }
     totals.interrupted = signals_ > 0;
     totals.aborted = aborted_;
@@ -239,6 +243,7 @@ void PublishRun::Commit(Finished& f, RunObserver& observer) {
     r.outcome = v.outcome;
     r.status = v.status;
     r.seconds = f.seconds;
+    r.accessibility = v.accessibility;
     const Committed committed = CommitVerdict(config_.logStore, v);
     if (!committed.logFile.empty())
         r.failureLog = config_.logStore + committed.logFile;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ struct PackageReport {
     std::string status;     // the status line; empty when there is none
     std::string failureLog; // the failure log's full path, when one was kept
     double seconds = 0;
+    std::optional<std::vector<ProblemLine>> accessibility; // as the verdict has them
 };
 
 // Where a run stands, for the progress line.
@@ -58,7 +60,9 @@ struct RunTotals {
     size_t stopped = 0;    // ended by a second Ctrl+C, judged neither way
     size_t notStarted = 0; // left when the run stopped
     bool interrupted = false;
-    bool aborted = false; // a failure log or status log could not be written or read
+    bool aborted = false;             // a failure log or status log could not be written or read
+    size_t accessibilityFindings = 0; // over all packages
+    size_t accessibilityPackages = 0; // packages with at least one
     double seconds = 0;
 };
 

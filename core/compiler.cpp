@@ -58,6 +58,73 @@ bool IsPublished(const TextLines& statusLog) {
     return !statusLog.empty() && statusLog.front() == kStatusOk;
 }
 
+namespace {
+
+bool IsRuleId(std::string_view id) {
+    if (id.empty())
+        return false;
+    for (const char c : id)
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'))
+            return false;
+    return true;
+}
+
+// "(123)" at the end of `head`, as the line number; 0 when there is none.
+int TrailingLineNumber(std::string_view head, size_t& open) {
+    open = head.rfind('(');
+    if (!head.ends_with(')') || open == std::string_view::npos)
+        return 0;
+    const std::string_view digits = head.substr(open + 1, head.size() - open - 2);
+    if (digits.empty() || digits.size() > 9)
+        return 0;
+    int line = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9')
+            return 0;
+        line = line * 10 + (c - '0');
+    }
+    return line;
+}
+
+} // namespace
+
+std::optional<ProblemLine> ParseProblemLine(std::string_view text) {
+    // The severity follows the first ": " that opens a rule, so a file name holding ": "
+    // still parses.
+    for (size_t at = text.find(": "); at != std::string_view::npos; at = text.find(": ", at + 1)) {
+        std::string_view rest = text.substr(at + 2);
+        std::string_view severity;
+        for (const std::string_view s : {"error", "warning"})
+            if (rest.starts_with(s) && rest.substr(s.size()).starts_with(" ["))
+                severity = s;
+        if (severity.empty())
+            continue;
+        rest.remove_prefix(severity.size() + 2);
+        const size_t close = rest.find("]: ");
+        if (close == std::string_view::npos || !IsRuleId(rest.substr(0, close)))
+            continue;
+        ProblemLine problem;
+        const std::string_view head = text.substr(0, at);
+        size_t open = 0;
+        problem.line = TrailingLineNumber(head, open);
+        problem.file = problem.line > 0 ? head.substr(0, open) : head;
+        problem.severity = severity;
+        problem.rule = rest.substr(0, close);
+        problem.message = rest.substr(close + 3);
+        return problem;
+    }
+    return std::nullopt;
+}
+
+std::vector<ProblemLine> AccessibilityFindings(const TextLines& statusLog) {
+    std::vector<ProblemLine> findings;
+    for (size_t i = 1; i < statusLog.size(); ++i)
+        if (auto problem = ParseProblemLine(statusLog[i]);
+            problem && problem->rule.starts_with(kAccessibilityRulePrefix))
+            findings.push_back(std::move(*problem));
+    return findings;
+}
+
 FileStamp StampOf(const std::string& path) {
     FileStamp stamp;
     struct stat st {};
@@ -157,6 +224,7 @@ PackageResult CompilePackage(const CompilerTool& tool, const std::string& packag
     } catch (const EFileError&) {
         ThrowCannotOpen(shown + after.path.substr(folder.size()));
     }
+    std::vector<ProblemLine> findings = AccessibilityFindings(lines);
     PackageResult result;
     if (lines.empty())
         result = Failed(packagePath,
@@ -165,6 +233,7 @@ PackageResult CompilePackage(const CompilerTool& tool, const std::string& packag
     else if (!IsPublished(lines))
         result = Failed(packagePath, std::move(lines));
     result.statusLogFound = true;
+    result.accessibility = std::move(findings);
 
     if (auto detail = FindFileNoCase(folder, kDetailLogName))
         DeleteFileAt(folder + *detail);

@@ -3,6 +3,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/platform.h"
 #include "core/text_lines.h"
@@ -46,6 +48,23 @@ std::string LogNameOf(const std::string& packagePath);
 // True when the first line is exactly "[ERROR_NONE]".
 bool IsPublished(const TextLines& statusLog);
 
+// One problem line of the compiler's logs, "FILE(LINE): SEVERITY [RULE]: MESSAGE", where
+// "(LINE)" is left out when no line is known.
+struct ProblemLine {
+    std::string file;
+    int line = 0;         // 0 when none is known
+    std::string severity; // "error" or "warning"
+    std::string rule;     // the rule's id
+    std::string message;
+    bool operator==(const ProblemLine&) const = default;
+};
+// The problem line that `text` is; nullopt for a line of another form.
+std::optional<ProblemLine> ParseProblemLine(std::string_view text);
+// The ids of the accessibility rules begin with this.
+inline constexpr const char* kAccessibilityRulePrefix = "accessibility-";
+// The problem lines of a status log that name an accessibility rule, in the log's order.
+std::vector<ProblemLine> AccessibilityFindings(const TextLines& statusLog);
+
 // Identity and times of a file, to tell a status log written by this compile from a stale one.
 struct FileStamp {
     bool exists = false;
@@ -62,6 +81,9 @@ struct PackageResult {
     std::string logName;  // set when failed
     TextLines failureLog; // the lines to keep when failed
     bool statusLogFound = false;
+    // What the status log lists against the accessibility rules, published or not: the next
+    // compile replaces the log.
+    std::vector<ProblemLine> accessibility;
 };
 
 class StatusLogWatch;

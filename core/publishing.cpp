@@ -73,6 +73,8 @@ PackageVerdict PublishPackage(const CompilerTool& tool, const std::string& packa
     PackageVerdict verdict;
     try {
         PackageResult result = CompilePackage(tool, package, options);
+        if (result.statusLogFound)
+            verdict.accessibility = std::move(result.accessibility);
         if (result.failed) {
             verdict.outcome = PackageOutcome::Failed;
             verdict.status = result.failureLog.front();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,8 @@ struct PackageVerdict {
     std::string logName;  // the failure log's name, when failed
     TextLines failureLog; // its lines, when failed
     std::string error;    // the status log could not be read: the run must end
+    // The accessibility findings of the status log; nullopt when the compile left none.
+    std::optional<std::vector<ProblemLine>> accessibility;
 };
 
 // Compiles one package with `tool` and judges it. Never throws for a file error: that is

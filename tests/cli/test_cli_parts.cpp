@@ -186,6 +186,48 @@ TEST(JsonText, ReportIsAVersionedObjectWithSummaryAndRecords) {
               "}\n");
 }
 
+TEST(JsonText, AccessibilityFindingsAreListedByRuleWhereACompileLeftAStatusLog) {
+    RunReport report;
+    report.state = "finished";
+    report.records = {
+        {"/b/a.opf", "published", "[ERROR_NONE]", "", 1,
+         std::vector<ProblemLine>{{"a/c.xhtml", 7, "warning", "accessibility-image-alt", "no alt"},
+                                  {"a.opf", 0, "warning", "accessibility-summary", "none"}}},
+        {"/b/c.opf", "failed", "[ERROR_ACCESSIBILITY]", "/app/c.err", 2,
+         std::vector<ProblemLine>{{"c.opf", 3, "error", "accessibility-access-mode", "m"}}},
+        {"/b/d.opf", "published", "[ERROR_NONE]", "", 1, std::vector<ProblemLine>{}},
+        {"/b/e.opf", "up to date", "", "", 0}};
+    const std::string text = WriteJsonDocument(ReportToJson(report));
+    const std::vector<std::string> lines = {
+        "{\"path\": \"/b/a.opf\", \"outcome\": \"published\", \"status\": \"[ERROR_NONE]\", "
+        "\"failure_log\": null, \"seconds\": 1.000, \"accessibility\": [{\"id\": "
+        "\"accessibility-image-alt\", \"severity\": \"warning\", \"file\": \"a/c.xhtml\", "
+        "\"line\": 7, \"message\": \"no alt\"}, {\"id\": \"accessibility-summary\", "
+        "\"severity\": \"warning\", \"file\": \"a.opf\", \"line\": null, \"message\": "
+        "\"none\"}]},",
+        "{\"path\": \"/b/c.opf\", \"outcome\": \"failed\", \"status\": "
+        "\"[ERROR_ACCESSIBILITY]\", \"failure_log\": \"/app/c.err\", \"seconds\": 2.000, "
+        "\"accessibility\": [{\"id\": \"accessibility-access-mode\", \"severity\": \"error\", "
+        "\"file\": \"c.opf\", \"line\": 3, \"message\": \"m\"}]},",
+        // Compiled and nothing found, against not compiled in this run.
+        "{\"path\": \"/b/d.opf\", \"outcome\": \"published\", \"status\": \"[ERROR_NONE]\", "
+        "\"failure_log\": null, \"seconds\": 1.000, \"accessibility\": []},",
+        "{\"path\": \"/b/e.opf\", \"outcome\": \"up to date\", \"status\": null, "
+        "\"failure_log\": null, \"seconds\": 0.000}"};
+    for (const std::string& line : lines)
+        EXPECT_NE(text.find("\n" + line + "\n"), std::string::npos) << line << "\n" << text;
+    EXPECT_NE(text.find("\"format\": 1,"), std::string::npos) << "a new field alone";
+    // The findings pass through a merge as they are.
+    const MergedReport merged = MergeReports({{"r.json", text}});
+    ASSERT_EQ(merged.error, "");
+    const std::string again = WriteJsonDocument(merged.document);
+    for (const std::string& line : lines)
+        EXPECT_NE(again.find(line.substr(0, line.size() - (line.back() == ',' ? 1 : 0))),
+                  std::string::npos)
+            << line << "\n"
+            << again;
+}
+
 TEST(JsonText, WhatIsWrittenReadsBackByteForByte) {
     const std::string text = WriteJsonDocument(ReportToJson(
         {"running",
@@ -314,6 +356,9 @@ TEST(PrivateToolFolders, CompilerIsItsOwnFileLogsStayBehindTheRestIsLinked) {
     dir.Write("tool/Log.Txt", "old");
     dir.Write("tool/data.dat", "data");
     dir.Write("tool/lib/helper.so", "lib");
+    // The compiler's own settings go along; the window's stay behind.
+    dir.Write("tool/Pagrin.ini", "AccessibilityFailures=Error\n");
+    dir.Write("tool/Folvane.ini", "[Settings]");
     std::string root;
     {
         PrivateToolFolders folders(tool, 2);
@@ -329,6 +374,10 @@ TEST(PrivateToolFolders, CompilerIsItsOwnFileLogsStayBehindTheRestIsLinked) {
             EXPECT_TRUE(fs::is_symlink(f / "data.dat"));
             EXPECT_TRUE(fs::is_symlink(f / "lib"));
             EXPECT_TRUE(fs::exists(f / "lib/helper.so"));
+            std::ifstream ini(f / "Pagrin.ini", std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(ini), {}),
+                      "AccessibilityFailures=Error\n");
+            EXPECT_FALSE(fs::exists(fs::symlink_status(f / "Folvane.ini")));
         }
     }
     EXPECT_FALSE(fs::exists(root));

@@ -496,3 +496,57 @@ TEST(PublishFailureLogs, AnInstalledCopyKeepsThemWhereTheWindowLooks) {
     ASSERT_EQ(logs.size(), 1u);
     EXPECT_EQ(logs[0].name, "bad");
 }
+
+TEST(PublishAccessibility, FindingsAreReportedAndTheCompilersSettingsFailPackagesOnEveryWorker) {
+    CliSandbox box;
+    const std::string warning = "bare.opf(2): warning [accessibility-summary]: no summary";
+    const std::string error = "bare.opf(2): error [accessibility-summary]: no summary";
+    // As the compiler does: warnings by default, an accessibility failure with its settings.
+    box.Script("/bare\tfail [ERROR_NONE]\\r\\n" + warning +
+               "\\r\\n;ini [ERROR_ACCESSIBILITY]\\r\\n" + error + "\\r\\n\n");
+    for (const char* n : {"bare1.opf", "bare2.opf", "bare3.opf", "good.opf"})
+        box.Book(n);
+    const std::string json = box.Dir() / "run.json";
+    const auto record = [&box](const char* name, const std::string& rest) {
+        return "{\"path\": \"" + box.Books() + name + "\", \"outcome\": " + rest;
+    };
+
+    auto r = box.Run({"--tool-folder", box.Tool(), "-j", "3", "--json", json, "."});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    std::string report = WithoutSeconds(box.Dir().Read("run.json"));
+    for (const char* n : {"bare1.opf", "bare2.opf", "bare3.opf"})
+        EXPECT_NE(report.find(record(n, "\"published\", \"status\": \"[ERROR_NONE]\", "
+                                        "\"failure_log\": null, \"seconds\": T, "
+                                        "\"accessibility\": [{\"id\": \"accessibility-summary\", "
+                                        "\"severity\": \"warning\", \"file\": \"bare.opf\", "
+                                        "\"line\": 2, \"message\": \"no summary\"}]}")),
+                  std::string::npos)
+            << report;
+    EXPECT_NE(report.find(record("good.opf", "\"published\", \"status\": \"[ERROR_NONE]\", "
+                                             "\"failure_log\": null, \"seconds\": T, "
+                                             "\"accessibility\": []}")),
+              std::string::npos)
+        << report;
+    EXPECT_TRUE(box.FailureLogs().empty());
+    EXPECT_TRUE(r.out.ends_with("\n3 accessibility findings in 3 packages\n")) << r.out;
+
+    box.Dir().Write("tool/Pagrin.ini", "AccessibilityFailures=Error\n");
+    r = box.Run({"--tool-folder", box.Tool(), "-j", "3", "--json", json, "."});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    const std::string kept = "[ERROR_ACCESSIBILITY]\r\n" + error + "\r\n";
+    EXPECT_EQ(box.FailureLogs(),
+              (std::map<std::string, std::string>{
+                  {"bare1.err", kept}, {"bare2.err", kept}, {"bare3.err", kept}}));
+    report = WithoutSeconds(box.Dir().Read("run.json"));
+    for (const char* n : {"bare1", "bare2", "bare3"})
+        EXPECT_NE(report.find(record((std::string(n) + ".opf").c_str(),
+                                     "\"failed\", \"status\": \"[ERROR_ACCESSIBILITY]\", "
+                                     "\"failure_log\": \"" +
+                                         box.App() + n +
+                                         ".err\", \"seconds\": T, \"accessibility\": [{\"id\": "
+                                         "\"accessibility-summary\", \"severity\": \"error\"")),
+                  std::string::npos)
+            << report;
+    EXPECT_NE(r.out.find("failed " + box.Books() + "bare2.opf\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("published " + box.Books() + "good.opf\n"), std::string::npos) << r.out;
+}

@@ -1,5 +1,7 @@
 #include "core/compiler.h"
 
+#include <optional>
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -339,3 +341,86 @@ TEST_F(Compile, AWatchKeptAcrossPackagesJudgesEachOnItsOwn) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ProblemLines, EveryFormTheCompilerWritesIsReadAndOthersAreNot) {
+    const struct {
+        const char* text;
+        std::optional<ProblemLine> expected;
+    } cases[] = {
+        {"OEBPS/ch1.xhtml(12): warning [accessibility-image-alt]: <img> has no alt",
+         ProblemLine{"OEBPS/ch1.xhtml", 12, "warning", "accessibility-image-alt",
+                     "<img> has no alt"}},
+        {"book/package.opf: error [accessibility-summary]: no schema:accessibilitySummary",
+         ProblemLine{"book/package.opf", 0, "error", "accessibility-summary",
+                     "no schema:accessibilitySummary"}},
+        {"Pagrin.exe: warning [limit-problems]: 3 more problems were found and are not listed",
+         ProblemLine{"Pagrin.exe", 0, "warning", "limit-problems",
+                     "3 more problems were found and are not listed"}},
+        // A file name may hold ": ", brackets and parentheses that are no line number.
+        {"my: book (draft)/a.opf(3): error [spine-repeated]: it [x]: repeats",
+         ProblemLine{"my: book (draft)/a.opf", 3, "error", "spine-repeated", "it [x]: repeats"}},
+        {"a(b).xhtml: warning [css-utf16]: m",
+         ProblemLine{"a(b).xhtml", 0, "warning", "css-utf16", "m"}},
+        {"[ERROR_ACCESSIBILITY]", std::nullopt},
+        {"", std::nullopt},
+        {"x.opf(3): note [rule]: not a severity", std::nullopt},
+        {"x.opf(3): error [Not An Id]: m", std::nullopt},
+        {"x.opf(3): error [open: m", std::nullopt},
+        {"The compiler ended with exit code 3 and left no status log in /t/.", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseProblemLine(c.text), c.expected) << c.text;
+}
+
+TEST(ProblemLines, AccessibilityFindingsAreTheLinesOfThatFamilyInOrder) {
+    const TextLines log = {
+        "[ERROR_ACCESSIBILITY]",
+        "a.opf(4): error [accessibility-summary]: no summary",
+        "a.opf(2): error [metadata-title]: no title",
+        "t/c.xhtml(9): warning [accessibility-epub-type-role]: no role",
+        "t/c.xhtml(9): warning [metadata-accessibility-like]: another family",
+        "free text about accessibility-summary",
+    };
+    const std::vector<ProblemLine> expected = {
+        {"a.opf", 4, "error", "accessibility-summary", "no summary"},
+        {"t/c.xhtml", 9, "warning", "accessibility-epub-type-role", "no role"},
+    };
+    EXPECT_EQ(AccessibilityFindings(log), expected);
+    // The first line is the status, never a problem.
+    EXPECT_TRUE(AccessibilityFindings({"a.opf: error [accessibility-summary]: m"}).empty());
+}
+
+} // namespace
+
+TEST_F(Compile, AccessibilityFindingsAreKeptWhetherThePackagePublishesOrNot) {
+    const std::string warning = "b.opf(3): warning [accessibility-summary]: no summary";
+    const std::string error = "b.opf(3): error [accessibility-summary]: no summary";
+    const struct {
+        std::string action;
+        bool failed;
+        std::vector<ProblemLine> findings;
+    } cases[] = {
+        {"fail [ERROR_NONE]\\r\\n" + warning + "\\r\\n",
+         false,
+         {{"b.opf", 3, "warning", "accessibility-summary", "no summary"}}},
+        {"fail [ERROR_ACCESSIBILITY]\\r\\n" + error + "\\r\\n",
+         true,
+         {{"b.opf", 3, "error", "accessibility-summary", "no summary"}}},
+        {"ok", false, {}},
+        {"nolog", true, {}},
+    };
+    for (const auto& c : cases) {
+        Script("*\t" + c.action + "\n");
+        const PackageResult r = CompilePackage(tool.Path(), books / "b.opf");
+        SCOPED_TRACE(c.action);
+        EXPECT_EQ(r.failed, c.failed);
+        EXPECT_EQ(r.accessibility, c.findings);
+    }
+    // A package failed by an accessibility requirement keeps the whole status log as its
+    // failure log, as any other failure does.
+    Script("*\tfail [ERROR_ACCESSIBILITY]\\r\\n" + error + "\\r\\n");
+    const PackageResult r = CompilePackage(tool.Path(), books / "b.opf");
+    EXPECT_EQ(r.failureLog, (TextLines{"[ERROR_ACCESSIBILITY]", error}));
+}

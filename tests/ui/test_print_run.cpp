@@ -291,6 +291,28 @@ TEST_F(PrintRun, TheElapsedTimeAdvancesWhileTheCompilerWorks) {
     EXPECT_EQ(form.lblTime->text(), "Elapsed:  00:01:05");
 }
 
+TEST_F(PrintRun, AnAccessibilityFailureIsListedWithItsLogAndWarningsStayOutOfTheWindow) {
+    // As the compiler does: accessibility findings are warnings until its settings file asks
+    // for them to fail the package.
+    const std::string error = "bare.opf(2): error [accessibility-summary]: no summary";
+    compiler.Script("bare\tfail [ERROR_NONE]\\r\\nbare.opf(2): warning [accessibility-summary]: "
+                    "no summary\\r\\n;ini [ERROR_ACCESSIBILITY]\\r\\n" +
+                    error + "\\r\\n\n");
+    Queue("a/bare.opf");
+    form.PerformCommand(&TForm1::Publish1);
+    EXPECT_EQ(form.lbLogs->Count(), 0);
+    EXPECT_EQ(form.lbPackages->Count(), 0);
+
+    compiler.Dir().Write("Pagrin.ini", "AccessibilityFailures=Error\r\n");
+    Queue("a/bare.opf");
+    form.PerformCommand(&TForm1::Publish1);
+    ASSERT_EQ(form.lbLogs->Texts(), std::vector<std::string>{"bare"});
+    form.lbLogs->SetCurrentIndex(0);
+    form.PerformCommand(&TForm1::View1);
+    ASSERT_EQ(dialogs.logsShown.size(), 1u);
+    EXPECT_EQ(dialogs.logsShown[0].second, "[ERROR_ACCESSIBILITY]\r\n" + error + "\r\n");
+}
+
 class Logs : public PrintRun {};
 
 TEST_F(Logs, ViewShowsTheCurrentItemNotTheSelection) {
