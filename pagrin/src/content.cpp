@@ -1,4 +1,5 @@
 #include "content.h"
+#include "accessibility.h"
 #include "content3.h"
 #include "documents.h"
 #include "registry.h"
@@ -131,6 +132,9 @@ void Checker::run() {
             checkNav(pkg_.items[it->first], it->second);
         }
     }
+    // Last, so that a book full of accessibility findings lists the
+    // faults that stop it first.
+    checkAccessibility(pkg_, parsed_, report_);
 }
 
 void Checker::parseAll() {

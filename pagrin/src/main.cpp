@@ -8,6 +8,7 @@
 #include "pause.h"
 #include "registry.h"
 #include "report.h"
+#include "settings.h"
 #include "stop.h"
 #include "writer.h"
 #include "xml.h"
@@ -238,7 +239,10 @@ int main(int argc, char** argv) {
         } else if (packagePath.empty()) {
             report.add(rules::UsageArgument, "Pagrin.exe", 0,
                        "the package path is empty: Pagrin.exe PACKAGE.opf");
-        } else {
+        } else if (Settings settings; readSettings(logFolder, settings, report)) {
+            if (settings.accessibilityErrors) {
+                report.failOnAccessibility();
+            }
             // argv[1] is always a path, even when it starts with '-'.
             compile(packagePath, report, gate, book);
         }

@@ -102,6 +102,7 @@ private:
         report_.add(rule, pkg_.argPath, line, std::move(msg));
     }
     void checkMetadata(xmlNodePtr root, xmlNodePtr metadata);
+    void recordMeta(xmlNodePtr n, bool link);
     void loadManifest(xmlNodePtr manifest);
     bool openPackage();
     void loadItem(xmlNodePtr node);
@@ -213,6 +214,7 @@ void Loader::checkMetadata(xmlNodePtr root, xmlNodePtr metadata) {
     }
     // The old Open eBook form capitalises the element names (dc:Title) and
     // wraps them in <dc-metadata>; searching the whole subtree covers both.
+    pkg_.metadataLine = lineOf(metadata);
     std::vector<xmlNodePtr> titles, identifiers, languages, modified;
     forEachElement(metadata, [&](xmlNodePtr n) {
         std::string ns = nsOf(n);
@@ -230,6 +232,9 @@ void Loader::checkMetadata(xmlNodePtr root, xmlNodePtr metadata) {
             if (property && trimmed(*property) == "dcterms:modified") {
                 modified.push_back(n);
             }
+            recordMeta(n, false);
+        } else if (ns == ns_ && localName(n) == "link") {
+            recordMeta(n, true);
         }
     });
     auto requireText = [&](const std::vector<xmlNodePtr>& found, const char* what) {
@@ -281,6 +286,25 @@ void Loader::checkMetadata(xmlNodePtr root, xmlNodePtr metadata) {
                 "<meta property=\"dcterms:modified\"> appears more than once");
         }
     }
+}
+
+void Loader::recordMeta(xmlNodePtr n, bool link) {
+    MetaEntry entry;
+    entry.link = link;
+    entry.line = lineOf(n);
+    entry.id = trimmed(attr(n, "id").value_or(""));
+    entry.refines = trimmed(attr(n, "refines").value_or(""));
+    if (link) {
+        entry.property = trimmed(attr(n, "rel").value_or(""));
+        entry.value = trimmed(attr(n, "href").value_or(""));
+    } else if (auto property = attr(n, "property")) {
+        entry.property = trimmed(*property);
+        entry.value = trimmed(textOf(n));
+    } else {
+        entry.property = trimmed(attr(n, "name").value_or(""));
+        entry.value = trimmed(attr(n, "content").value_or(""));
+    }
+    pkg_.metaEntries.push_back(std::move(entry));
 }
 
 void Loader::loadManifest(xmlNodePtr manifest) {

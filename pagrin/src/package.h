@@ -52,6 +52,17 @@ struct ElementRef {
     std::string attribute;
 };
 
+// A <meta> or <link> of the metadata, as the accessibility checks read it:
+// the 3.0 form (property, text), the 2.0 form (name, content) or a link (rel, href).
+struct MetaEntry {
+    std::string property; // property, name or rel
+    std::string value;    // trimmed text, content or href
+    std::string id;
+    std::string refines;
+    long line = 0;
+    bool link = false;
+};
+
 struct Package {
     // Where things are.
     std::string argPath;  // as given, for messages
@@ -80,6 +91,8 @@ struct Package {
     std::map<std::string, std::string> globalMeta;    // meta property without refines -> value
     std::map<std::string, std::string> itemDurations; // media:duration refining "#id" -> value
     std::vector<ElementRef> elementRefs;
+    long metadataLine = 0;
+    std::vector<MetaEntry> metaEntries; // every meta and link of the metadata, in order
 };
 
 // Reads up to `maxBytes` of a usable item: from `data` when whole, otherwise

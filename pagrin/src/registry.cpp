@@ -8,7 +8,9 @@ namespace {
 
 constexpr std::array kAll = {
 #define PAGRIN_RULE(name, id, family, severity, section, statement) &rules::name,
+#define PAGRIN_ACCESSIBILITY_RULE(name, id, obligation, section, statement) &rules::name,
 #include "rules.def"
+#undef PAGRIN_ACCESSIBILITY_RULE
 #undef PAGRIN_RULE
 };
 
@@ -33,6 +35,9 @@ std::string rulesTable() {
     for (const Rule* rule : kAll) {
         out += "| `" + std::string(rule->id) + "` | `" + statusCode(rule->family) + "` | ";
         out += rule->severity == Severity::Error ? "error" : "warning";
+        if (rule->family == Status::Accessibility) {
+            out += rule->obligation == Obligation::Advice ? " (advice)" : " (requirement)";
+        }
         out += " | " + cell(rule->statement) + " | " + cell(rule->section) + " |\n";
     }
     return out;

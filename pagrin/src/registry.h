@@ -12,18 +12,29 @@ namespace pagrin {
 
 enum class Severity { Error, Warning };
 
+// What a rule stands on. Advice (best practice) never fails a package; a
+// requirement of the accessibility family fails it in the strict mode of
+// Pagrin.ini (settings.h).
+enum class Obligation { Requirement, Advice };
+
 struct Rule {
     std::string_view id;
     Status family; // the status an error of this rule gives the run
     Severity severity;
     std::string_view section;   // where the requirement is written
     std::string_view statement; // the requirement, in one line
+    Obligation obligation = Obligation::Requirement;
 };
 
 namespace rules {
 #define PAGRIN_RULE(name, id, family, severity, section, statement)                                \
     inline constexpr Rule name{id, Status::family, Severity::severity, section, statement};
+// Accessibility findings are warnings unless Pagrin.ini asks otherwise.
+#define PAGRIN_ACCESSIBILITY_RULE(name, id, obligation, section, statement)                        \
+    inline constexpr Rule name{id,        Status::Accessibility, Severity::Warning, section,       \
+                               statement, Obligation::obligation};
 #include "rules.def"
+#undef PAGRIN_ACCESSIBILITY_RULE
 #undef PAGRIN_RULE
 } // namespace rules
 

@@ -3,6 +3,7 @@
 #include "registry.h"
 
 #include <cstdio>
+#include <iterator>
 
 namespace pagrin {
 
@@ -42,6 +43,8 @@ const char* statusCode(Status status) {
         return "[ERROR_LAYOUT]";
     case Status::MediaOverlay:
         return "[ERROR_MEDIA_OVERLAY]";
+    case Status::Accessibility:
+        return "[ERROR_ACCESSIBILITY]";
     case Status::Resource:
         return "[ERROR_RESOURCE]";
     case Status::Property:
@@ -77,12 +80,28 @@ std::string printable(const std::string& text) {
     return out;
 }
 
-bool Problem::isError() const {
-    return rule->severity == Severity::Error;
+bool Report::errorOf(const Rule& rule) const {
+    return rule.severity == Severity::Error ||
+           (accessibilityErrors_ && rule.family == Status::Accessibility &&
+            rule.obligation == Obligation::Requirement);
+}
+
+// Past the cap an error still gets a line, in place of the last warning:
+// a book full of warnings must not hide why it failed.
+bool Report::makeRoomForError() {
+    for (auto p = problems_.rbegin(); p != problems_.rend(); ++p) {
+        if (!p->error) {
+            problems_.erase(std::next(p).base());
+            ++unlisted_;
+            return true;
+        }
+    }
+    return false;
 }
 
 void Report::add(const Rule& rule, std::string file, long line, std::string message) {
-    if (rule.severity == Severity::Error && firstError_ == Status::None) {
+    bool error = errorOf(rule);
+    if (error && firstError_ == Status::None) {
         firstError_ = rule.family;
     }
     // The same fault found by two checks is one problem to the user.
@@ -91,11 +110,11 @@ void Report::add(const Rule& rule, std::string file, long line, std::string mess
             return;
         }
     }
-    if (problems_.size() >= kMaxProblemLines) {
+    if (problems_.size() >= kMaxProblemLines && !(error && makeRoomForError())) {
         ++unlisted_;
         return;
     }
-    problems_.push_back({&rule, std::move(file), line, std::move(message)});
+    problems_.push_back({&rule, std::move(file), line, std::move(message), error});
 }
 
 void Report::note(std::string text) {

@@ -32,7 +32,8 @@ enum class Status {
     Markup = 21,
     Layout = 22,
     MediaOverlay = 23,
-    // 16-19 and 24-29 are free for further content check families.
+    Accessibility = 24, // only in the strict mode of Pagrin.ini; warnings otherwise
+    // 16-19 and 25-29 are free for further content check families.
     Limit = 30,   // a bound on what is read or parsed was reached
     Stopped = 31, // SIGTERM, SIGINT or SIGHUP before the book was in place
 };
@@ -46,8 +47,9 @@ struct Problem {
     std::string file;
     long line = 0; // 0 when unknown
     std::string message;
+    bool error = false; // the rule's severity, or the strict accessibility mode
 
-    bool isError() const;
+    bool isError() const { return error; }
 };
 
 // A hostile package can provoke a problem per byte; the logs stay readable
@@ -61,6 +63,8 @@ public:
     // gives, so every problem line of a kind carries the same id and code.
     void add(const Rule& rule, std::string file, long line, std::string message);
     void note(std::string text); // goes to the detailed log only
+    // Requirements of the accessibility family become errors from now on.
+    void failOnAccessibility() { accessibilityErrors_ = true; }
 
     bool failed() const { return firstError_ != Status::None; }
     Status status() const { return firstError_; }
@@ -78,6 +82,10 @@ private:
     std::vector<Problem> problems_;
     std::vector<std::string> notes_;
     size_t unlisted_ = 0; // problems past the cap: counted, not kept
+    bool accessibilityErrors_ = false;
+
+    bool errorOf(const Rule& rule) const;
+    bool makeRoomForError();
 };
 
 // Control characters would split one problem over several log lines, and the

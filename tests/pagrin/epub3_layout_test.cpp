@@ -28,7 +28,7 @@ void svgPage(Files& f, const std::string& svgAttributes) {
     bookWide(f, "<meta property=\"rendition:layout\">pre-paginated</meta>");
     itemref(f, "rendition:layout-reflowable");
     f["cover.svg"] = "<svg xmlns=\"http://www.w3.org/2000/svg\" " + svgAttributes +
-                     "><rect width=\"10\" height=\"10\"/></svg>\n";
+                     "><title>Cover</title><rect width=\"10\" height=\"10\"/></svg>\n";
     edit(f, "package.opf", "</manifest>",
          "<item id=\"cover\" href=\"cover.svg\" media-type=\"image/svg+xml\"/>\n</manifest>");
     edit(f, "package.opf", "<spine>", "<spine>\n<itemref idref=\"cover\"/>");

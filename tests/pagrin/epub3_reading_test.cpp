@@ -12,7 +12,7 @@ namespace {
 // A second chapter in the manifest; `itemref` is added to the spine when not empty.
 void addChapter2(Files& f, const std::string& itemref) {
     f["text/chapter2.xhtml"] =
-        "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>Two</title>"
+        "<html xmlns=\"http://www.w3.org/1999/xhtml\" xml:lang=\"en\"><head><title>Two</title>"
         "</head><body><h1 id=\"two\">Two</h1></body></html>\n";
     edit(f, "package.opf", "</manifest>",
          "<item id=\"chapter2\" href=\"text/chapter2.xhtml\" "
@@ -28,8 +28,8 @@ void linkFromChapter1(Files& f, const std::string& href) {
 
 void setNav(Files& f, const std::string& body) {
     edit(f, "nav.xhtml",
-         "<nav epub:type=\"toc\" id=\"toc\"><ol><li><a href=\"text/chapter1.xhtml#start\">Chapter "
-         "One</a></li></ol></nav>",
+         "<nav epub:type=\"toc\" id=\"toc\" role=\"doc-toc\"><ol><li><a "
+         "href=\"text/chapter1.xhtml#start\">Chapter One</a></li></ol></nav>",
          body);
 }
 
@@ -78,19 +78,13 @@ const Refused kRefused[] = {
      },
      "[ERROR_NAVIGATION]", "nav.xhtml(5)", "nav-remote"},
     {"LandmarkWithoutType",
-     [](Files& f) {
-         edit(f, "nav.xhtml", "</nav>",
-              "</nav>\n<nav epub:type=\"landmarks\"><ol><li><a "
-              "href=\"text/chapter1.xhtml\">Start</a></li></ol></nav>");
-     },
+     [](Files& f) { edit(f, "nav.xhtml", "<a epub:type=\"bodymatter\" href", "<a href"); },
      "[ERROR_NAVIGATION]", "nav.xhtml(6)", "nav-landmarks"},
     {"LandmarkListedTwice",
      [](Files& f) {
-         edit(f, "nav.xhtml", "</nav>",
-              "</nav>\n<nav epub:type=\"landmarks\"><ol>"
-              "<li><a epub:type=\"bodymatter\" href=\"text/chapter1.xhtml\">Start</a></li>"
-              "<li><a epub:type=\"bodymatter\" href=\"text/chapter1.xhtml\">Again</a></li>"
-              "</ol></nav>");
+         edit(f, "nav.xhtml", "Start</a></li>",
+              "Start</a></li><li><a epub:type=\"bodymatter\" "
+              "href=\"text/chapter1.xhtml\">Again</a></li>");
      },
      "[ERROR_NAVIGATION]", "nav.xhtml(6)", "nav-landmarks"},
 };
@@ -129,11 +123,9 @@ const Accepted kAccepted[] = {
      "order-nonlinear-scripted"},
     {"NestedListsHeadingAndLandmarks",
      [](Files& f) {
-         setNav(f, "<nav epub:type=\"toc\"><h1>Contents</h1><ol><li><span>Part "
+         setNav(f, "<nav epub:type=\"toc\" role=\"doc-toc\"><h1>Contents</h1><ol><li><span>Part "
                    "One</span><ol><li><a href=\"text/chapter1.xhtml\"><img src=\"images/dot.png\" "
-                   "alt=\"Chapter One\"/></a></li></ol></li></ol></nav>\n"
-                   "<nav epub:type=\"landmarks\"><ol><li><a epub:type=\"bodymatter\" "
-                   "href=\"text/chapter1.xhtml\">Start</a></li></ol></nav>");
+                   "alt=\"Chapter One\"/></a></li></ol></li></ol></nav>");
      },
      ""},
     {"TocAgainstSpineOrderWarns",

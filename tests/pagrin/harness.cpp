@@ -119,7 +119,7 @@ static const char* kOpf2 = R"(<?xml version="1.0" encoding="UTF-8"?>
 <metadata xmlns:dc="http://purl.org/dc/elements/1.1/">
 <dc:title>Test Book</dc:title>
 <dc:language>en</dc:language>
-<dc:identifier id="bookid">urn:uuid:12345678-1234-1234-1234-123456789abc</dc:identifier>
+<dc:identifier id="bookid">urn:uuid:12345678-1234-1234-1234-123456789abc</dc:identifier><meta name="schema:accessMode" content="textual"/><meta name="schema:accessMode" content="visual"/><meta name="schema:accessModeSufficient" content="textual"/><meta name="schema:accessibilityFeature" content="alternativeText"/><meta name="schema:accessibilityFeature" content="tableOfContents"/><meta name="schema:accessibilityHazard" content="none"/><meta name="schema:accessibilitySummary" content="A short book; its one image is described."/><meta name="dcterms:conformsTo" content="EPUB Accessibility 1.1 - WCAG 2.2 Level AA"/><meta name="a11y:certifiedBy" content="Folvane tests"/>
 </metadata>
 <manifest>
 <item id="chapter1" href="text/chapter1.xhtml" media-type="application/xhtml+xml"/>
@@ -137,7 +137,8 @@ static const char* kNav = R"(<?xml version="1.0" encoding="UTF-8"?>
 <html xmlns="http://www.w3.org/1999/xhtml" xmlns:epub="http://www.idpf.org/2007/ops" xml:lang="en">
 <head><title>Contents</title></head>
 <body>
-<nav epub:type="toc" id="toc"><ol><li><a href="text/chapter1.xhtml#start">Chapter One</a></li></ol></nav>
+<nav epub:type="toc" id="toc" role="doc-toc"><ol><li><a href="text/chapter1.xhtml#start">Chapter One</a></li></ol></nav>
+<nav epub:type="landmarks"><ol><li><a epub:type="bodymatter" href="text/chapter1.xhtml">Start</a></li></ol></nav>
 </body>
 </html>
 )";
@@ -148,7 +149,7 @@ static const char* kOpf3 = R"(<?xml version="1.0" encoding="UTF-8"?>
 <dc:title>Test Book</dc:title>
 <dc:language>en</dc:language>
 <dc:identifier id="bookid">urn:uuid:12345678-1234-1234-1234-123456789abc</dc:identifier>
-<meta property="dcterms:modified">2024-01-01T00:00:00Z</meta>
+<meta property="dcterms:modified">2024-01-01T00:00:00Z</meta><meta property="schema:accessMode">textual</meta><meta property="schema:accessMode">visual</meta><meta property="schema:accessModeSufficient">textual</meta><meta property="schema:accessibilityFeature">alternativeText</meta><meta property="schema:accessibilityFeature">tableOfContents</meta><meta property="schema:accessibilityHazard">none</meta><meta property="schema:accessibilitySummary">A short book; its one image is described.</meta><meta property="dcterms:conformsTo" id="claim">EPUB Accessibility 1.1 - WCAG 2.2 Level AA</meta><meta property="a11y:certifiedBy" refines="#claim">Folvane tests</meta>
 </metadata>
 <manifest>
 <item id="nav" href="nav.xhtml" media-type="application/xhtml+xml" properties="nav"/>

@@ -43,6 +43,7 @@ const std::map<pagrin::Status, std::string> kFamilyWord = {
     {pagrin::Status::Markup, "markup"},
     {pagrin::Status::Layout, "layout"},
     {pagrin::Status::MediaOverlay, "overlay"},
+    {pagrin::Status::Accessibility, "accessibility"},
     {pagrin::Status::Limit, "limit"},
     {pagrin::Status::Stopped, "stopped"},
 };
