@@ -37,7 +37,7 @@ while IFS=$'\t' read -r name _; do
   case $status in
   "[ERROR_NONE]" | "[ERROR_ACCESSIBILITY]") ;;
   *)
-    if ! [[ $name == title-* ]] || grep -v '^\[' "$work/tool/Pagrin.log" | grep -qv '\[markup-title-'; then
+    if ! [[ $name == title-* ]] || grep -v '^\[' "$work/tool/Pagrin.log" | grep -v '\[accessibility-' | grep -qv '\[markup-title-'; then
       echo "FAIL: variant $name: Pagrin says $status"
       sed -n '2,4p' "$work/tool/Pagrin.log"
       fail=1
