@@ -13,15 +13,6 @@
 namespace pagrin_test {
 namespace {
 
-const pagrin::Rule* ruleById(const std::string& id) {
-    for (const pagrin::Rule* rule : pagrin::allRules()) {
-        if (rule->id == id) {
-            return rule;
-        }
-    }
-    return nullptr;
-}
-
 bool isRequirement(const std::string& id) {
     const pagrin::Rule* rule = ruleById(id);
     return rule && rule->obligation == pagrin::Obligation::Requirement;

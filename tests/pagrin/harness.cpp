@@ -214,6 +214,15 @@ Files legacyBook() {
     return files;
 }
 
+const pagrin::Rule* ruleById(const std::string& id) {
+    for (const pagrin::Rule* rule : pagrin::allRules()) {
+        if (rule->id == id) {
+            return rule;
+        }
+    }
+    return nullptr;
+}
+
 void writeBook(const fs::path& folder, const Files& files) {
     for (const auto& [name, data] : files) {
         writeAll(folder / name, data);

@@ -1,6 +1,8 @@
 // Runs the real Pagrin.exe against packages made on disk by the tests.
 #pragma once
 
+#include "registry.h"
+
 #include <filesystem>
 #include <map>
 #include <string>
@@ -67,6 +69,9 @@ Files minimalBook3();
 Files legacyBook();
 
 void writeBook(const fs::path& folder, const Files& files);
+
+// The rule of the registry with this id, null when there is none.
+const pagrin::Rule* ruleById(const std::string& id);
 
 // Replaces the one occurrence of `from` in `text`; fails the test if absent so
 // that a fixture edit can never silently do nothing.

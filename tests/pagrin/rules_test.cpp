@@ -13,15 +13,6 @@ using namespace pagrin_test;
 
 namespace {
 
-const pagrin::Rule* ruleById(const std::string& id) {
-    for (const pagrin::Rule* rule : pagrin::allRules()) {
-        if (rule->id == id) {
-            return rule;
-        }
-    }
-    return nullptr;
-}
-
 // "[ERROR_SPINE]" -> "spine": the word every id of the family starts with.
 const std::map<pagrin::Status, std::string> kFamilyWord = {
     {pagrin::Status::Usage, "usage"},
