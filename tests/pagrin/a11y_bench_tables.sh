@@ -4,7 +4,7 @@
 # - every variant is a package Pagrin compiles, or refuses only for accessibility or for the
 #   document title it was made to break: a variant broken in some other way would measure
 #   nothing about accessibility;
-# - the rule map names each rule once, and only rule ids Pagrin has.
+# - the rule map names each rule once, only rule ids Pagrin has, and every accessibility rule.
 #
 #   a11y_bench_tables.sh PAGRIN.EXE PAGRIN-RULES
 set -euo pipefail
@@ -51,11 +51,9 @@ grep -v '^#' "$bench/a11y-rule-map.tsv" | cut -f1 | sort | uniq -d | while read 
   echo "FAIL: the rule map names $r twice"
 done | tee "$work/dups"
 [ -s "$work/dups" ] && fail=1
-if grep -q '^accessibility-' "$work/known"; then
-  grep -v '^#' "$bench/a11y-rule-map.tsv" | cut -f1,3 | tr '\t,' '\n\n' | sort -u >"$work/mapped"
-  missing=$(comm -23 "$work/mapped" "$work/known")
-  [ -z "$missing" ] || { echo "FAIL: the rule map names ids Pagrin does not have:" $missing; fail=1; }
-  unmapped=$(comm -13 "$work/mapped" <(grep '^accessibility-' "$work/known"))
-  [ -z "$unmapped" ] || { echo "FAIL: accessibility rules missing from the rule map:" $unmapped; fail=1; }
-fi
+grep -v '^#' "$bench/a11y-rule-map.tsv" | cut -f1,3 | tr '\t,' '\n\n' | sort -u >"$work/mapped"
+missing=$(comm -23 "$work/mapped" "$work/known")
+[ -z "$missing" ] || { echo "FAIL: the rule map names ids Pagrin does not have:" $missing; fail=1; }
+unmapped=$(comm -13 "$work/mapped" <(grep "^accessibility-" "$work/known"))
+[ -z "$unmapped" ] || { echo "FAIL: accessibility rules missing from the rule map:" $unmapped; fail=1; }
 exit $fail
