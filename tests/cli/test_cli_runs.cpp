@@ -561,67 +561,39 @@ TEST(PublishAccessibility, WithPagrinABookWithoutMetadataFailsOnlyWhenTheSetting
     // A conforming book, and a valid one that says nothing about its accessibility.
     fs::copy(fs::directory_iterator(corpus)->path() / "src/epub", box.Books() + "full",
              fs::copy_options::recursive);
-    box.Dir().Write("books/bare/package.opf",
-                    R"(<?xml version="1.0" encoding="UTF-8"?>
-<package xmlns="http://www.idpf.org/2007/opf" version="3.0" unique-identifier="id">
-<metadata xmlns:dc="http://purl.org/dc/elements/1.1/">
-<dc:title>Bare</dc:title>
-<dc:language>en</dc:language>
-<dc:identifier id="id">urn:uuid:5b0c6a1e-2f0d-4c1e-9a51-0c2d3e4f5a6b</dc:identifier>
-<meta property="dcterms:modified">2026-01-01T00:00:00Z</meta>
-</metadata>
-<manifest>
-<item id="nav" href="nav.xhtml" media-type="application/xhtml+xml" properties="nav"/>
-<item id="c1" href="c1.xhtml" media-type="application/xhtml+xml"/>
-</manifest>
-<spine><itemref idref="c1"/></spine>
-</package>
-)");
-    box.Dir().Write("books/bare/nav.xhtml", R"(<?xml version="1.0" encoding="UTF-8"?>
-<!DOCTYPE html>
-<html xmlns="http://www.w3.org/1999/xhtml" xmlns:epub="http://www.idpf.org/2007/ops" xml:lang="en" lang="en">
-<head><title>Contents</title></head>
-<body><nav epub:type="toc" role="doc-toc" id="toc"><ol><li><a href="c1.xhtml">One</a></li></ol></nav></body>
-</html>
-)");
-    box.Dir().Write("books/bare/c1.xhtml", R"(<?xml version="1.0" encoding="UTF-8"?>
-<!DOCTYPE html>
-<html xmlns="http://www.w3.org/1999/xhtml" xml:lang="en" lang="en">
-<head><title>One</title></head>
-<body><h1>One</h1><p>It was a dark and stormy night.</p></body>
-</html>
-)");
+    fs::copy(fs::path(FIXTURES_DIR) / "no-accessibility", box.Books() + "bare",
+             fs::copy_options::recursive);
     const std::string json = box.Dir() / "run.json";
-    const std::string bare = "{\"path\": \"" + box.Books() + "bare/package.opf\", \"outcome\": ";
+    const std::string bare = "{\"path\": \"" + box.Books() + "bare/Bare.opf\", \"outcome\": ";
     const std::string full = "{\"path\": \"" + box.Books() + "full/content.opf\", \"outcome\": ";
 
     // By default both are published, and the report says what the bare one lacks.
     auto r = box.Run({"--tool-folder", tool, "-j", "2", "--json", json, "."});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_TRUE(fs::exists(box.Books() + "bare/package.epub"));
+    EXPECT_TRUE(fs::exists(box.Books() + "bare/Bare.epub"));
     std::string report = box.Dir().Read("run.json");
     const auto bareAt = report.find(bare + "\"published\"");
     ASSERT_NE(bareAt, std::string::npos) << report;
     const std::string bareRecord = report.substr(bareAt, report.find('\n', bareAt) - bareAt);
     EXPECT_NE(bareRecord.find("{\"id\": \"accessibility-access-mode\", \"severity\": \"warning\", "
                               "\"file\": \"" +
-                              box.Books() + "bare/package.opf\""),
+                              box.Books() + "bare/Bare.opf\""),
               std::string::npos)
         << bareRecord;
     EXPECT_NE(report.find(full + "\"published\""), std::string::npos) << report;
     EXPECT_TRUE(box.FailureLogs().empty());
 
     // With the settings file the bare book fails with its own status and a readable log.
-    fs::remove(box.Books() + "bare/package.epub");
+    fs::remove(box.Books() + "bare/Bare.epub");
     box.Dir().Write("pagrin/Pagrin.ini", "AccessibilityFailures=Error\n");
     r = box.Run({"--tool-folder", tool, "-j", "2", "--json", json, "."});
     EXPECT_EQ(r.status, 1) << r.out << r.err;
-    EXPECT_FALSE(fs::exists(box.Books() + "bare/package.epub"));
+    EXPECT_FALSE(fs::exists(box.Books() + "bare/Bare.epub"));
     report = box.Dir().Read("run.json");
     EXPECT_NE(report.find(bare +
                           "\"failed\", \"status\": \"[ERROR_ACCESSIBILITY]\", "
                           "\"failure_log\": \"" +
-                          box.App() + "package.err\""),
+                          box.App() + "Bare.err\""),
               std::string::npos)
         << report;
     EXPECT_NE(report.find(full + "\"published\""), std::string::npos) << report;
@@ -629,6 +601,6 @@ TEST(PublishAccessibility, WithPagrinABookWithoutMetadataFailsOnlyWhenTheSetting
     ASSERT_EQ(logs.size(), 1u);
     const std::string& log = logs.begin()->second;
     EXPECT_TRUE(log.starts_with("[ERROR_ACCESSIBILITY]\r\n")) << log;
-    EXPECT_NE(log.find("bare/package.opf"), std::string::npos) << log;
+    EXPECT_NE(log.find("bare/Bare.opf"), std::string::npos) << log;
     EXPECT_NE(log.find(": error [accessibility-access-mode]: "), std::string::npos) << log;
 }

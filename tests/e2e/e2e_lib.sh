@@ -117,6 +117,45 @@ click_at() {
   xdotool mousemove --window "$MAIN_WIN" "$1" "$2" click 1
 }
 
+# Sets `corpus` ($FOLVANE_CORPUS, or shared/corpus beside the checkout) and `books`, a fresh
+# folder for the test's packages; the test is skipped when the corpus has no $1.
+need_corpus() {
+  corpus=${FOLVANE_CORPUS:-$(cd "$(dirname "$0")/../../.." && pwd)/shared/corpus}
+  [ -d "$corpus/$1" ] || skip "corpus not found at $corpus"
+  books="$E2E_TMP/books"
+  mkdir -p "$books"
+}
+
+# Clicks at a point of the window titled NAME as soon as it shows.
+click_in_window() {
+  local name=$1 x=$2 y=$3 win
+  win=$(timeout 10 xdotool search --sync --onlyvisible --name "^$name\$" | head -n1) ||
+    fail "the window \"$name\" did not open"
+  xdotool mousemove --window "$win" "$x" "$y" click 1
+}
+
+# Starts the program ($1) with a copy of the compiler ($2) in its folder and BOOKS ($3) as
+# the saved folder, then Add folder (the picker opens at the saved folder; OK) and Publish.
+publish_saved_folder() {
+  cp "$2" "$APP_DIR/Pagrin.exe"
+  printf 'Path=%s/\r\n' "$3" >"$APP_DIR/Folvane.ini"
+  start_x
+  start_app "$1"
+  click_at $((468 + 25)) $((68 + 7 + 20))
+  click_in_window "Add Folder" $((82 + 7)) $((232 + 7))
+  sleep 0.5
+  click_at $((468 + 36)) $((140 + 7 + 20))
+}
+
+# Makes the first failure log of the list the current one, opens it in the log viewer, which
+# must show, and closes the viewer.
+view_first_log() {
+  click_at 40 $((284 + 5 + 20))
+  click_at $((468 + 35)) $((340 + 7 + 20))
+  click_in_window "View Error Log" $((255 + 13)) $((320 + 7))
+  sleep 0.3
+}
+
 menu_exit() {
   click_at 30 10   # "Application"
   sleep 0.3

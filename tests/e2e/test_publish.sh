@@ -4,11 +4,7 @@
 # become e-books, exactly the broken ones get failure logs and are listed.
 source "$(dirname "$0")/e2e_lib.sh"
 pagrin=$2
-corpus=${FOLVANE_CORPUS:-$(cd "$(dirname "$0")/../../.." && pwd)/shared/corpus}
-[ -d "$corpus/epubcheck-epub2" ] || skip "corpus not found at $corpus"
-
-books="$E2E_TMP/books"
-mkdir -p "$books"
+need_corpus epubcheck-epub2
 cp -r "$corpus/epubcheck-epub2/minimal" "$books/good"
 cp -r "$corpus/epubcheck-epub2/opf-spine-missing-error" "$books/nospine"
 cp -r "$corpus/epubcheck-epub2/opf-manifest-item-missing-error" "$books/missing"
@@ -16,21 +12,7 @@ mv "$books/nospine/OPS/package.opf" "$books/nospine/OPS/NoSpine.opf"
 mv "$books/missing/OPS/package.opf" "$books/missing/OPS/Missing.opf"
 mv "$books/good/OPS/package.opf" "$books/good/OPS/Good.opf"
 
-cp "$pagrin" "$APP_DIR/Pagrin.exe"
-printf 'Path=%s/\r\n' "$books" >"$APP_DIR/Folvane.ini"
-
-start_x
-start_app "$1"
-
-# Add folder, then OK in the picker, which opens at the saved folder.
-click_at $((468 + 25)) $((68 + 7 + 20))
-picker=$(timeout 10 xdotool search --sync --onlyvisible --name '^Add Folder$' | head -n1) ||
-  fail "the folder picker did not open"
-xdotool mousemove --window "$picker" $((82 + 7)) $((232 + 7)) click 1
-sleep 0.5
-
-# Publish ebooks.
-click_at $((468 + 36)) $((140 + 7 + 20))
+publish_saved_folder "$1" "$pagrin" "$books"
 for _ in $(seq 600); do
   [ -f "$books/good/OPS/Good.epub" ] && [ -f "$APP_DIR/NoSpine.err" ] && [ -f "$APP_DIR/Missing.err" ] && break
   sleep 0.1
@@ -51,12 +33,7 @@ grep -q "^Path=$books/"$'\r$' "$APP_DIR/Folvane.ini" || fail "Path not kept: $(c
 # The failures are listed again at the next start: View error log is then enabled, which
 # the log viewer shows for the current item.
 start_app "$1"
-click_at 40 $((284 + 5 + 20))  # first failure log in the list
-click_at $((468 + 35)) $((340 + 7 + 20))
-viewer=$(timeout 10 xdotool search --sync --onlyvisible --name '^View Error Log$' | head -n1) ||
-  fail "the log viewer did not open"
-xdotool mousemove --window "$viewer" $((255 + 13)) $((320 + 7)) click 1
-sleep 0.3
+view_first_log
 menu_exit
 wait_exit
 echo "publish: ok"
