@@ -89,9 +89,10 @@ void checkProperty(const Package& pkg, const std::string& file, const Rule& rule
                    A11yFindings& findings) {
     std::vector<const MetaEntry*> entries = metaValues(pkg, property);
     if (entries.empty()) {
+        std::string form = pkg.major == 3 ? "<meta property=\"" + property + "\">"
+                                          : "<meta name=\"" + property + "\" content=\"...\"/>";
         findings.add(rule, file, pkg.metadataLine,
-                     "the package does not give " + property + " (<meta property=\"" + property +
-                         "\">)");
+                     "the package does not give " + property + " (" + form + ")");
     }
     bool lists = property == "schema:accessModeSufficient";
     for (const MetaEntry* entry : entries) {
