@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Pagrin.exe against `zip -X -r` on the largest book of the corpus, side by
-# side: same files, warm cache, interleaved runs, medians.
+# Pagrin.exe against `zip -X -r` followed by sync, on the largest book of the
+# corpus, side by side: same files, warm cache, interleaved runs, medians.
 #
 #   bench/pagrin/bench.sh [path/to/Pagrin.exe] [repetitions]
 set -eu
@@ -21,7 +21,13 @@ cd "$scratch/src"
 
 pagrin() { "$scratch/Pagrin.exe" epub/content.opf >/dev/null; }
 # The same entries a reader gets: mimetype, container, package and manifest.
-zipit() { rm -f "$scratch/zip.epub"; zip -X -r -q "$scratch/zip.epub" mimetype META-INF epub -x '*.epub'; }
+# Pagrin flushes its book and the folder it is renamed into before it reports
+# success; sync does the same for zip's, so both sides end with a durable book.
+zipit() {
+    rm -f "$scratch/zip.epub"
+    zip -X -r -q "$scratch/zip.epub" mimetype META-INF epub -x '*.epub'
+    sync "$scratch/zip.epub" "$scratch"
+}
 now() { date +%s%N; }
 
 pagrin && zipit # warm the cache and check both work
@@ -39,7 +45,7 @@ pm=$(median "${p[@]}") zm=$(median "${z[@]}")
 echo "book:       $book ($files files, $bytes bytes)"
 echo "runs:       $reps each, interleaved, after one warm-up"
 printf 'Pagrin.exe: median %6.1f ms  (%s bytes)\n' "$(echo "$pm / 1000" | bc -l)" "$(stat -c %s epub/content.epub)"
-printf 'zip -X -r:  median %6.1f ms  (%s bytes)\n' "$(echo "$zm / 1000" | bc -l)" "$(stat -c %s "$scratch/zip.epub")"
+printf 'zip + sync: median %6.1f ms  (%s bytes)\n' "$(echo "$zm / 1000" | bc -l)" "$(stat -c %s "$scratch/zip.epub")"
 printf 'ratio:      %.2f (target: at most 0.80)\n' "$(echo "$pm / $zm" | bc -l)"
 
 # The TypeScript validator on the same finished book, a few runs (seconds each).
