@@ -62,6 +62,7 @@ private:
     std::string shown(const Item& item) const { return shownPrefix_ + item.path; }
     void parseAll();
     bool parse(size_t index, Parsed& parsed);
+    bool parseXml(const Item& item, XmlDoc& doc);
     void collectIds(const Item& item, Parsed& parsed);
     // The parsed document of an item: a page, or an SVG picture parsed on
     // first use; null when it is not XML or not well-formed.
@@ -79,6 +80,7 @@ private:
     std::string shownPrefix_;
     ParsedDocs parsed_;
     ParsedDocs pictures_; // SVG outside the spine, parsed when pointed into
+    ParsedDocs overlays_; // media overlays of an EPUB 3 book
     std::set<size_t> inSpine_;
     // Valid constructs that older validators reject: said once per book.
     bool scriptWarned_ = false;
@@ -108,7 +110,7 @@ void Checker::run() {
     }
     reportCompatibility();
     if (pkg_.major == 3 && !pkg_.legacy) {
-        checkContent3(pkg_, parsed_, report_);
+        checkContent3(pkg_, parsed_, overlays_, report_);
     }
     std::map<size_t, xmlNodePtr> roots;
     for (const ParsedDocs* docs : {&parsed_, &pictures_}) {
@@ -138,8 +140,16 @@ void Checker::run() {
 }
 
 void Checker::parseAll() {
+    bool epub3 = pkg_.major == 3 && !pkg_.legacy;
     for (size_t i = 0; i < pkg_.items.size(); ++i) {
         const Item& item = pkg_.items[i];
+        if (epub3 && item.usable && item.whole && item.mediaType == "application/smil+xml") {
+            Parsed overlay;
+            if (parseXml(item, overlay.doc)) {
+                overlays_.emplace(i, std::move(overlay));
+            }
+            continue;
+        }
         if (!item.usable || !isXmlMediaType(item.mediaType)) {
             continue;
         }
@@ -162,9 +172,17 @@ void Checker::parseAll() {
 
 bool Checker::parse(size_t index, Parsed& parsed) {
     const Item& item = pkg_.items[index];
-    parsed.doc = XmlDoc::parse(item.data);
-    if (!parsed.doc.ok()) {
-        for (const XmlIssue& issue : parsed.doc.issues()) {
+    if (!parseXml(item, parsed.doc)) {
+        return false;
+    }
+    collectIds(item, parsed);
+    return true;
+}
+
+bool Checker::parseXml(const Item& item, XmlDoc& doc) {
+    doc = XmlDoc::parse(item.data);
+    if (!doc.ok()) {
+        for (const XmlIssue& issue : doc.issues()) {
             if (issue.overLimit) {
                 report_.add(rules::LimitXml, shown(item), issue.line,
                             "not checked: " + issue.message);
@@ -175,7 +193,6 @@ bool Checker::parse(size_t index, Parsed& parsed) {
         }
         return false;
     }
-    collectIds(item, parsed);
     return true;
 }
 

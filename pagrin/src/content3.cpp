@@ -7,12 +7,13 @@
 
 namespace pagrin {
 
-void checkContent3(const Package& pkg, const ParsedDocs& docs, Report& report) {
+void checkContent3(const Package& pkg, const ParsedDocs& docs, const ParsedDocs& overlays,
+                   Report& report) {
     checkReadingOrder(pkg, docs, report);
     checkNavStructure(pkg, docs, report);
     checkMarkup(pkg, docs, report);
     checkLayout(pkg, docs, report);
-    checkOverlays(pkg, docs, report);
+    checkOverlays(pkg, docs, overlays, report);
 }
 
 } // namespace pagrin

@@ -6,6 +6,9 @@
 
 namespace pagrin {
 
-void checkContent3(const Package& pkg, const ParsedDocs& docs, Report& report);
+// `overlays` holds the media overlays that parsed, apart from `docs`: they
+// are no content documents.
+void checkContent3(const Package& pkg, const ParsedDocs& docs, const ParsedDocs& overlays,
+                   Report& report);
 
 } // namespace pagrin

@@ -296,28 +296,22 @@ void checkDurations(const Package& pkg, const std::vector<size_t>& overlays, Rep
 
 } // namespace
 
-void checkOverlays(const Package& pkg, const ParsedDocs& docs, Report& report) {
-    std::vector<size_t> overlays;
+void checkOverlays(const Package& pkg, const ParsedDocs& docs, const ParsedDocs& overlays,
+                   Report& report) {
+    std::vector<size_t> declared;
     std::map<std::string, std::set<size_t>> narrated; // overlay id -> documents it reaches
     for (size_t i = 0; i < pkg.items.size(); ++i) {
         const Item& item = pkg.items[i];
         if (item.mediaType != kSmilType || !item.usable || !item.whole) {
             continue;
         }
-        overlays.push_back(i);
-        XmlDoc doc = XmlDoc::parse(item.data);
-        if (!doc.ok()) {
-            for (const XmlIssue& issue : doc.issues()) {
-                if (issue.fatal) {
-                    report.add(issue.overLimit ? rules::LimitXml : rules::XmlNotWellFormed,
-                               shownPath(pkg, item.path), issue.line,
-                               "not well-formed XML: " + issue.message);
-                }
-            }
+        declared.push_back(i);
+        auto parsed = overlays.find(i);
+        if (parsed == overlays.end()) {
             continue;
         }
         Overlay overlay(pkg, docs, i, report);
-        overlay.run(doc.root());
+        overlay.run(parsed->second.doc.root());
         narrated[item.id] = overlay.referenced();
         if (overlay.usesRemote() && !hasToken(item.properties, "remote-resources")) {
             report.add(rules::PropertyMissing, pkg.argPath, item.line,
@@ -343,7 +337,7 @@ void checkOverlays(const Package& pkg, const ParsedDocs& docs, Report& report) {
                        "but this narrated document has no styles to show them");
         }
     }
-    checkDurations(pkg, overlays, report);
+    checkDurations(pkg, declared, report);
 }
 
 } // namespace pagrin

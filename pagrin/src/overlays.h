@@ -6,6 +6,9 @@
 
 namespace pagrin {
 
-void checkOverlays(const Package& pkg, const ParsedDocs& docs, Report& report);
+// `overlays`: the media overlays that parsed as well-formed XML, by manifest
+// index; the loading step has reported the others.
+void checkOverlays(const Package& pkg, const ParsedDocs& docs, const ParsedDocs& overlays,
+                   Report& report);
 
 } // namespace pagrin

@@ -74,6 +74,9 @@ const Refused kRefused[] = {
                     "src=\"../audio/ch1.mp3\" clipBegin=\"3s\" clipEnd=\"2s\"/></par>");
      },
      "[ERROR_MEDIA_OVERLAY]", "text/chapter1.smil(3)", "overlay-clip"},
+    // A broken overlay stops the book as a broken page does, as XML.
+    {"OverlayNotWellFormed", [](Files& f) { narrate(f, "<par id=\"p1\">\n<seq>"); },
+     "[ERROR_CONTENT_XML]", "text/chapter1.smil(5)", "xml-not-well-formed"},
     {"ParWithoutText",
      [](Files& f) { narrate(f, "<par id=\"p1\"><audio src=\"../audio/ch1.mp3\"/></par>"); },
      "[ERROR_MEDIA_OVERLAY]", "text/chapter1.smil(3)", "overlay-structure"},
