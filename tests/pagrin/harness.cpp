@@ -1,5 +1,7 @@
 #include "harness.h"
 
+#include "tests/support/ChildEnvironment.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -39,27 +41,48 @@ Sandbox::~Sandbox() {
     fs::remove_all(root_, ec);
 }
 
+namespace {
+
+// What execvp would run for `program` with PATH set to `searchPath`, found before the fork.
+std::string lookUp(const std::string& program, const std::string& searchPath) {
+    if (program.find('/') != std::string::npos)
+        return program;
+    size_t start = 0;
+    while (start <= searchPath.size()) {
+        size_t end = searchPath.find(':', start);
+        if (end == std::string::npos)
+            end = searchPath.size();
+        std::string candidate = end == start ? "." : searchPath.substr(start, end - start);
+        candidate += '/';
+        candidate += program;
+        if (::access(candidate.c_str(), X_OK) == 0 && fs::is_regular_file(candidate))
+            return candidate;
+        start = end + 1;
+    }
+    return program; // execve fails and the child ends with 127, as execvp's would
+}
+
+} // namespace
+
 int startAs(const std::string& program, const std::string& argv0,
             const std::vector<std::string>& args, const fs::path& cwd,
             const std::string& searchPath) {
+    std::vector<std::string> copies = args;
+    copies.insert(copies.begin(), argv0);
+    std::vector<char*> argv;
+    for (std::string& a : copies) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    const char* path = std::getenv("PATH");
+    const ChildEnvironment env("PATH", searchPath.empty() ? (path ? path : "") : searchPath);
+    const std::string exe = searchPath.empty() ? program : lookUp(program, searchPath);
     pid_t pid = ::fork();
     if (pid == 0) {
-        std::vector<std::string> copies = args;
-        copies.insert(copies.begin(), argv0);
-        std::vector<char*> argv;
-        for (std::string& a : copies) {
-            argv.push_back(a.data());
-        }
-        argv.push_back(nullptr);
         if (::chdir(cwd.c_str()) != 0) {
             ::_exit(127);
         }
-        if (searchPath.empty()) {
-            ::execv(program.c_str(), argv.data());
-        } else {
-            ::setenv("PATH", searchPath.c_str(), 1);
-            ::execvp(program.c_str(), argv.data());
-        }
+        ::execve(exe.c_str(), argv.data(), env.get());
         ::_exit(127);
     }
     int status = 0;

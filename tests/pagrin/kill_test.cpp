@@ -3,6 +3,8 @@
 // left, and the book in place is always a whole one, the old or the new.
 #include "harness.h"
 
+#include "tests/support/ChildEnvironment.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -68,13 +70,13 @@ std::vector<std::string> temporaries(const fs::path& book) {
 // The pausing copy, started in its own tool folder; returns its pid once it
 // has stopped itself at `point` (-1 when it ended before getting there).
 pid_t startPaused(const Sandbox& box, const fs::path& package, const std::string& point) {
+    const ChildEnvironment env("PAGRIN_PAUSE_AT", point);
+    const std::string exe = box.exe().string();
+    const std::string arg = package.string();
+    char* argv[] = {const_cast<char*>(exe.c_str()), const_cast<char*>(arg.c_str()), nullptr};
     pid_t pid = ::fork();
     if (pid == 0) {
-        ::setenv("PAGRIN_PAUSE_AT", point.c_str(), 1);
-        const std::string exe = box.exe().string();
-        const std::string arg = package.string();
-        char* argv[] = {const_cast<char*>(exe.c_str()), const_cast<char*>(arg.c_str()), nullptr};
-        ::execv(exe.c_str(), argv);
+        ::execve(exe.c_str(), argv, env.get());
         ::_exit(127);
     }
     int status = 0;

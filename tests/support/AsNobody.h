@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ChildEnvironment.h"
+
 // Root reads and writes every file whatever its rights, so a test about missing rights would
 // prove nothing when the suite runs as root (as it does in CI). Such a test starts this test
 // program anew for itself alone under the user "nobody", and passes when that run passes.
@@ -57,21 +59,14 @@ inline NobodyRun RerunAsNobody(std::string& why) {
     }
     const uid_t uid = nobody->pw_uid;
     const gid_t gid = nobody->pw_gid;
-    // Everything the child needs is made before the fork: a forked copy of a program with
-    // threads may only call what is safe after fork until it execs.
-    const std::string proofVar = std::string(kProofFd) + "=" + std::to_string(proof[1]);
-    std::vector<char*> env;
-    for (char** e = environ; *e; ++e)
-        env.push_back(*e);
-    env.push_back(const_cast<char*>(proofVar.c_str()));
-    env.push_back(nullptr);
+    const ChildEnvironment env(kProofFd, std::to_string(proof[1]));
     char* const argv[] = {exe, const_cast<char*>(filter.c_str()), nullptr};
     const pid_t pid = fork();
     if (pid == 0) {
         close(proof[0]);
         if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0 || chdir("/") != 0)
             _exit(126);
-        execve(exe, argv, env.data());
+        execve(exe, argv, env.get());
         _exit(127);
     }
     close(proof[1]);
