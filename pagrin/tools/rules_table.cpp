@@ -1,6 +1,6 @@
 // pagrin-rules [README.md]: prints the table of rules as Markdown, or, given the
 // README, rewrites the table between its markers so that it is never edited by hand.
-#include "registry.h"
+#include "base/registry.h"
 
 #include <fstream>
 #include <iostream>

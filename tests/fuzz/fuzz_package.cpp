@@ -8,10 +8,10 @@
 
 #include <unistd.h>
 
-#include "content.h"
-#include "package.h"
-#include "report.h"
-#include "xml.h"
+#include "load/content.h"
+#include "model/package.h"
+#include "base/report.h"
+#include "base/xml.h"
 
 namespace {
 void Write(const std::string& path, const std::string& data) {

@@ -4,7 +4,7 @@
 // and the real books, which must publish in both modes.
 #include "epub3_cases.h"
 #include "harness.h"
-#include "registry.h"
+#include "base/registry.h"
 
 #include <gtest/gtest.h>
 

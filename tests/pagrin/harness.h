@@ -1,7 +1,7 @@
 // Runs the real Pagrin.exe against packages made on disk by the tests.
 #pragma once
 
-#include "registry.h"
+#include "base/registry.h"
 
 #include <filesystem>
 #include <map>

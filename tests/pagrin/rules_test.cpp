@@ -1,7 +1,7 @@
 // The registry of rules: its ids, the table of pagrin/README.md printed from
 // it, and the one form every problem line of the logs takes.
 #include "harness.h"
-#include "registry.h"
+#include "base/registry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,7 @@
+#include "base/pause.h"
+
+namespace pagrin {
+
+void pausePoint(const char*) {}
+
+} // namespace pagrin

@@ -1,0 +1,10 @@
+// Fixed-layout pages: each must say the size it was laid out for.
+#pragma once
+
+#include "model/documents.h"
+
+namespace pagrin {
+
+void checkLayout(const Package& pkg, const ParsedDocs& docs, Report& report);
+
+} // namespace pagrin

@@ -1,0 +1,343 @@
+#include "checks/overlay/overlays.h"
+#include "base/clock.h"
+#include "model/mediatypes.h"
+#include "base/registry.h"
+
+#include <map>
+#include <set>
+
+namespace pagrin {
+
+namespace {
+
+constexpr const char* kSmilNs = "http://www.w3.org/ns/SMIL";
+constexpr const char* kSmilType = "application/smil+xml";
+
+// Position of every id in document order, for the reading order of a document.
+std::map<std::string, size_t> idOrder(xmlNodePtr root) {
+    std::map<std::string, size_t> out;
+    forEachElement(root, [&](xmlNodePtr n) {
+        if (auto id = attr(n, "id")) {
+            out.emplace(trimmed(*id), out.size());
+        }
+    });
+    return out;
+}
+
+class Overlay {
+public:
+    Overlay(const Package& pkg, const ParsedDocs& docs, size_t index, Report& report)
+        : pkg_(pkg), docs_(docs), item_(pkg.items[index]), file_(shownPath(pkg, item_.path)),
+          report_(report) {
+        for (size_t i = 0; i < pkg.spine.size(); ++i) {
+            spinePos_.emplace(pkg.spine[i], i);
+        }
+    }
+    void run(xmlNodePtr root);
+    const std::set<size_t>& referenced() const { return referenced_; }
+    bool usesRemote() const { return remote_; }
+
+private:
+    void add(const Rule& rule, xmlNodePtr n, std::string msg) {
+        report_.add(rule, file_, lineOf(n), std::move(msg));
+    }
+    void checkContainer(xmlNodePtr n);
+    void checkPar(xmlNodePtr par);
+    void checkAudio(xmlNodePtr audio);
+    void checkTextRef(xmlNodePtr n, const std::string& src);
+    void checkOrder(xmlNodePtr n, size_t target, const std::string& fragment);
+
+    const Package& pkg_;
+    const ParsedDocs& docs_;
+    const Item& item_;
+    std::string file_;
+    Report& report_;
+    std::map<size_t, size_t> spinePos_;
+    std::map<size_t, std::map<std::string, size_t>> orders_;
+    std::set<size_t> referenced_;
+    std::pair<size_t, size_t> last_{0, 0};
+    bool orderWarned_ = false;
+    bool remote_ = false;
+};
+
+void Overlay::run(xmlNodePtr root) {
+    if (!isElement(root, kSmilNs, "smil")) {
+        add(rules::OverlayRoot, root,
+            "a media overlay must have a <smil> root element in the namespace " +
+                std::string(kSmilNs));
+        return;
+    }
+    if (trimmed(attr(root, "version").value_or("")) != "3.0") {
+        add(rules::OverlayRoot, root, "a media overlay's <smil> must have version=\"3.0\"");
+    }
+    xmlNodePtr body = nullptr;
+    for (xmlNodePtr n : childElements(root)) {
+        if (isElement(n, kSmilNs, "body") && !body) {
+            body = n;
+        } else if (!isElement(n, kSmilNs, "head") || body) {
+            add(rules::OverlayRoot, n,
+                "<smil> holds an optional <head>, then one <body>; found <" + localName(n) + ">");
+        }
+    }
+    if (!body) {
+        add(rules::OverlayRoot, root, "the media overlay has no <body>");
+        return;
+    }
+    checkContainer(body);
+}
+
+// <body> and <seq>: a sequence of <seq> and <par>.
+void Overlay::checkContainer(xmlNodePtr n) {
+    if (auto textref = attrNs(n, kOpsNs, "textref")) {
+        checkTextRef(n, *textref);
+    }
+    std::vector<xmlNodePtr> children = childElements(n);
+    if (children.empty()) {
+        add(rules::OverlayStructure, n,
+            "<" + localName(n) + "> of a media overlay holds no <par> or <seq>");
+    }
+    for (xmlNodePtr c : children) {
+        if (isElement(c, kSmilNs, "seq")) {
+            checkContainer(c);
+        } else if (isElement(c, kSmilNs, "par")) {
+            checkPar(c);
+        } else {
+            add(rules::OverlayStructure, c,
+                "<" + localName(n) + "> may only hold <par> and <seq>, not <" + localName(c) + ">");
+        }
+    }
+}
+
+void Overlay::checkPar(xmlNodePtr par) {
+    int texts = 0, audios = 0;
+    for (xmlNodePtr c : childElements(par)) {
+        if (isElement(c, kSmilNs, "text")) {
+            ++texts;
+            if (auto src = attr(c, "src")) {
+                checkTextRef(c, *src);
+            } else {
+                add(rules::OverlayStructure, c, "<text> needs a src naming the text it narrates");
+            }
+        } else if (isElement(c, kSmilNs, "audio")) {
+            ++audios;
+            checkAudio(c);
+        } else {
+            add(rules::OverlayStructure, c,
+                "<par> may only hold <text> and <audio>, not <" + localName(c) + ">");
+        }
+    }
+    if (texts != 1 || audios > 1) {
+        add(rules::OverlayStructure, par, "<par> holds exactly one <text> and at most one <audio>");
+    }
+}
+
+void Overlay::checkAudio(xmlNodePtr audio) {
+    std::string src = trimmed(attr(audio, "src").value_or(""));
+    if (src.empty()) {
+        add(rules::OverlayAudio, audio, "<audio> needs a src");
+        return;
+    }
+    std::optional<double> begin = 0.0, end;
+    if (auto v = attr(audio, "clipBegin")) {
+        begin = parseClockValue(*v);
+        if (!begin) {
+            add(rules::OverlayClip, audio, "clipBegin \"" + *v + "\" is not a clock value");
+        }
+    }
+    if (auto v = attr(audio, "clipEnd")) {
+        end = parseClockValue(*v);
+        if (!end) {
+            add(rules::OverlayClip, audio, "clipEnd \"" + *v + "\" is not a clock value");
+        } else if (begin && *end <= *begin) {
+            add(rules::OverlayClip, audio, "clipEnd " + *v + " does not come after clipBegin");
+        }
+    }
+    Ref ref = resolveRef(folderOf(item_.path), src);
+    if (ref.kind == RefKind::Remote) {
+        remote_ = true;
+        if (remoteItem(pkg_, src) < 0) {
+            add(rules::OverlayAudio, audio,
+                "<audio src=\"" + src + "\"> is a remote resource not in the manifest");
+        }
+        return;
+    }
+    auto target = ref.kind == RefKind::Local ? pkg_.byPath.find(ref.path) : pkg_.byPath.end();
+    if (target == pkg_.byPath.end()) {
+        add(rules::OverlayAudio, audio, "<audio src=\"" + src + "\"> is not in the manifest");
+    } else if (!isCoreAudio(pkg_.items[target->second].mediaType)) {
+        add(rules::OverlayAudio, audio,
+            "<audio src=\"" + src + "\"> is " + pkg_.items[target->second].mediaType +
+                "; narration must be MP3, MP4 (AAC) or Ogg Opus (audio/ogg; codecs=opus), "
+                "the audio every reader plays");
+    }
+}
+
+void Overlay::checkTextRef(xmlNodePtr n, const std::string& src) {
+    Ref ref = resolveRef(folderOf(item_.path), src);
+    auto target = ref.kind == RefKind::Local ? pkg_.byPath.find(ref.path) : pkg_.byPath.end();
+    if (target == pkg_.byPath.end()) {
+        add(rules::OverlayText, n, "\"" + src + "\" is not a document of the book");
+        return;
+    }
+    const Item& doc = pkg_.items[target->second];
+    if (!isContentDocument(doc.mediaType)) {
+        add(rules::OverlayText, n,
+            "\"" + src + "\" must name an XHTML or SVG document, not a " + doc.mediaType + " file");
+        return;
+    }
+    if (referenced_.insert(target->second).second) {
+        auto declared = pkg_.mediaOverlay.find(target->second);
+        if (declared == pkg_.mediaOverlay.end() || declared->second != item_.id) {
+            add(rules::OverlayTextItem, n,
+                "\"" + doc.path +
+                    "\" is narrated here, so its manifest item needs "
+                    "media-overlay=\"" +
+                    item_.id + "\"");
+        }
+    }
+    if (ref.fragment.empty()) {
+        return;
+    }
+    auto parsed = docs_.find(target->second);
+    if (!isElementFragment(ref.fragment)) {
+        bool svgView = doc.mediaType == "image/svg+xml" && ref.fragment.rfind("svgView(", 0) == 0;
+        if (!svgView) {
+            report_.add(rules::OverlayFragmentForm, file_, lineOf(n),
+                        "\"" + src +
+                            "\" does not point to an element by its id; readers may "
+                            "not find the text to highlight");
+        }
+    } else if (parsed != docs_.end() && !parsed->second.ids.count(ref.fragment)) {
+        add(rules::OverlayText, n,
+            "\"" + src + "\": \"" + doc.path + "\" has no id \"" + ref.fragment + "\"");
+    } else if (parsed != docs_.end() && localName(n) == "text") {
+        checkOrder(n, target->second, ref.fragment);
+    }
+}
+
+void Overlay::checkOrder(xmlNodePtr n, size_t target, const std::string& fragment) {
+    auto pos = spinePos_.find(target);
+    if (pos == spinePos_.end()) {
+        return;
+    }
+    auto order = orders_.find(target);
+    if (order == orders_.end()) {
+        order = orders_.emplace(target, idOrder(docs_.at(target).doc.root())).first;
+    }
+    auto at = order->second.find(fragment);
+    if (at == order->second.end()) {
+        return;
+    }
+    std::pair<size_t, size_t> here{pos->second, at->second};
+    if (here < last_ && !orderWarned_) {
+        orderWarned_ = true;
+        add(rules::OverlayOrder, n,
+            "\"#" + fragment +
+                "\" comes before the text narrated just earlier; the "
+                "overlay must follow the reading order");
+    }
+    last_ = std::max(last_, here);
+}
+
+// Where the package declares class names for the narrated text, each
+// narrated document needs styles that can give them a look.
+bool hasStyles(xmlNodePtr root) {
+    for (xmlNodePtr n = root && root->doc ? root->doc->children : nullptr; n; n = n->next) {
+        if (n->type == XML_PI_NODE && localName(n) == "xml-stylesheet") {
+            return true;
+        }
+    }
+    bool found = false;
+    forEachElement(root, [&](xmlNodePtr n) {
+        std::string name = localName(n);
+        std::string rel = attr(n, "rel").value_or("");
+        found = found || name == "style" || (name == "link" && hasToken(rel, "stylesheet"));
+    });
+    return found;
+}
+
+void checkDurations(const Package& pkg, const std::vector<size_t>& overlays, Report& report) {
+    if (overlays.empty()) {
+        return;
+    }
+    auto total = pkg.globalMeta.find("media:duration");
+    if (total == pkg.globalMeta.end()) {
+        report.add(rules::OverlayDuration, pkg.argPath, 0,
+                   "the book has media overlays but no <meta property=\"media:duration\"> "
+                   "giving their total length");
+    }
+    for (const auto& [id, value] : pkg.itemDurations) {
+        auto it = pkg.byId.find(id);
+        if (it != pkg.byId.end() && pkg.items[it->second].mediaType != kSmilType) {
+            report.add(rules::OverlayDuration, pkg.argPath, pkg.items[it->second].line,
+                       "media:duration refines item \"" + id + "\", which is no media overlay");
+        }
+    }
+    double sum = 0.0;
+    for (size_t index : overlays) {
+        const Item& item = pkg.items[index];
+        auto own = pkg.itemDurations.find(item.id);
+        if (own == pkg.itemDurations.end()) {
+            report.add(rules::OverlayDuration, pkg.argPath, item.line,
+                       "media overlay \"" + item.id +
+                           "\" needs <meta property=\"media:duration\" refines=\"#" + item.id +
+                           "\">");
+            continue;
+        }
+        sum += parseClockValue(own->second).value_or(0.0);
+    }
+    auto stated = total == pkg.globalMeta.end() ? std::nullopt : parseClockValue(total->second);
+    if (stated && (*stated - sum > 1.0 || sum - *stated > 1.0)) {
+        report.add(rules::OverlayDurationSum, pkg.argPath, 0,
+                   "media:duration " + total->second +
+                       " is not the sum of the overlays' own durations");
+    }
+}
+
+} // namespace
+
+void checkOverlays(const Package& pkg, const ParsedDocs& docs, const ParsedDocs& overlays,
+                   Report& report) {
+    std::vector<size_t> declared;
+    std::map<std::string, std::set<size_t>> narrated; // overlay id -> documents it reaches
+    for (size_t i = 0; i < pkg.items.size(); ++i) {
+        const Item& item = pkg.items[i];
+        if (item.mediaType != kSmilType || !item.usable || !item.whole) {
+            continue;
+        }
+        declared.push_back(i);
+        auto parsed = overlays.find(i);
+        if (parsed == overlays.end()) {
+            continue;
+        }
+        Overlay overlay(pkg, docs, i, report);
+        overlay.run(parsed->second.doc.root());
+        narrated[item.id] = overlay.referenced();
+        if (overlay.usesRemote() && !hasToken(item.properties, "remote-resources")) {
+            report.add(rules::PropertyMissing, pkg.argPath, item.line,
+                       "\"" + item.path + "\" plays remote audio, but its item \"" + item.id +
+                           "\" lacks properties=\"remote-resources\"");
+        }
+    }
+    bool styled = pkg.globalMeta.count("media:active-class") ||
+                  pkg.globalMeta.count("media:playback-active-class");
+    for (const auto& [index, overlayId] : pkg.mediaOverlay) {
+        const Item& item = pkg.items[index];
+        auto reached = narrated.find(overlayId);
+        if (reached != narrated.end() && !reached->second.count(index)) {
+            report.add(rules::OverlayNarratesNone, pkg.argPath, item.line,
+                       "item \"" + item.id + "\" names media overlay \"" + overlayId +
+                           "\", which narrates none of its text");
+        }
+        auto parsed = docs.find(index);
+        if (styled && parsed != docs.end() && !hasStyles(parsed->second.doc.root())) {
+            report.add(rules::OverlayActiveClass, shownPath(pkg, item.path),
+                       lineOf(parsed->second.doc.root()),
+                       "the package names classes for narrated text (media:active-class), "
+                       "but this narrated document has no styles to show them");
+        }
+    }
+    checkDurations(pkg, declared, report);
+}
+
+} // namespace pagrin

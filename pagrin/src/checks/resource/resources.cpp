@@ -1,0 +1,596 @@
+#include "checks/resource/resources.h"
+#include "model/documents.h"
+#include "checks/css/css.h"
+#include "model/mediatypes.h"
+#include "base/registry.h"
+
+#include <cctype>
+#include <set>
+
+namespace pagrin {
+
+namespace {
+
+inline constexpr const char* kMathNs = "http://www.w3.org/1998/Math/MathML";
+
+using Use = RefUse;
+
+struct Ref {
+    std::string url;
+    long line = 0;
+    Use use = Use::Image;
+    std::string type;         // the type attribute, if any
+    bool ownFallback = false; // object with fallback content
+};
+
+// What a document does that its manifest properties must announce.
+struct Features {
+    bool scripted = false;
+    bool mathml = false;
+    bool svgInline = false;
+    bool svgLinked = false;
+    bool switches = false;
+    bool remote = false;
+    bool mayFetch = false; // scripts or plugins could load what we cannot see
+    bool known = false;
+};
+
+std::string lower(std::string s) {
+    for (char& c : s) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return s;
+}
+
+std::string schemeOf(const std::string& url) {
+    size_t colon = url.find(':');
+    if (colon == std::string::npos || colon == 0) {
+        return "";
+    }
+    for (size_t k = 0; k < colon; ++k) {
+        char c = url[k];
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') {
+            return "";
+        }
+    }
+    return lower(url.substr(0, colon));
+}
+
+class ResourceChecker {
+public:
+    ResourceChecker(const Package& pkg, Report& report) : pkg_(pkg), report_(report) {
+        std::string dir = dirName(pkg.argPath);
+        shownPrefix_ = dir == "." ? "" : dir + "/";
+    }
+
+    void run(const std::map<size_t, xmlNodePtr>& docs);
+
+private:
+    std::string shown(const Item& item) const { return shownPrefix_ + item.path; }
+    void add(const Rule& rule, const Item& item, long line, std::string msg) {
+        report_.add(rule, shown(item), line, std::move(msg));
+    }
+    void checkImageBytes();
+    bool headerSound(const Item& item, const std::string& type) const;
+    void walkDocument(size_t index, xmlNodePtr root);
+    void noteXhtml(size_t index, xmlNodePtr n, const std::string& name);
+    void noteOther(size_t index, xmlNodePtr n);
+    void checkMedia(size_t index, xmlNodePtr n, const std::vector<Ref>& sources);
+    void checkStyle(size_t index, const std::string& text, bool file, long line);
+    void reportStyle(size_t index, const CssScan& scan);
+    void checkRef(size_t index, const Ref& ref, bool fromCss);
+    void checkRemote(size_t index, const Ref& ref, bool fromCss, const std::string& shownUrl);
+    void checkType(size_t index, const Ref& ref, const std::string& mediaType, long target);
+    bool fallsBackToCore(long target, bool contentOk) const;
+    long targetOf(size_t index, const std::string& url) const;
+    void checkProperties(size_t index);
+    void checkPropertyNames(size_t index, const std::string& prefixes);
+    void checkRemoteItems();
+
+    const Package& pkg_;
+    Report& report_;
+    std::string shownPrefix_;
+    std::map<size_t, Features> features_;
+    std::set<long> loadedRemote_; // remote items some content loads, judged where it does
+};
+
+void ResourceChecker::run(const std::map<size_t, xmlNodePtr>& docs) {
+    checkImageBytes();
+    for (const auto& [index, root] : docs) {
+        walkDocument(index, root);
+    }
+    for (size_t i = 0; i < pkg_.items.size(); ++i) {
+        const Item& item = pkg_.items[i];
+        if (item.usable && item.whole && baseMediaType(item.mediaType) == "text/css") {
+            features_[i].known = true;
+            checkStyle(i, item.data, true, 1);
+        }
+    }
+    checkRemoteItems();
+    {
+        XmlDoc package = XmlDoc::parse(pkg_.data);
+        std::string prefixes = package.ok() ? attr(package.root(), "prefix").value_or("") : "";
+        long cover = -1;
+        for (size_t i = 0; i < pkg_.items.size(); ++i) {
+            checkPropertyNames(i, prefixes);
+            checkProperties(i);
+            if (hasToken(pkg_.items[i].properties, "cover-image")) {
+                if (cover >= 0) {
+                    report_.add(rules::PropertyApplies, pkg_.argPath, pkg_.items[i].line,
+                                "a second cover-image item; item \"" +
+                                    pkg_.items[static_cast<size_t>(cover)].id +
+                                    "\" is already the cover");
+                }
+                cover = cover < 0 ? static_cast<long>(i) : cover;
+            }
+        }
+    }
+}
+
+// A remote item is a publication resource outside the container, which only
+// audio, video, fonts and what scripts fetch may be. An item no content loads
+// (only a hyperlink names it, or nothing does) is judged by its media type,
+// unless a script or plugin of the book may be what fetches it.
+void ResourceChecker::checkRemoteItems() {
+    for (const auto& [index, f] : features_) {
+        if (f.scripted || f.mayFetch) {
+            return;
+        }
+    }
+    for (size_t i = 0; i < pkg_.items.size(); ++i) {
+        const Item& item = pkg_.items[i];
+        if (item.remote && !mayBeRemote(item.mediaType) &&
+            !loadedRemote_.count(static_cast<long>(i))) {
+            report_.add(rules::ResourceRemote, pkg_.argPath, item.line,
+                        "item \"" + item.id + "\" is a remote " + item.mediaType +
+                            " resource; only audio, video and fonts may stay outside the book");
+        }
+    }
+}
+
+bool ResourceChecker::headerSound(const Item& item, const std::string& type) const {
+    if (item.head.size() >= item.size || type != "image/jpeg") {
+        return imageHeaderSound(type, item.head, item.head.size() >= item.size);
+    }
+    std::string bytes;
+    std::string why;
+    if (!readItem(pkg_, item, kImageHeaderBytes, bytes, why)) {
+        return true; // unreadable now: the writer reports it
+    }
+    return imageHeaderSound(type, bytes, bytes.size() >= item.size);
+}
+
+void ResourceChecker::checkImageBytes() {
+    for (const Item& item : pkg_.items) {
+        if (!item.remote && item.path.find(' ') != std::string::npos) {
+            report_.add(rules::ResourceFileNameBlank, pkg_.argPath, item.line,
+                        "\"" + item.path +
+                            "\" has a blank in its name, which some readers and tools "
+                            "mishandle");
+        }
+        std::string declared = baseMediaType(item.mediaType);
+        if (!item.usable || !isCoreImage(declared) || declared == "image/svg+xml") {
+            continue;
+        }
+        std::string real = sniffImage(item.head);
+        if (item.size == 0) {
+            report_.add(rules::ResourceImageBytes, pkg_.argPath, item.line,
+                        "item \"" + item.id + "\": \"" + item.path + "\" is empty, not an image");
+        } else if (real.empty()) {
+            report_.add(rules::ResourceImageBytes, pkg_.argPath, item.line,
+                        "item \"" + item.id + "\": \"" + item.path + "\" is not a readable " +
+                            declared + " image (corrupt, or another kind of file)");
+        } else if (real == declared && !headerSound(item, real)) {
+            report_.add(rules::ResourceImageBytes, pkg_.argPath, item.line,
+                        "item \"" + item.id + "\": \"" + item.path + "\" is a corrupt " + real +
+                            " image (its header is cut short or broken)");
+        } else if (real != declared) {
+            std::string msg = "item \"" + item.id + "\" is declared " + declared;
+            msg += " but \"" + item.path + "\" is a " + real + " file";
+            report_.add(rules::ResourceImageBytes, pkg_.argPath, item.line, msg);
+        }
+    }
+}
+
+void ResourceChecker::walkDocument(size_t index, xmlNodePtr root) {
+    Features& f = features_[index];
+    f.known = true;
+    bool xhtml = pkg_.items[index].mediaType == "application/xhtml+xml";
+    forEachElement(root, [&](xmlNodePtr n) {
+        std::string ns = nsOf(n);
+        if (ns == kXhtmlNs) {
+            noteXhtml(index, n, localName(n));
+        } else {
+            noteOther(index, n);
+            if (ns == kSvgNs && xhtml) {
+                f.svgInline = true;
+            }
+        }
+        for (xmlAttrPtr a = n->properties; a; a = a->next) {
+            std::string name = lower(reinterpret_cast<const char*>(a->name));
+            if (!a->ns && name.size() > 2 && name.compare(0, 2, "on") == 0) {
+                f.scripted = true; // an event handler is a script
+            } else if (!a->ns && name == "style") {
+                xmlChar* raw = xmlNodeListGetString(n->doc, a->children, 1);
+                std::string value = raw ? reinterpret_cast<const char*>(raw) : "";
+                xmlFree(raw);
+                reportStyle(index, scanCssDeclarations(value, lineOf(n)));
+            }
+        }
+    });
+    // The sources of one audio or video element are alternatives, judged together.
+    std::map<xmlNodePtr, std::vector<Ref>> media;
+    std::vector<xmlNodePtr> mediaOrder;
+    for (const DocRef& d : referencesOf(root)) {
+        Ref ref{d.url, lineOf(d.node), d.use, d.type, d.ownFallback};
+        if (d.use != Use::Media) {
+            checkRef(index, ref, false);
+            continue;
+        }
+        xmlNodePtr element = localName(d.node) == "source" ? d.node->parent : d.node;
+        if (!media.count(element)) {
+            mediaOrder.push_back(element);
+        }
+        media[element].push_back(ref);
+    }
+    for (xmlNodePtr element : mediaOrder) {
+        checkMedia(index, element, media[element]);
+    }
+}
+
+// What an XHTML element does that its item's properties must announce.
+void ResourceChecker::noteXhtml(size_t index, xmlNodePtr n, const std::string& name) {
+    Features& f = features_[index];
+    if (name == "script") {
+        std::string type = lower(trimmed(attr(n, "type").value_or("")));
+        bool data = !type.empty() && type != "module" &&
+                    type.find("javascript") == std::string::npos &&
+                    type.find("ecmascript") == std::string::npos;
+        f.scripted = f.scripted || !data;
+        f.mayFetch = f.mayFetch || !data;
+    } else if (name == "form") {
+        f.scripted = true;
+    } else if (name == "object") {
+        f.mayFetch = true;
+    } else if (name == "style") {
+        checkStyle(index, textOf(n), false, lineOf(n));
+    }
+}
+
+void ResourceChecker::noteOther(size_t index, xmlNodePtr n) {
+    Features& f = features_[index];
+    std::string ns = nsOf(n);
+    std::string name = localName(n);
+    if (ns == kMathNs) {
+        f.mathml = true;
+    } else if (ns == kOpsNs && (name == "switch" || name == "trigger")) {
+        f.switches = f.switches || name == "switch";
+        report_.add(rules::MarkupDeprecated, shown(pkg_.items[index]), lineOf(n),
+                    "epub:" + name + " is deprecated; readers may ignore it");
+    } else if (ns == kSvgNs && name == "script") {
+        f.scripted = f.mayFetch = true;
+    } else if (ns == kSvgNs && name == "style") {
+        checkStyle(index, textOf(n), false, lineOf(n));
+    }
+}
+
+// audio and video: the sources are alternatives; one a reader must play is enough.
+void ResourceChecker::checkMedia(size_t index, xmlNodePtr n, const std::vector<Ref>& sources) {
+    long line = lineOf(n);
+    bool playable = sources.empty();
+    std::string foreign;
+    for (const Ref& ref : sources) {
+        checkRef(index, ref, false);
+        std::string scheme = schemeOf(ref.url);
+        long target =
+            scheme.empty() || scheme == "http" || scheme == "https" ? targetOf(index, ref.url) : -1;
+        std::string type = scheme == "data" ? ref.url.substr(5, ref.url.find_first_of(";,") - 5)
+                           : target >= 0    ? pkg_.items[target].mediaType
+                                            : "";
+        if (type.empty() || isCoreAudio(type) || isVideoType(type) ||
+            fallsBackToCore(target, false)) {
+            playable = true;
+        } else if (foreign.empty()) {
+            foreign = type;
+        }
+    }
+    if (!playable) {
+        add(rules::ResourceMediaPlayable, pkg_.items[index], line,
+            "<" + localName(n) + "> plays only " + foreign +
+                ", which readers need not support; add a source in a core audio type "
+                "(MP3, MP4/AAC, Ogg Opus) or a manifest fallback");
+    }
+}
+
+void ResourceChecker::checkStyle(size_t index, const std::string& text, bool file, long line) {
+    reportStyle(index, scanCss(text, file, line));
+}
+
+void ResourceChecker::reportStyle(size_t index, const CssScan& scan) {
+    const Item& item = pkg_.items[index];
+    for (const CssIssue& issue : scan.issues) {
+        add(*issue.rule, item, issue.line, issue.message);
+    }
+    for (const CssUrl& url : scan.urls) {
+        Use use = url.kind == CssUrl::Kind::Import       ? Use::Stylesheet
+                  : url.kind == CssUrl::Kind::FontSource ? Use::Font
+                                                         : Use::Image;
+        checkRef(index, {trimmed(url.url), url.line, use, "", false}, true);
+    }
+}
+
+long ResourceChecker::targetOf(size_t index, const std::string& url) const {
+    std::string scheme = schemeOf(url);
+    if (scheme == "http" || scheme == "https") {
+        return remoteItem(pkg_, url);
+    }
+    pagrin::Ref ref = resolveRef(folderOf(pkg_.items[index].path), url);
+    if (ref.kind != RefKind::Local) {
+        return -1;
+    }
+    auto it = pkg_.byPath.find(ref.path);
+    return it == pkg_.byPath.end() ? -1 : static_cast<long>(it->second);
+}
+
+bool ResourceChecker::fallsBackToCore(long target, bool contentOk) const {
+    std::set<long> seen;
+    while (target >= 0 && seen.insert(target).second) {
+        const Item& item = pkg_.items[target];
+        if (isCoreMediaType(item.mediaType) || (contentOk && isContentDocument(item.mediaType))) {
+            return true;
+        }
+        auto it = pkg_.byId.find(item.fallback);
+        target = it == pkg_.byId.end() ? -1 : static_cast<long>(it->second);
+    }
+    return false;
+}
+
+void ResourceChecker::checkRemote(size_t index, const Ref& ref, bool fromCss,
+                                  const std::string& shownUrl) {
+    const Item& item = pkg_.items[index];
+    std::string scheme = schemeOf(ref.url);
+    if (ref.use == Use::Hyperlink || ref.use == Use::Exempt) {
+        return; // followed or fetched on demand, not part of the page
+    }
+    features_[index].remote = true;
+    long target = targetOf(index, ref.url);
+    loadedRemote_.insert(target);
+    // What may be remote is decided by what the resource is, wherever it is
+    // used: an object may play remote audio.
+    bool allowed = ref.use == Use::Media || ref.use == Use::Font ||
+                   (target >= 0 && mayBeRemote(pkg_.items[target].mediaType));
+    if (!allowed) {
+        add(rules::ResourceRemote, item, ref.line,
+            "\"" + shownUrl +
+                "\" is loaded from the network; only audio, video and fonts may be remote, "
+                "put the file in the book");
+        return;
+    }
+    if (fromCss && target < 0) {
+        add(rules::CssRemoteUndeclared, item, ref.line,
+            "\"" + shownUrl + "\" is not declared in the manifest");
+    }
+    if (scheme == "http") {
+        report_.add(rules::ResourceRemoteHttp, shown(item), ref.line,
+                    "\"" + shownUrl + "\" is fetched over plain http; use https");
+    }
+    if (target >= 0 && ref.use != Use::Font) {
+        checkType(index, ref, pkg_.items[target].mediaType, target);
+    }
+}
+
+void ResourceChecker::checkRef(size_t index, const Ref& ref, bool fromCss) {
+    const Item& item = pkg_.items[index];
+    std::string scheme = schemeOf(ref.url);
+    std::string shownUrl = ref.url.size() > 80 ? ref.url.substr(0, 60) + "..." : ref.url;
+    if (ref.url.empty()) {
+        // It names the style sheet itself: surely not meant. A picture
+        // that fails to load is harmless, a font source is not.
+        if (fromCss && ref.use == Use::Font) {
+            add(rules::CssFontFaceUrlEmpty, item, ref.line,
+                "@font-face src url() is empty: it names no font");
+        } else if (fromCss) {
+            report_.add(rules::CssUrlEmpty, shown(item), ref.line, "url() is empty");
+        }
+        return;
+    }
+    if (scheme == "file") {
+        add(rules::ResourceFileUrl, item, ref.line,
+            "\"" + shownUrl + "\" is a file: URL, which points outside the book");
+        return;
+    }
+    if (scheme == "data") {
+        if (ref.use == Use::Hyperlink) {
+            add(rules::ResourceDataUrlLink, item, ref.line,
+                "a link to a data: URL would open a page that is not part of the book");
+        } else if (ref.use != Use::Media) {
+            checkType(index, ref, trimmed(ref.url.substr(5, ref.url.find_first_of(";,") - 5)), -1);
+        }
+        return;
+    }
+    if (scheme == "http" || scheme == "https") {
+        checkRemote(index, ref, fromCss, shownUrl);
+        return;
+    }
+    if (!scheme.empty()) {
+        return;
+    }
+    pagrin::Ref local = resolveRef(folderOf(item.path), ref.url);
+    if (fromCss && (local.kind == RefKind::Absolute || local.kind == RefKind::Escapes)) {
+        add(rules::CssUrlOutside, item, ref.line,
+            "url(\"" + shownUrl + "\") leads outside the package folder");
+    }
+    if (local.kind != RefKind::Local) {
+        return;
+    }
+    auto it = pkg_.byPath.find(local.path);
+    if (it == pkg_.byPath.end()) {
+        if (fromCss) {
+            add(rules::CssUrlNotInManifest, item, ref.line,
+                "url(\"" + shownUrl + "\"): \"" + local.path +
+                    "\" is not in the manifest, so it would be missing from the book");
+        }
+        return;
+    }
+    const Item& to = pkg_.items[it->second];
+    if (to.mediaType == "image/svg+xml" &&
+        (ref.use == Use::Image || ref.use == Use::Embedded || ref.use == Use::Object ||
+         ref.use == Use::PictureImg || ref.use == Use::PictureSrc)) {
+        features_[index].svgLinked = true;
+    }
+    if (!local.fragment.empty() && (ref.use == Use::Image || ref.use == Use::PictureImg) &&
+        isCoreImage(to.mediaType) && to.mediaType != "image/svg+xml") {
+        report_.add(rules::ResourceImageFragment, shown(item), ref.line,
+                    "\"" + shownUrl + "\": a fragment means nothing in a " + to.mediaType +
+                        " image");
+    }
+    if (ref.use != Use::Media) {
+        checkType(index, ref, to.mediaType, static_cast<long>(it->second));
+    }
+}
+
+void ResourceChecker::checkType(size_t index, const Ref& ref, const std::string& mediaType,
+                                long target) {
+    const Item& item = pkg_.items[index];
+    if (target >= 0 && !ref.type.empty() && baseMediaType(ref.type) != baseMediaType(mediaType)) {
+        report_.add(rules::ResourceTypeMismatch, shown(item), ref.line,
+                    "type=\"" + ref.type + "\" differs from the manifest's media type " +
+                        mediaType);
+    }
+    bool exempt = ref.use == Use::Hyperlink || ref.use == Use::Exempt || ref.use == Use::Loaded ||
+                  ref.use == Use::Stylesheet || ref.use == Use::Font || ref.use == Use::Media ||
+                  isVideoType(mediaType) || mediaType.empty();
+    if (exempt || isCoreMediaType(mediaType)) {
+        return;
+    }
+    std::string what = "\"" + (ref.url.size() > 80 ? ref.url.substr(0, 60) + "..." : ref.url) +
+                       "\" is " + mediaType + ", which readers need not support";
+    switch (ref.use) {
+    case Use::PictureImg:
+        add(rules::ResourcePictureImg, item, ref.line,
+            what + "; the img of a <picture> must be a core image type (GIF, JPEG, PNG, SVG, "
+                   "WebP): put other types in a <source type=...>");
+        return;
+    case Use::PictureSrc:
+        // A reader skips a source whose type it does not know, and only the
+        // type attribute tells it; a manifest fallback does not help here.
+        if (ref.type.empty()) {
+            add(rules::ResourcePictureSourceType, item, ref.line,
+                what + "; a <source> of a <picture> that loads it must say so in its type "
+                       "attribute");
+        }
+        return;
+    case Use::Object:
+        if (ref.ownFallback) {
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    if (!fallsBackToCore(target, ref.use == Use::Embedded)) {
+        add(rules::ResourceFallback, item, ref.line,
+            what + "; give its manifest item a fallback to a core media type" +
+                (ref.use == Use::Object ? " or put fallback content inside <object>" : ""));
+    }
+}
+
+void ResourceChecker::checkPropertyNames(size_t index, const std::string& prefixes) {
+    static const std::set<std::string> kKnown = {
+        "cover-image", "mathml", "nav", "remote-resources", "scripted", "svg", "switch"};
+    static const std::set<std::string> kReservedPrefixes = {
+        "a11y", "dcterms", "marc", "media", "msv", "onix", "prism", "rendition", "schema", "xsd"};
+    const Item& item = pkg_.items[index];
+    std::string list = item.properties;
+    for (char& c : list) {
+        c = std::isspace(static_cast<unsigned char>(c)) ? ' ' : c;
+    }
+    size_t k = 0;
+    while (k < list.size()) {
+        size_t end = list.find(' ', k);
+        std::string token = list.substr(k, end == std::string::npos ? end : end - k);
+        k = end == std::string::npos ? list.size() : end + 1;
+        if (token.empty()) {
+            continue;
+        }
+        size_t colon = token.find(':');
+        std::string prefix = colon == std::string::npos ? "" : token.substr(0, colon);
+        // None of the vocabularies behind the reserved prefixes defines a
+        // property of a manifest item; a prefix the package declares names
+        // the publisher's own vocabulary.
+        bool declared =
+            !prefix.empty() && !kReservedPrefixes.count(prefix) && hasToken(prefixes, prefix + ":");
+        if (prefix.empty() ? !kKnown.count(token) : !declared) {
+            report_.add(rules::PropertyUnknown, pkg_.argPath, item.line,
+                        "item \"" + item.id + "\": \"" + token +
+                            "\" is not a manifest property (cover-image, mathml, nav, "
+                            "remote-resources, scripted, svg, switch, or one of a prefix the "
+                            "package declares)");
+        }
+        bool image = isCoreImage(item.mediaType);
+        if ((token == "cover-image" && !image) ||
+            (token == "nav" && item.mediaType != "application/xhtml+xml")) {
+            report_.add(rules::PropertyApplies, pkg_.argPath, item.line,
+                        "item \"" + item.id + "\": properties=\"" + token +
+                            "\" does not apply to " + item.mediaType);
+        }
+    }
+}
+
+void ResourceChecker::checkProperties(size_t index) {
+    const Item& item = pkg_.items[index];
+    auto it = features_.find(index);
+    if (it == features_.end() || !it->second.known) {
+        return;
+    }
+    const Features& f = it->second;
+    bool xhtml = item.mediaType == "application/xhtml+xml";
+    bool svg = item.mediaType == "image/svg+xml";
+    struct Rule {
+        const char* name;
+        bool applies;
+        bool used;
+        bool mayDeclare; // declaring it without using it is allowed
+    };
+    const Rule rules[] = {
+        {"scripted", xhtml || svg, f.scripted, false}, {"mathml", xhtml, f.mathml, false},
+        {"svg", xhtml, f.svgInline, f.svgLinked},      {"switch", xhtml, f.switches, false},
+        {"remote-resources", true, f.remote, false},
+    };
+    for (const Rule& rule : rules) {
+        bool declared = hasToken(item.properties, rule.name);
+        if (rule.used && !declared && rule.applies) {
+            std::string name = rule.name;
+            std::string what = name == "remote-resources" ? "remote resources"
+                               : name == "switch"         ? "epub:switch"
+                               : name == "scripted"       ? "scripts or forms"
+                               : name == "svg"            ? "inline SVG"
+                                                          : "MathML";
+            std::string msg = "\"" + item.path + "\" uses " + what;
+            msg += ", but its item \"" + item.id + "\" lacks properties=\"" + name + "\"";
+            report_.add(rules::PropertyMissing, pkg_.argPath, item.line, msg);
+        } else if (declared && !rule.used && !rule.mayDeclare) {
+            std::string msg = std::string("properties=\"") + rule.name +
+                              "\" is declared on item \"" + item.id + "\", but \"" + item.path +
+                              "\" does not use it";
+            if (std::string(rule.name) == "remote-resources" && f.mayFetch) {
+                report_.add(rules::PropertyUnusedMayFetch, pkg_.argPath, item.line,
+                            msg + " (unless its scripts or plugins fetch something)");
+            } else {
+                report_.add(rules::PropertyUnused, pkg_.argPath, item.line, msg);
+            }
+        }
+    }
+}
+
+} // namespace
+
+void checkResources(const Package& pkg, const std::map<size_t, xmlNodePtr>& docs, Report& report) {
+    // EPUB 2 books keep the rules they were made under.
+    if (pkg.major < 3 || pkg.legacy) {
+        return;
+    }
+    ResourceChecker(pkg, report).run(docs);
+}
+
+} // namespace pagrin

@@ -1,0 +1,18 @@
+// What the content documents and style sheets load, judged against what an
+// EPUB 3 reader must support: core media types and fallbacks, remote and
+// data: resources, the real bytes of images, the manifest properties that
+// announce scripts, MathML, SVG, switches and remote resources, and the
+// style sheets themselves.
+#pragma once
+
+#include "model/package.h"
+
+#include <map>
+
+namespace pagrin {
+
+// `docs`: the root element of every content document parsed well-formed,
+// by manifest index.
+void checkResources(const Package& pkg, const std::map<size_t, xmlNodePtr>& docs, Report& report);
+
+} // namespace pagrin

@@ -1,0 +1,11 @@
+// Document type declarations of the XML files in an EPUB 3 book: readers
+// never fetch a DTD, so only the few well-known ones are allowed.
+#pragma once
+
+#include "model/package.h"
+
+namespace pagrin {
+
+void checkDoctypes(const Package& pkg, Report& report);
+
+} // namespace pagrin

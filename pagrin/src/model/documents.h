@@ -1,0 +1,63 @@
+// The parsed XML documents of a package, shared by the content checks, and
+// the one table of what their elements reference.
+#pragma once
+
+#include "model/package.h"
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace pagrin {
+
+struct ParsedDoc {
+    XmlDoc doc;
+    std::set<std::string> ids; // id, xml:id and <a name> values
+};
+
+// By manifest index; only items that parsed as well-formed XML.
+using ParsedDocs = std::map<size_t, ParsedDoc>;
+
+// A package file as the user knows it: relative to where the package was named.
+std::string shownPath(const Package& pkg, const std::string& relPath);
+
+// Whether this is a fragment that names an element, not a media or scheme
+// position ("t=10", "xpointer(...)", "epubcfi(...)").
+bool isElementFragment(const std::string& fragment);
+
+// How a reference uses what it names; decides whether a missing target is a
+// broken link, which media types need a fallback and what may be remote.
+enum class RefUse {
+    Hyperlink,  // followed by the reader, not loaded into the page
+    Image,      // img, srcset, input type=image, poster, altimg, SVG image and use, CSS url()
+    PictureImg, // the img of a picture element: must be a core image
+    PictureSrc, // a source of a picture element
+    Media,      // audio and video sources
+    Embedded,   // embed, iframe
+    Object,     // object data
+    Exempt,     // links other than style sheets: named, not loaded
+    Loaded,     // scripts and text tracks: any type, but from the book
+    Stylesheet, // link rel=stylesheet, xml-stylesheet, @import
+    Font,       // @font-face src, SVG font-face-uri
+};
+
+// One reference made by an element (or processing instruction) of a document.
+struct DocRef {
+    xmlNodePtr node = nullptr; // the element, or the xml-stylesheet instruction
+    std::string url;           // trimmed, as written
+    RefUse use = RefUse::Image;
+    std::string type;         // the type attribute, if any
+    bool ownFallback = false; // object with fallback content
+    bool needsFragment = false;
+    std::string where; // "<img srcset>", for messages
+};
+
+// Every reference of a parsed XHTML, SVG or MathML document, in document
+// order, from the table in documents.cpp.
+std::vector<DocRef> referencesOf(xmlNodePtr root);
+
+// The URLs of a srcset attribute, without their descriptors.
+std::vector<std::string> srcsetUrls(const std::string& srcset);
+
+} // namespace pagrin

@@ -1,0 +1,120 @@
+// The package document as this compiler understands it, and the checks that
+// need nothing but the package and the presence of its files.
+#pragma once
+
+#include "base/paths.h"
+#include "base/report.h"
+#include "base/xml.h"
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace pagrin {
+
+// Bytes of an item kept at hand after loading. Files that are only packed are
+// not kept: the writer reads them again from the package folder.
+inline constexpr size_t kHeadBytes = 512;
+// Documents larger than this are not parsed (nor read whole); a book chapter
+// is a few hundred kilobytes, and a parsed tree costs several times its file.
+inline constexpr size_t kMaxParsedBytes = 32u << 20;
+
+struct Item {
+    std::string id;
+    std::string href;
+    std::string mediaType;
+    std::string properties;
+    std::string fallback;
+    std::string fallbackStyle;
+    long line = 0;
+    bool remote = false;
+    bool usable = false;         // local, safe, present and a regular file
+    std::string path;            // relative to the package folder
+    FileIdentity file;           // the file opened while loading; the writer packs only that one
+    unsigned long long size = 0; // bytes in the book
+    std::string head;            // the first kHeadBytes bytes (all of them when fewer)
+    // Every byte of the file, for the items that are parsed (keptWhole) and
+    // for generated items that exist nowhere else; empty otherwise.
+    std::string data;
+    bool whole = false; // `data` holds the whole item
+};
+
+// Items whose text the checks read: XML documents of any kind, style sheets.
+bool keptWhole(const std::string& mediaType);
+
+// A reference from the package to an element of one of its documents, checked
+// once the documents are parsed.
+struct ElementRef {
+    size_t item = 0;
+    std::string fragment;
+    long line = 0; // in the package
+    std::string attribute;
+};
+
+// A <meta> or <link> of the metadata, as the accessibility checks read it:
+// the 3.0 form (property, text), the 2.0 form (name, content) or a link (rel, href).
+struct MetaEntry {
+    std::string property; // property, name or rel
+    std::string value;    // trimmed text, content or href
+    std::string id;
+    std::string refines;
+    long line = 0;
+    bool link = false;
+};
+
+struct Package {
+    // Where things are.
+    std::string argPath;  // as given, for messages
+    std::string rootReal; // canonical package folder, for messages
+    UniqueFd folder;      // the package folder; items are opened beneath it
+    std::string name;     // package file name
+    std::string data;     // package bytes, packed verbatim
+
+    // What the package says.
+    std::string version;
+    int major = 2;
+    bool legacy = false;          // Open eBook 1.x namespace
+    std::string uniqueIdentifier; // value of the dc:identifier it names
+    std::vector<Item> items;
+    std::map<std::string, size_t> byId;
+    std::map<std::string, size_t> byPath;
+    std::vector<size_t> spine;
+    long spineLine = 0;
+    std::string tocId; // NCX item named by spine@toc, "" if none
+    long navItem = -1; // index of the properties="nav" item
+
+    // Read for the 3.0 checks of reading order, layout and media overlays.
+    std::map<size_t, long> nonLinear;                 // spine items with linear="no" -> line
+    std::set<size_t> fixedLayout;                     // spine items laid out pre-paginated
+    std::map<size_t, std::string> mediaOverlay;       // item -> id its media-overlay names
+    std::map<std::string, std::string> globalMeta;    // meta property without refines -> value
+    std::map<std::string, std::string> itemDurations; // media:duration refining "#id" -> value
+    std::vector<ElementRef> elementRefs;
+    long metadataLine = 0;
+    std::vector<MetaEntry> metaEntries; // every meta and link of the metadata, in order
+};
+
+// Reads up to `maxBytes` of a usable item: from `data` when whole, otherwise
+// from the file opened beneath the package folder, which must still be the
+// one loaded. For checks that need more than `head` of a file that is only
+// packed (a corrupt image, a font).
+bool readItem(const Package& pkg, const Item& item, size_t maxBytes, std::string& bytes,
+              std::string& why);
+
+// Parses and checks the package; opens every local manifest item beneath the
+// package folder, keeping its head and, for the items that are parsed, its
+// bytes. Returns false when the package is too broken to look any further.
+bool loadPackage(Package& pkg, Report& report);
+
+// The rule a URL of this scheme breaks wherever it stands in the package
+// document (data:, file:), nullptr when the scheme may stand there.
+const Rule* packageSchemeRule(const std::string& scheme);
+
+// The remote manifest item a web address names (its fragment aside), -1 when none.
+long remoteItem(const Package& pkg, const std::string& url);
+
+bool isContentDocument(const std::string& mediaType); // may stand in the spine
+bool isXmlMediaType(const std::string& mediaType);    // parsed for well-formedness
+
+} // namespace pagrin

@@ -1,7 +1,0 @@
-#include "pause.h"
-
-namespace pagrin {
-
-void pausePoint(const char*) {}
-
-} // namespace pagrin

@@ -1,0 +1,256 @@
+// Pagrin.exe PACKAGE.opf — checks an Open eBook package and packs it into
+// PACKAGE.epub beside it. The calling program learns the outcome from
+// Pagrin.log in this executable's folder and from the exit code.
+#include "load/content.h"
+#include "base/durable.h"
+#include "model/package.h"
+#include "base/paths.h"
+#include "base/pause.h"
+#include "base/registry.h"
+#include "base/report.h"
+#include "run/settings.h"
+#include "base/stop.h"
+#include "write/writer.h"
+#include "base/xml.h"
+
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <string>
+
+using namespace pagrin;
+
+namespace {
+
+std::string millisecondsSince(std::chrono::steady_clock::time_point start) {
+    auto us = std::chrono::duration_cast<std::chrono::microseconds>(
+                  std::chrono::steady_clock::now() - start)
+                  .count();
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f ms", static_cast<double>(us) / 1000.0);
+    return text;
+}
+
+std::string bookPathFor(const std::string& packagePath) {
+    std::string name = baseName(packagePath);
+    size_t dot = name.rfind('.');
+    std::string book = (dot != std::string::npos && dot > 0 ? name.substr(0, dot) : name) + ".epub";
+    size_t slash = packagePath.rfind('/');
+    return slash == std::string::npos ? book : packagePath.substr(0, slash + 1) + book;
+}
+
+bool hasEpubExtension(const std::string& path) {
+    std::string name = baseName(path);
+    size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) {
+        return false;
+    }
+    std::string ext = name.substr(dot + 1);
+    for (char& c : ext) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return ext == "epub";
+}
+
+// Checks the package and packs the book; a finished book waits in `book`
+// for the commit.
+void compile(const std::string& packagePath, Report& report, StopGate& gate,
+             std::unique_ptr<BookWriter>& book) {
+    Package pkg;
+    pkg.argPath = packagePath;
+    report.note("Package: " + packagePath);
+    std::string bookPath = bookPathFor(packagePath);
+    // "Book.EPUB" gives "Book.epub", the same file where names ignore case.
+    if (hasEpubExtension(packagePath) ||
+        (canonical(bookPath) != "" && canonical(bookPath) == canonical(packagePath))) {
+        report.add(rules::UsageOverwrite, packagePath, 0,
+                   "the package would be overwritten by the book; give it the .opf extension");
+        return;
+    }
+    // Killed runs cannot clean up after themselves; their books are large.
+    if (size_t removed = removeLeftovers(bookPath)) {
+        report.note("Removed " + std::to_string(removed) + " unfinished book(s) of earlier runs");
+    }
+    if (!loadPackage(pkg, report)) {
+        return;
+    }
+    report.note("Package folder: " + pkg.rootReal);
+    report.note("Package version: " + pkg.version + (pkg.legacy ? " (Open eBook 1.x form)" : ""));
+    report.note("Manifest items: " + std::to_string(pkg.items.size()) +
+                ", spine entries: " + std::to_string(pkg.spine.size()));
+    // A package whose own checks failed is not packed at all; otherwise packing
+    // overlaps the content checks and is dropped if they find an error.
+    std::unique_ptr<BookWriter> writer;
+    if (!report.failed()) {
+        gate.together([&] {
+            writer = std::make_unique<BookWriter>(pkg, bookPath);
+            gate.removeOnStop(writer->temporaryPath());
+        });
+    }
+    auto checksStarted = std::chrono::steady_clock::now();
+    checkContent(pkg, report);
+    report.note("Content checks: " + millisecondsSince(checksStarted));
+    WriteStats stats;
+    bool packed = false;
+    if (report.failed()) {
+        report.note("No book written: the package has errors.");
+        if (writer) {
+            writer->finish(false, report, stats);
+        }
+    } else {
+        packed = writer->finish(true, report, stats);
+    }
+    gate.together([&] { gate.removeOnStop(""); });
+    if (!packed) {
+        return;
+    }
+    report.note("Packing and writing: " + millisecondsSince(checksStarted));
+    report.note("Packed:");
+    report.note("  mimetype");
+    report.note("  META-INF/container.xml");
+    report.note("  " + packageEntryName(pkg) + " (" + std::to_string(pkg.data.size()) + " bytes)");
+    for (const Item& item : pkg.items) {
+        if (item.remote) {
+            report.note("  (remote, not packed) " + item.href);
+        } else if (item.usable) {
+            report.note("  " + std::string(kContentFolder) + item.path + " (" +
+                        std::to_string(item.size) + " bytes, " + item.mediaType + ")");
+        }
+    }
+    report.note("Book: " + bookPath + " (" + std::to_string(stats.entries) + " entries, " +
+                std::to_string(stats.bytesIn) + " bytes in, " + std::to_string(stats.bytesOut) +
+                " bytes written)");
+    book = std::move(writer);
+}
+
+// Pagrin.log and log.txt, written whole and fsynced under temporary names
+// before anything is put in place, so that the commit itself is only renames.
+class RunLogs {
+public:
+    explicit RunLogs(std::string folder) : folder_(std::move(folder)) {}
+
+    void stage(const Report& report) {
+        stageOne(status_, kStatusLog, report.statusLog());
+        stageOne(detail_, kDetailLog, report.detailedLog());
+    }
+
+    // Returns false when the status log could not be written; then no earlier
+    // run's log may stay behind to be taken for this run's outcome. The status
+    // log goes first: once it is in place, the run's outcome is told.
+    bool commit() {
+        bool logged = commitOne(status_, kStatusLog);
+        commitOne(detail_, kDetailLog);
+        std::string why;
+        if (!syncFolderOf(folder_ + "/" + kStatusLog, why)) {
+            std::fprintf(stderr, "Pagrin.exe: %s: %s\n", folder_.c_str(), why.c_str());
+            logged = false;
+        }
+        return logged;
+    }
+
+private:
+    static constexpr const char* kStatusLog = "Pagrin.log";
+    static constexpr const char* kDetailLog = "log.txt";
+
+    void stageOne(TempFile& file, const char* name, const std::string& text) {
+        std::string why;
+        if (!stageFile(file, folder_ + "/" + name, text, why)) {
+            std::fprintf(stderr, "Pagrin.exe: cannot write %s/%s: %s\n", folder_.c_str(), name,
+                         why.c_str());
+        }
+    }
+
+    bool commitOne(TempFile& file, const char* name) {
+        std::string why;
+        if (!file.path().empty() && file.commit(why, false)) {
+            return true;
+        }
+        if (!file.path().empty()) {
+            std::fprintf(stderr, "Pagrin.exe: cannot write %s/%s: %s\n", folder_.c_str(), name,
+                         why.c_str());
+            file.discard();
+        }
+        invalidateFile(folder_ + "/" + name);
+        return false;
+    }
+
+    std::string folder_;
+    TempFile status_;
+    TempFile detail_;
+};
+
+// The logs of a run that a signal stopped before its commit.
+void logStop(const std::string& folder, const std::string& packagePath, int signal) {
+    Report report;
+    if (!packagePath.empty()) {
+        report.note("Package: " + packagePath);
+    }
+    const char* name = sigabbrev_np(signal);
+    report.add(rules::StoppedBySignal, "Pagrin.exe", 0,
+               std::string("stopped by SIG") + (name ? name : "?") +
+                   " before the book was in place; no book was written and an older one is "
+                   "untouched");
+    RunLogs logs(folder);
+    logs.stage(report);
+    logs.commit();
+}
+
+// The book goes into place before the status log, so a status log that
+// reports a book is never ahead of it: a run killed in between leaves the new
+// book and no fresh status log, which the caller takes as a failure.
+int commitRun(const std::string& folder, Report& report, BookWriter* book) {
+    RunLogs logs(folder);
+    logs.stage(report);
+    if (book) {
+        pausePoint(kPausePlacing);
+        if (book->commit(report)) {
+            pausePoint(kPausePlaced);
+        } else {
+            logs.stage(report);
+        }
+    }
+    if (!logs.commit()) {
+        return report.failed() ? static_cast<int>(report.status())
+                               : static_cast<int>(Status::Write);
+    }
+    return static_cast<int>(report.status());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    auto started = std::chrono::steady_clock::now();
+    const std::string logFolder = toolFolder(argc > 0 ? argv[0] : nullptr);
+    const std::string packagePath = argc == 2 ? argv[1] : "";
+    StopGate gate([&](int signal) { logStop(logFolder, packagePath, signal); },
+                  static_cast<int>(Status::Stopped));
+    initXml();
+    Report report;
+    std::unique_ptr<BookWriter> book;
+    try {
+        if (argc != 2) {
+            report.add(rules::UsageArgument, "Pagrin.exe", 0,
+                       "expected exactly one argument, the package path: Pagrin.exe "
+                       "PACKAGE.opf (got " +
+                           std::to_string(argc - 1) + ")");
+        } else if (packagePath.empty()) {
+            report.add(rules::UsageArgument, "Pagrin.exe", 0,
+                       "the package path is empty: Pagrin.exe PACKAGE.opf");
+        } else if (Settings settings; readSettings(logFolder, settings, report)) {
+            if (settings.accessibilityErrors) {
+                report.failOnAccessibility();
+            }
+            // argv[1] is always a path, even when it starts with '-'.
+            compile(packagePath, report, gate, book);
+        }
+    } catch (const std::exception& e) {
+        report.add(rules::InternalFailure, "Pagrin.exe", 0,
+                   std::string("internal failure: ") + e.what());
+    }
+    report.note("Time taken: " + millisecondsSince(started));
+    gate.enterCommit();
+    return commitRun(logFolder, report, book.get());
+}
