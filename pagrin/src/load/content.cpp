@@ -1,4 +1,5 @@
 #include "load/content.h"
+#include "base/limits.h"
 #include "checks/accessibility/accessibility.h"
 #include "checks/content3.h"
 #include "model/documents.h"
@@ -182,15 +183,7 @@ bool Checker::parse(size_t index, Parsed& parsed) {
 bool Checker::parseXml(const Item& item, XmlDoc& doc) {
     doc = XmlDoc::parse(item.data);
     if (!doc.ok()) {
-        for (const XmlIssue& issue : doc.issues()) {
-            if (issue.overLimit) {
-                report_.add(rules::LimitXml, shown(item), issue.line,
-                            "not checked: " + issue.message);
-            } else if (issue.fatal) {
-                report_.add(rules::XmlNotWellFormed, shown(item), issue.line,
-                            "not well-formed XML: " + issue.message);
-            }
-        }
+        reportParseFailure(report_, shown(item), doc, rules::XmlNotWellFormed, "not checked: ");
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 #include "model/package.h"
 #include "load/legacy.h"
 #include "load/package3.h"
+#include "base/limits.h"
 #include "base/registry.h"
 
 #include <algorithm>
@@ -133,7 +134,7 @@ bool Loader::openPackage() {
         add(rules::MissingPackage, 0, "the package is not a regular file");
         return false;
     case ReadResult::TooLarge:
-        add(rules::LimitSize, 0, "the package file " + why + "; it is not read");
+        reportTooLarge(report_, pkg_.argPath, 0, "the package file " + why + "; it is not read");
         return false;
     default:
         add(rules::MissingPackage, 0, "the package file cannot be read: it " + why);
@@ -156,18 +157,13 @@ bool Loader::run() {
     }
     XmlDoc doc = XmlDoc::parse(pkg_.data);
     if (!doc.ok()) {
-        for (const XmlIssue& issue : doc.issues()) {
-            if (issue.overLimit) {
-                add(rules::LimitXml, issue.line, "the package is not read: " + issue.message);
-            } else if (issue.fatal) {
-                add(rules::PackageNotWellFormed, issue.line,
-                    "not well-formed XML: " + issue.message);
-            }
-        }
+        reportParseFailure(report_, pkg_.argPath, doc, rules::PackageNotWellFormed,
+                           "the package is not read: ");
         return false;
     }
     xmlNodePtr root = doc.root();
     ns_ = nsOf(root);
+    pkg_.prefix = attr(root, "prefix").value_or("");
     if (localName(root) != "package" || (ns_ != kOpfNs && ns_ != kOebNs)) {
         add(rules::PackageRoot, lineOf(root),
             "the root element must be <package> in the namespace " + std::string(kOpfNs) +
@@ -454,9 +450,10 @@ void Loader::openItem(Item& item, const std::string& label) {
     item.size = item.file.size;
     bool whole = keptWhole(modernMediaType(item.mediaType));
     if (whole && item.size > kMaxParsedBytes) {
-        add(rules::LimitSize, item.line,
-            named + "is " + std::to_string(item.size >> 20) + " MB; documents that are checked " +
-                "may be at most " + std::to_string(kMaxParsedBytes >> 20) + " MB");
+        reportTooLarge(report_, pkg_.argPath, item.line,
+                       named + "is " + std::to_string(item.size >> 20) +
+                           " MB; documents that are checked " + "may be at most " +
+                           std::to_string(kMaxParsedBytes >> 20) + " MB");
         return;
     }
     bool more = false;
@@ -465,7 +462,8 @@ void Loader::openItem(Item& item, const std::string& label) {
         return;
     }
     if (whole && more) {
-        add(rules::LimitSize, item.line, named + "grew beyond the size documents may have");
+        reportTooLarge(report_, pkg_.argPath, item.line,
+                       named + "grew beyond the size documents may have");
         return;
     }
     item.head = item.data.substr(0, kHeadBytes);

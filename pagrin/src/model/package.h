@@ -73,6 +73,7 @@ struct Package {
 
     // What the package says.
     std::string version;
+    std::string prefix; // the prefix attribute: vocabularies the package declares
     int major = 2;
     bool legacy = false;          // Open eBook 1.x namespace
     std::string uniqueIdentifier; // value of the dc:identifier it names

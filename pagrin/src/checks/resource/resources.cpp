@@ -108,11 +108,9 @@ void ResourceChecker::run(const std::map<size_t, xmlNodePtr>& docs) {
     }
     checkRemoteItems();
     {
-        XmlDoc package = XmlDoc::parse(pkg_.data);
-        std::string prefixes = package.ok() ? attr(package.root(), "prefix").value_or("") : "";
         long cover = -1;
         for (size_t i = 0; i < pkg_.items.size(); ++i) {
-            checkPropertyNames(i, prefixes);
+            checkPropertyNames(i, pkg_.prefix);
             checkProperties(i);
             if (hasToken(pkg_.items[i].properties, "cover-image")) {
                 if (cover >= 0) {

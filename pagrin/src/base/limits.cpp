@@ -1,0 +1,21 @@
+#include "base/limits.h"
+#include "base/registry.h"
+
+namespace pagrin {
+
+void reportParseFailure(Report& report, const std::string& file, const XmlDoc& doc,
+                        const Rule& notWellFormed, const std::string& unread) {
+    for (const XmlIssue& issue : doc.issues()) {
+        if (issue.overLimit) {
+            report.add(rules::LimitXml, file, issue.line, unread + issue.message);
+        } else if (issue.fatal) {
+            report.add(notWellFormed, file, issue.line, "not well-formed XML: " + issue.message);
+        }
+    }
+}
+
+void reportTooLarge(Report& report, const std::string& file, long line, std::string message) {
+    report.add(rules::LimitSize, file, line, std::move(message));
+}
+
+} // namespace pagrin
