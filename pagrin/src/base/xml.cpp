@@ -1,4 +1,5 @@
 #include "base/xml.h"
+#include "base/text.h"
 
 #include <cctype>
 #include <cstdint>
@@ -271,21 +272,7 @@ bool isNcName(const std::string& name) {
 }
 
 bool hasToken(const std::string& list, const std::string& token) {
-    size_t i = 0;
-    while (i < list.size()) {
-        while (i < list.size() && std::isspace(static_cast<unsigned char>(list[i]))) {
-            ++i;
-        }
-        size_t j = i;
-        while (j < list.size() && !std::isspace(static_cast<unsigned char>(list[j]))) {
-            ++j;
-        }
-        if (j > i && list.compare(i, j - i, token) == 0) {
-            return true;
-        }
-        i = j;
-    }
-    return false;
+    return anyWord(list, [&](std::string_view word) { return word == token; });
 }
 
 } // namespace pagrin

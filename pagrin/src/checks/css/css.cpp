@@ -1,6 +1,7 @@
 #include "checks/css/css.h"
 
 #include "base/registry.h"
+#include "base/text.h"
 
 #include <cctype>
 #include <cstdint>
@@ -188,10 +189,7 @@ Tok Tokenizer::next() {
         std::string id = name();
         if (peek() == '(') {
             take();
-            std::string lower;
-            for (char ch : id) {
-                lower += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-            }
+            std::string lower = asciiLower(id);
             if (lower == "url") {
                 while (std::isspace(static_cast<unsigned char>(peek()))) {
                     take();
@@ -313,14 +311,6 @@ Tok Tokenizer::url(long line) {
         take();
     }
     return {T::BadUrl, out, "", line};
-}
-
-std::string lowered(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return out;
 }
 
 char closerOf(const std::string& opener) {
@@ -456,7 +446,7 @@ void Parser::qualifiedRule() {
 }
 
 void Parser::atRule() {
-    std::string name = lowered(cur().value);
+    std::string name = asciiLower(cur().value);
     long line = cur().line;
     ++i_;
     size_t preludeStart = i_;
@@ -550,7 +540,7 @@ bool Parser::declaration(bool fontFace, bool& sawSource) {
         i_ = at;
         return false;
     }
-    std::string name = lowered(cur().value);
+    std::string name = asciiLower(cur().value);
     ++i_;
     skipSpace();
     if (!is(T::Colon)) {
@@ -594,7 +584,7 @@ bool validFontSize(const std::vector<const Tok*>& value) {
     switch (t.type) {
     case T::Ident:
         // Vendor keywords (-webkit-xxx-large) are the vendor's business.
-        return kKeywords.count(lowered(t.value)) > 0 || t.value[0] == '-';
+        return kKeywords.count(asciiLower(t.value)) > 0 || t.value[0] == '-';
     case T::Number:
         return std::stod(t.value) == 0.0;
     case T::Dimension:
@@ -723,7 +713,7 @@ std::string decode(const std::string& bytes, std::vector<CssIssue>& issues) {
     const std::string charset = "@charset \"";
     if (text.compare(0, charset.size(), charset) == 0) {
         size_t end = text.find('"', charset.size());
-        std::string declared = lowered(text.substr(charset.size(), end - charset.size()));
+        std::string declared = asciiLower(text.substr(charset.size(), end - charset.size()));
         if (end != std::string::npos && declared.rfind("utf-16", 0) == 0) {
             issues.push_back({1,
                               "the style sheet declares UTF-16 but has no UTF-16 byte order mark",

@@ -2,9 +2,9 @@
 #include "load/doctypes.h"
 #include "load/package3.h"
 #include "base/registry.h"
+#include "base/text.h"
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 #include <set>
 
@@ -228,13 +228,6 @@ const std::set<std::string> kIdRefs = {
     "aria-errormessage",
 };
 
-std::string lower(std::string s) {
-    for (char& c : s) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return s;
-}
-
 bool startsWith(const std::string& s, const char* prefix) {
     return s.rfind(prefix, 0) == 0;
 }
@@ -270,16 +263,9 @@ private:
 
 void Markup::run() {
     xmlNodePtr root = parsed_.doc.root();
-    std::string declared = attrNs(root, kOpsNs, "prefix").value_or("");
-    std::string word;
-    for (char c : declared + " ") {
-        if (std::isspace(static_cast<unsigned char>(c))) {
-            if (word.size() > 1 && word.back() == ':') {
-                prefixes_.insert(word.substr(0, word.size() - 1));
-            }
-            word.clear();
-        } else {
-            word += c;
+    for (const std::string& word : spaceSeparated(attrNs(root, kOpsNs, "prefix").value_or(""))) {
+        if (word.size() > 1 && word.back() == ':') {
+            prefixes_.insert(word.substr(0, word.size() - 1));
         }
     }
     forEachElement(root, [&](xmlNodePtr n) {
@@ -311,7 +297,7 @@ void Markup::checkRoot(xmlNodePtr root) {
         }
         for (xmlNodePtr meta : childElements(head)) {
             auto charset = isElement(meta, kXhtmlNs, "meta") ? attr(meta, "charset") : std::nullopt;
-            if (charset && lower(trimmed(*charset)) != "utf-8") {
+            if (charset && asciiLower(trimmed(*charset)) != "utf-8") {
                 add(rules::MarkupMetaCharset, meta,
                     "<meta charset=\"" + *charset + "\">: XHTML documents of a book are UTF-8");
             }
@@ -344,9 +330,8 @@ void Markup::walk(xmlNodePtr n) {
     if (html) {
         checkHtmlElement(n, name);
         ++open_[name];
-    } else if (ns == kOpsNs && (name == "switch" || name == "trigger")) {
-        report_.add(rules::MarkupDeprecated, file_, lineOf(n),
-                    "epub:" + name + " is deprecated; readers may ignore it");
+    } else {
+        checkDeprecatedElement(file_, n, report_);
     }
     for (xmlNodePtr c = n->children; c; c = c->next) {
         walk(c);
@@ -383,7 +368,7 @@ void Markup::checkHtmlElement(xmlNodePtr n, const std::string& name) {
     if (name == "img" && !attr(n, "src")) {
         add(rules::MarkupRequiredAttribute, n, "<img> needs a src attribute");
     }
-    if (name == "link" && hasToken(lower(attr(n, "rel").value_or("")), "stylesheet") &&
+    if (name == "link" && hasToken(asciiLower(attr(n, "rel").value_or("")), "stylesheet") &&
         attr(n, "href").value_or("").find('#') != std::string::npos) {
         add(rules::MarkupStylesheetFragment, n,
             "a style sheet link names a whole file; \"" + *attr(n, "href") + "\" has a fragment");
@@ -439,7 +424,7 @@ void Markup::checkAttributeValue(xmlNodePtr n, const std::string& attribute,
                 "usemap=\"" + value + "\" must be '#' and the name of a <map> of this document");
         }
     } else if (attribute == "dir") {
-        std::string v = lower(trimmed(value));
+        std::string v = asciiLower(trimmed(value));
         if (v != "ltr" && v != "rtl" && v != "auto") {
             add(rules::MarkupDir, n, "dir=\"" + value + "\" must be ltr, rtl or auto");
         }
@@ -447,26 +432,20 @@ void Markup::checkAttributeValue(xmlNodePtr n, const std::string& attribute,
 }
 
 void Markup::checkIdRefs(xmlNodePtr n, const std::string& attribute, const std::string& value) {
-    std::string word;
-    for (char c : value + " ") {
-        if (!std::isspace(static_cast<unsigned char>(c))) {
-            word += c;
-            continue;
-        }
-        if (!word.empty() && !parsed_.ids.count(word)) {
+    for (const std::string& word : spaceSeparated(value)) {
+        if (!parsed_.ids.count(word)) {
             std::string msg = attribute;
             msg += "=\"" + trimmed(value) + "\" names \"" + word;
             msg += "\", but no element of this document has that id";
             add(rules::MarkupIdref, n, std::move(msg));
         }
-        word.clear();
     }
 }
 
 void Markup::checkLanguage(xmlNodePtr n) {
     auto lang = attr(n, "lang");
     auto xmlLang = attrNs(n, kXmlNs, "lang");
-    if (lang && xmlLang && lower(trimmed(*lang)) != lower(trimmed(*xmlLang))) {
+    if (lang && xmlLang && asciiLower(trimmed(*lang)) != asciiLower(trimmed(*xmlLang))) {
         add(rules::MarkupLang, n,
             "lang=\"" + *lang + "\" and xml:lang=\"" + *xmlLang + "\" must name the same language");
     }
@@ -477,12 +456,7 @@ void Markup::checkEpubType(xmlNodePtr n) {
     if (!type) {
         return;
     }
-    std::string word;
-    for (char c : *type + " ") {
-        if (!std::isspace(static_cast<unsigned char>(c))) {
-            word += c;
-            continue;
-        }
+    for (const std::string& word : spaceSeparated(*type)) {
         size_t colon = word.find(':');
         std::string prefix = colon == std::string::npos ? "" : word.substr(0, colon);
         if (!prefix.empty() && !prefixes_.count(prefix) && !isReservedPrefix(prefix) &&
@@ -492,11 +466,18 @@ void Markup::checkEpubType(xmlNodePtr n) {
             msg += "\", which the document's epub:prefix does not declare";
             add(rules::MarkupEpubTypePrefix, n, std::move(msg));
         }
-        word.clear();
     }
 }
 
 } // namespace
+
+void checkDeprecatedElement(const std::string& file, xmlNodePtr n, Report& report) {
+    std::string name = localName(n);
+    if (nsOf(n) == kOpsNs && (name == "switch" || name == "trigger")) {
+        report.add(rules::MarkupDeprecated, file, lineOf(n),
+                   "epub:" + name + " is deprecated; readers may ignore it");
+    }
+}
 
 void checkMarkup(const Package& pkg, const ParsedDocs& docs, Report& report) {
     for (const auto& [index, parsed] : docs) {

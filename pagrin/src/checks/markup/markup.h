@@ -10,4 +10,8 @@ namespace pagrin {
 
 void checkMarkup(const Package& pkg, const ParsedDocs& docs, Report& report);
 
+// epub:switch and epub:trigger, which readers may ignore; for every walk of a
+// document that meets them, `file` as the user knows it.
+void checkDeprecatedElement(const std::string& file, xmlNodePtr n, Report& report);
+
 } // namespace pagrin

@@ -2,6 +2,7 @@
 #include "base/clock.h"
 #include "model/mediatypes.h"
 #include "base/registry.h"
+#include "checks/property/properties.h"
 
 #include <map>
 #include <set>
@@ -313,11 +314,7 @@ void checkOverlays(const Package& pkg, const ParsedDocs& docs, const ParsedDocs&
         Overlay overlay(pkg, docs, i, report);
         overlay.run(parsed->second.doc.root());
         narrated[item.id] = overlay.referenced();
-        if (overlay.usesRemote() && !hasToken(item.properties, "remote-resources")) {
-            report.add(rules::PropertyMissing, pkg.argPath, item.line,
-                       "\"" + item.path + "\" plays remote audio, but its item \"" + item.id +
-                           "\" lacks properties=\"remote-resources\"");
-        }
+        checkOverlayProperties(pkg, item, overlay.usesRemote(), report);
     }
     bool styled = pkg.globalMeta.count("media:active-class") ||
                   pkg.globalMeta.count("media:playback-active-class");

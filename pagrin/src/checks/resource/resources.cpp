@@ -1,8 +1,13 @@
 #include "checks/resource/resources.h"
-#include "model/documents.h"
-#include "checks/css/css.h"
-#include "model/mediatypes.h"
 #include "base/registry.h"
+#include "base/text.h"
+#include "checks/css/css.h"
+#include "checks/css/css_urls.h"
+#include "checks/markup/markup.h"
+#include "checks/property/properties.h"
+#include "model/documents.h"
+#include "model/fallbacks.h"
+#include "model/mediatypes.h"
 
 #include <cctype>
 #include <set>
@@ -23,24 +28,7 @@ struct Ref {
     bool ownFallback = false; // object with fallback content
 };
 
-// What a document does that its manifest properties must announce.
-struct Features {
-    bool scripted = false;
-    bool mathml = false;
-    bool svgInline = false;
-    bool svgLinked = false;
-    bool switches = false;
-    bool remote = false;
-    bool mayFetch = false; // scripts or plugins could load what we cannot see
-    bool known = false;
-};
-
-std::string lower(std::string s) {
-    for (char& c : s) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return s;
-}
+using Features = ContentFeatures;
 
 std::string schemeOf(const std::string& url) {
     size_t colon = url.find(':');
@@ -53,7 +41,7 @@ std::string schemeOf(const std::string& url) {
             return "";
         }
     }
-    return lower(url.substr(0, colon));
+    return asciiLower(url.substr(0, colon));
 }
 
 class ResourceChecker {
@@ -83,8 +71,6 @@ private:
     void checkType(size_t index, const Ref& ref, const std::string& mediaType, long target);
     bool fallsBackToCore(long target, bool contentOk) const;
     long targetOf(size_t index, const std::string& url) const;
-    void checkProperties(size_t index);
-    void checkPropertyNames(size_t index, const std::string& prefixes);
     void checkRemoteItems();
 
     const Package& pkg_;
@@ -107,22 +93,7 @@ void ResourceChecker::run(const std::map<size_t, xmlNodePtr>& docs) {
         }
     }
     checkRemoteItems();
-    {
-        long cover = -1;
-        for (size_t i = 0; i < pkg_.items.size(); ++i) {
-            checkPropertyNames(i, pkg_.prefix);
-            checkProperties(i);
-            if (hasToken(pkg_.items[i].properties, "cover-image")) {
-                if (cover >= 0) {
-                    report_.add(rules::PropertyApplies, pkg_.argPath, pkg_.items[i].line,
-                                "a second cover-image item; item \"" +
-                                    pkg_.items[static_cast<size_t>(cover)].id +
-                                    "\" is already the cover");
-                }
-                cover = cover < 0 ? static_cast<long>(i) : cover;
-            }
-        }
-    }
+    checkItemProperties(pkg_, features_, report_);
 }
 
 // A remote item is a publication resource outside the container, which only
@@ -205,7 +176,7 @@ void ResourceChecker::walkDocument(size_t index, xmlNodePtr root) {
             }
         }
         for (xmlAttrPtr a = n->properties; a; a = a->next) {
-            std::string name = lower(reinterpret_cast<const char*>(a->name));
+            std::string name = asciiLower(reinterpret_cast<const char*>(a->name));
             if (!a->ns && name.size() > 2 && name.compare(0, 2, "on") == 0) {
                 f.scripted = true; // an event handler is a script
             } else if (!a->ns && name == "style") {
@@ -240,7 +211,7 @@ void ResourceChecker::walkDocument(size_t index, xmlNodePtr root) {
 void ResourceChecker::noteXhtml(size_t index, xmlNodePtr n, const std::string& name) {
     Features& f = features_[index];
     if (name == "script") {
-        std::string type = lower(trimmed(attr(n, "type").value_or("")));
+        std::string type = asciiLower(trimmed(attr(n, "type").value_or("")));
         bool data = !type.empty() && type != "module" &&
                     type.find("javascript") == std::string::npos &&
                     type.find("ecmascript") == std::string::npos;
@@ -263,8 +234,7 @@ void ResourceChecker::noteOther(size_t index, xmlNodePtr n) {
         f.mathml = true;
     } else if (ns == kOpsNs && (name == "switch" || name == "trigger")) {
         f.switches = f.switches || name == "switch";
-        report_.add(rules::MarkupDeprecated, shown(pkg_.items[index]), lineOf(n),
-                    "epub:" + name + " is deprecated; readers may ignore it");
+        checkDeprecatedElement(shown(pkg_.items[index]), n, report_);
     } else if (ns == kSvgNs && name == "script") {
         f.scripted = f.mayFetch = true;
     } else if (ns == kSvgNs && name == "style") {
@@ -331,16 +301,9 @@ long ResourceChecker::targetOf(size_t index, const std::string& url) const {
 }
 
 bool ResourceChecker::fallsBackToCore(long target, bool contentOk) const {
-    std::set<long> seen;
-    while (target >= 0 && seen.insert(target).second) {
-        const Item& item = pkg_.items[target];
-        if (isCoreMediaType(item.mediaType) || (contentOk && isContentDocument(item.mediaType))) {
-            return true;
-        }
-        auto it = pkg_.byId.find(item.fallback);
-        target = it == pkg_.byId.end() ? -1 : static_cast<long>(it->second);
-    }
-    return false;
+    return fallbackChainReaches(pkg_, target, [contentOk](const Item& item) {
+        return isCoreMediaType(item.mediaType) || (contentOk && isContentDocument(item.mediaType));
+    });
 }
 
 void ResourceChecker::checkRemote(size_t index, const Ref& ref, bool fromCss,
@@ -364,9 +327,8 @@ void ResourceChecker::checkRemote(size_t index, const Ref& ref, bool fromCss,
                 "put the file in the book");
         return;
     }
-    if (fromCss && target < 0) {
-        add(rules::CssRemoteUndeclared, item, ref.line,
-            "\"" + shownUrl + "\" is not declared in the manifest");
+    if (fromCss) {
+        checkCssRemoteUrl(shown(item), ref.line, shownUrl, target, report_);
     }
     if (scheme == "http") {
         report_.add(rules::ResourceRemoteHttp, shown(item), ref.line,
@@ -382,13 +344,8 @@ void ResourceChecker::checkRef(size_t index, const Ref& ref, bool fromCss) {
     std::string scheme = schemeOf(ref.url);
     std::string shownUrl = ref.url.size() > 80 ? ref.url.substr(0, 60) + "..." : ref.url;
     if (ref.url.empty()) {
-        // It names the style sheet itself: surely not meant. A picture
-        // that fails to load is harmless, a font source is not.
-        if (fromCss && ref.use == Use::Font) {
-            add(rules::CssFontFaceUrlEmpty, item, ref.line,
-                "@font-face src url() is empty: it names no font");
-        } else if (fromCss) {
-            report_.add(rules::CssUrlEmpty, shown(item), ref.line, "url() is empty");
+        if (fromCss) {
+            checkCssUrlEmpty(shown(item), ref.line, ref.use == Use::Font, report_);
         }
         return;
     }
@@ -414,20 +371,14 @@ void ResourceChecker::checkRef(size_t index, const Ref& ref, bool fromCss) {
         return;
     }
     pagrin::Ref local = resolveRef(folderOf(item.path), ref.url);
-    if (fromCss && (local.kind == RefKind::Absolute || local.kind == RefKind::Escapes)) {
-        add(rules::CssUrlOutside, item, ref.line,
-            "url(\"" + shownUrl + "\") leads outside the package folder");
+    if (fromCss) {
+        checkCssLocalUrl(pkg_, shown(item), ref.line, shownUrl, local, report_);
     }
     if (local.kind != RefKind::Local) {
         return;
     }
     auto it = pkg_.byPath.find(local.path);
     if (it == pkg_.byPath.end()) {
-        if (fromCss) {
-            add(rules::CssUrlNotInManifest, item, ref.line,
-                "url(\"" + shownUrl + "\"): \"" + local.path +
-                    "\" is not in the manifest, so it would be missing from the book");
-        }
         return;
     }
     const Item& to = pkg_.items[it->second];
@@ -490,94 +441,6 @@ void ResourceChecker::checkType(size_t index, const Ref& ref, const std::string&
         add(rules::ResourceFallback, item, ref.line,
             what + "; give its manifest item a fallback to a core media type" +
                 (ref.use == Use::Object ? " or put fallback content inside <object>" : ""));
-    }
-}
-
-void ResourceChecker::checkPropertyNames(size_t index, const std::string& prefixes) {
-    static const std::set<std::string> kKnown = {
-        "cover-image", "mathml", "nav", "remote-resources", "scripted", "svg", "switch"};
-    static const std::set<std::string> kReservedPrefixes = {
-        "a11y", "dcterms", "marc", "media", "msv", "onix", "prism", "rendition", "schema", "xsd"};
-    const Item& item = pkg_.items[index];
-    std::string list = item.properties;
-    for (char& c : list) {
-        c = std::isspace(static_cast<unsigned char>(c)) ? ' ' : c;
-    }
-    size_t k = 0;
-    while (k < list.size()) {
-        size_t end = list.find(' ', k);
-        std::string token = list.substr(k, end == std::string::npos ? end : end - k);
-        k = end == std::string::npos ? list.size() : end + 1;
-        if (token.empty()) {
-            continue;
-        }
-        size_t colon = token.find(':');
-        std::string prefix = colon == std::string::npos ? "" : token.substr(0, colon);
-        // None of the vocabularies behind the reserved prefixes defines a
-        // property of a manifest item; a prefix the package declares names
-        // the publisher's own vocabulary.
-        bool declared =
-            !prefix.empty() && !kReservedPrefixes.count(prefix) && hasToken(prefixes, prefix + ":");
-        if (prefix.empty() ? !kKnown.count(token) : !declared) {
-            report_.add(rules::PropertyUnknown, pkg_.argPath, item.line,
-                        "item \"" + item.id + "\": \"" + token +
-                            "\" is not a manifest property (cover-image, mathml, nav, "
-                            "remote-resources, scripted, svg, switch, or one of a prefix the "
-                            "package declares)");
-        }
-        bool image = isCoreImage(item.mediaType);
-        if ((token == "cover-image" && !image) ||
-            (token == "nav" && item.mediaType != "application/xhtml+xml")) {
-            report_.add(rules::PropertyApplies, pkg_.argPath, item.line,
-                        "item \"" + item.id + "\": properties=\"" + token +
-                            "\" does not apply to " + item.mediaType);
-        }
-    }
-}
-
-void ResourceChecker::checkProperties(size_t index) {
-    const Item& item = pkg_.items[index];
-    auto it = features_.find(index);
-    if (it == features_.end() || !it->second.known) {
-        return;
-    }
-    const Features& f = it->second;
-    bool xhtml = item.mediaType == "application/xhtml+xml";
-    bool svg = item.mediaType == "image/svg+xml";
-    struct Rule {
-        const char* name;
-        bool applies;
-        bool used;
-        bool mayDeclare; // declaring it without using it is allowed
-    };
-    const Rule rules[] = {
-        {"scripted", xhtml || svg, f.scripted, false}, {"mathml", xhtml, f.mathml, false},
-        {"svg", xhtml, f.svgInline, f.svgLinked},      {"switch", xhtml, f.switches, false},
-        {"remote-resources", true, f.remote, false},
-    };
-    for (const Rule& rule : rules) {
-        bool declared = hasToken(item.properties, rule.name);
-        if (rule.used && !declared && rule.applies) {
-            std::string name = rule.name;
-            std::string what = name == "remote-resources" ? "remote resources"
-                               : name == "switch"         ? "epub:switch"
-                               : name == "scripted"       ? "scripts or forms"
-                               : name == "svg"            ? "inline SVG"
-                                                          : "MathML";
-            std::string msg = "\"" + item.path + "\" uses " + what;
-            msg += ", but its item \"" + item.id + "\" lacks properties=\"" + name + "\"";
-            report_.add(rules::PropertyMissing, pkg_.argPath, item.line, msg);
-        } else if (declared && !rule.used && !rule.mayDeclare) {
-            std::string msg = std::string("properties=\"") + rule.name +
-                              "\" is declared on item \"" + item.id + "\", but \"" + item.path +
-                              "\" does not use it";
-            if (std::string(rule.name) == "remote-resources" && f.mayFetch) {
-                report_.add(rules::PropertyUnusedMayFetch, pkg_.argPath, item.line,
-                            msg + " (unless its scripts or plugins fetch something)");
-            } else {
-                report_.add(rules::PropertyUnused, pkg_.argPath, item.line, msg);
-            }
-        }
     }
 }
 
