@@ -78,6 +78,17 @@ const Refused kResources[] = {
                  "<img src=\"../images/pic.xyz\" alt=\"\"/></picture>");
      },
      "[ERROR_RESOURCE]", "text/chapter1.xhtml(10)", "resource-picture-img"},
+    // A picture's img must be a core image in srcset too: a manifest fallback
+    // does not stand in there.
+    {"ForeignImgSrcsetOfPictureDespiteFallback",
+     [](Files& f) {
+         f["images/pic.xyz"] = "xyz image data";
+         addItem(f, "<item id=\"pic\" href=\"images/pic.xyz\" media-type=\"image/vnd.xyz\" "
+                    "fallback=\"dot\"/>");
+         body(f, "<picture><img src=\"../images/dot.png\" srcset=\"../images/pic.xyz 2x\" "
+                 "alt=\"\"/></picture>");
+     },
+     "[ERROR_RESOURCE]", "text/chapter1.xhtml(10)", "resource-picture-img"},
     {"ForeignSrcsetCandidate",
      [](Files& f) {
          foreignImage(f);
@@ -359,6 +370,99 @@ const Refused kReferences[] = {
      "[ERROR_REFERENCE]", "images/pic.svg(2)", "ref-not-in-manifest"},
 };
 
+// A reference to a file the manifest does not list is refused in every
+// context of the reference table (load/documents.cpp): one row each, so a row
+// that went missing from the table fails here.
+const Refused kEveryReferenceContext[] = {
+    {"HyperlinkOfA", [](Files& f) { body(f, "<p><a href=\"none.xhtml\">on</a></p>"); },
+     "[ERROR_REFERENCE]", "text/chapter1.xhtml(10)", "ref-not-in-manifest"},
+    {"HyperlinkOfArea",
+     [](Files& f) {
+         body(f, "<p><img src=\"../images/dot.png\" alt=\"map\" usemap=\"#m\"/><map name=\"m\">"
+                 "<area shape=\"rect\" coords=\"0,0,1,1\" href=\"none.xhtml\" alt=\"on\"/>"
+                 "</map></p>");
+     },
+     "[ERROR_REFERENCE]", "text/chapter1.xhtml(10)", "ref-not-in-manifest"},
+    {"ImgOfPicture",
+     [](Files& f) { body(f, "<picture><img src=\"../images/none.png\" alt=\"\"/></picture>"); },
+     "[ERROR_REFERENCE]", "text/chapter1.xhtml(10)", "ref-not-in-manifest"},
+    {"ImgSrcsetOfPicture",
+     [](Files& f) {
+         body(f, "<picture><img src=\"../images/dot.png\" srcset=\"../images/none.png 2x\" "
+                 "alt=\"\"/></picture>");
+     },
+     "[ERROR_REFERENCE]", "text/chapter1.xhtml(10)", "ref-not-in-manifest"},
+    {"AudioSource",
+     [](Files& f) {
+         body(f, "<audio controls=\"controls\"><source src=\"../audio/none.mp3\" "
+                 "type=\"audio/mpeg\"/></audio>");
+     },
+     "[ERROR_REFERENCE]", "text/chapter1.xhtml(10)", "ref-not-in-manifest"},
+    {"AudioSrc",
+     [](Files& f) { body(f, "<audio controls=\"controls\" src=\"../audio/none.mp3\"></audio>"); },
+     "[ERROR_REFERENCE]", "text/chapter1.xhtml(10)", "ref-not-in-manifest"},
+    {"VideoSrc",
+     [](Files& f) { body(f, "<video controls=\"controls\" src=\"../video/none.mp4\"></video>"); },
+     "[ERROR_REFERENCE]", "text/chapter1.xhtml(10)", "ref-not-in-manifest"},
+    {"VideoPoster",
+     [](Files& f) {
+         body(f, "<video controls=\"controls\" poster=\"../images/none.png\"></video>");
+     },
+     "[ERROR_REFERENCE]", "text/chapter1.xhtml(10)", "ref-not-in-manifest"},
+    {"TrackSrc",
+     [](Files& f) {
+         body(f, "<video controls=\"controls\"><track kind=\"captions\" srclang=\"en\" "
+                 "src=\"../none.vtt\"/></video>");
+     },
+     "[ERROR_REFERENCE]", "text/chapter1.xhtml(10)", "ref-not-in-manifest"},
+    {"ScriptSrc",
+     [](Files& f) {
+         chapterProperties(f, "scripted");
+         body(f, "<script src=\"../js/none.js\"></script>");
+     },
+     "[ERROR_REFERENCE]", "text/chapter1.xhtml(10)", "ref-not-in-manifest"},
+    {"EmbedSrc", [](Files& f) { body(f, "<p><embed src=\"../images/none.png\"/></p>"); },
+     "[ERROR_REFERENCE]", "text/chapter1.xhtml(10)", "ref-not-in-manifest"},
+    {"IframeSrc",
+     [](Files& f) { body(f, "<p><iframe src=\"none.xhtml\" title=\"t\"></iframe></p>"); },
+     "[ERROR_REFERENCE]", "text/chapter1.xhtml(10)", "ref-not-in-manifest"},
+    {"ObjectData",
+     [](Files& f) {
+         body(f, "<p><object data=\"../images/none.png\" type=\"image/png\">dot</object></p>");
+     },
+     "[ERROR_REFERENCE]", "text/chapter1.xhtml(10)", "ref-not-in-manifest"},
+    {"InputOfTypeImage",
+     [](Files& f) {
+         chapterProperties(f, "scripted");
+         body(f, "<form action=\"#\"><p><input type=\"image\" src=\"../images/none.png\" "
+                 "alt=\"go\"/></p></form>");
+     },
+     "[ERROR_REFERENCE]", "text/chapter1.xhtml(10)", "ref-not-in-manifest"},
+    {"StyleSheetLink",
+     [](Files& f) {
+         edit(f, kChapter, "<title>Chapter One</title>",
+              "<title>Chapter One</title><link rel=\"stylesheet\" type=\"text/css\" "
+              "href=\"../css/none.css\"/>");
+     },
+     "[ERROR_REFERENCE]", "text/chapter1.xhtml(5)", "ref-not-in-manifest"},
+    {"HyperlinkOfSvgA",
+     [](Files& f) { svgPicture(f, "<a xlink:href=\"none.xhtml\"><text>on</text></a>"); },
+     "[ERROR_REFERENCE]", "images/pic.svg(2)", "ref-not-in-manifest"},
+    {"SvgFontFaceUri",
+     [](Files& f) {
+         svgPicture(f, "<font-face font-family=\"f\"><font-face-src><font-face-uri "
+                       "xlink:href=\"none.svg#f\"/></font-face-src></font-face>");
+     },
+     "[ERROR_REFERENCE]", "images/pic.svg(2)", "ref-not-in-manifest"},
+    {"SvgScript", [](Files& f) { svgPicture(f, "<script xlink:href=\"none.js\"/>"); },
+     "[ERROR_REFERENCE]", "images/pic.svg(2)", "ref-not-in-manifest"},
+    {"SvgStyleSheetInstruction",
+     [](Files& f) {
+         svgPicture(f, "", "<?xml-stylesheet href=\"none.css\" type=\"text/css\"?>\n");
+     },
+     "[ERROR_REFERENCE]", "images/pic.svg(1)", "ref-not-in-manifest"},
+};
+
 class ResourceFault : public ::testing::TestWithParam<Refused> {};
 TEST_P(ResourceFault, IsRefusedWithItsStatusAndNoBook) {
     expectRefused(GetParam());
@@ -369,10 +473,32 @@ INSTANTIATE_TEST_SUITE_P(ManifestProperties, ResourceFault, ::testing::ValuesIn(
                          [](const auto& info) { return std::string(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(References, ResourceFault, ::testing::ValuesIn(kReferences),
                          [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(EveryReferenceContext, ResourceFault,
+                         ::testing::ValuesIn(kEveryReferenceContext),
+                         [](const auto& info) { return std::string(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(StyleSheets, ResourceFault, ::testing::ValuesIn(kStyleSheets),
                          [](const auto& info) { return std::string(info.param.name); });
 
 const Accepted kAccepted[] = {
+    // An SVG link is followed, not drawn: it may lead to the web, where an
+    // image may not come from.
+    {"SvgHyperlinkToTheWeb",
+     [](Files& f) {
+         svgPicture(f, "<a xlink:href=\"https://example.org/\"><rect width=\"2\" "
+                       "height=\"2\"/></a>");
+     },
+     ""},
+    // An SVG script is loaded whatever its type, like an XHTML one; as an
+    // image the same file would need a fallback.
+    {"SvgScriptOfAnyType",
+     [](Files& f) {
+         f["js/s.js"] = "var x = 1;\n";
+         addItem(f, "<item id=\"js\" href=\"js/s.js\" media-type=\"text/x-custom-script\"/>");
+         svgPicture(f, "<script xlink:href=\"../js/s.js\"/>");
+         edit(f, "package.opf", "media-type=\"image/svg+xml\"",
+              "media-type=\"image/svg+xml\" properties=\"scripted\"");
+     },
+     ""},
     {"RemoteDataABookScriptMayFetch",
      [](Files& f) {
          chapterProperties(f, "scripted");
