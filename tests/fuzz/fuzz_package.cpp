@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "checks/families.h"
 #include "load/content.h"
 #include "model/package.h"
 #include "base/report.h"
@@ -55,8 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pagrin::Package pkg;
     pkg.argPath = path;
     pagrin::Report report;
-    if (pagrin::loadPackage(pkg, report) && !report.failed())
-        pagrin::checkContent(pkg, report);
+    if (pagrin::loadPackage(pkg, report) && !report.failed()) {
+        pagrin::Publication publication(pkg);
+        pagrin::parseDocuments(publication, report, pagrin::checkAsParsed);
+        pagrin::checkContent(publication, report);
+    }
     // The status line must be a status code whatever the package held.
     const std::string status = report.statusLog();
     if (status.rfind("[ERROR_", 0) != 0)

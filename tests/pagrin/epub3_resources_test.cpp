@@ -368,6 +368,26 @@ const Refused kReferences[] = {
     {"SvgPictureImageMissing",
      [](Files& f) { svgPicture(f, "<image xlink:href=\"none.png\" width=\"8\" height=\"8\"/>"); },
      "[ERROR_REFERENCE]", "images/pic.svg(2)", "ref-not-in-manifest"},
+    // A picture that only a picture points into is read like the others.
+    {"PictureReachedThroughAPicture",
+     [](Files& f) {
+         svgPicture(f, "<use xlink:href=\"b.svg#s\"/>", "",
+                    "<p><img src=\"../images/pic.svg#r\" alt=\"\"/></p>");
+         f["images/b.svg"] = "<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                             "xmlns:xlink=\"http://www.w3.org/1999/xlink\">\n"
+                             "<g id=\"s\"><a xlink:href=\"#nope\"><rect/></a></g></svg>\n";
+         addItem(f, "<item id=\"b\" href=\"images/b.svg\" media-type=\"image/svg+xml\"/>");
+     },
+     "[ERROR_REFERENCE]", "images/b.svg(2)", "ref-fragment"},
+    // Documents are parsed before any reference is judged, so a broken
+    // picture that a page points into comes first, whatever the page says.
+    {"PointedPictureNotWellFormed",
+     [](Files& f) {
+         svgPicture(f, "<g>", "",
+                    "<p><a href=\"none.xhtml\">x</a><img src=\"../images/pic.svg#r\" "
+                    "alt=\"\"/></p>");
+     },
+     "[ERROR_CONTENT_XML]", "images/pic.svg(", "xml-not-well-formed"},
 };
 
 // A reference to a file the manifest does not list is refused in every

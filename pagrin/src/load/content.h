@@ -1,11 +1,18 @@
-// Checks that need the files' contents: well-formedness, links between the
-// files, and the tables of contents.
+// Reads the documents of a package into trees: the pages, the overlays and
+// every other XML document, and the SVG pictures that the checks will read.
 #pragma once
 
-#include "model/package.h"
+#include "model/documents.h"
 
 namespace pagrin {
 
-void checkContent(const Package& pkg, Report& report);
+// Checks whose problem lines stand beside a document's parse problems: run on
+// each document as soon as it is parsed.
+using ParsedHook = void (*)(const Package& pkg, const Item& item, const ParsedDoc& doc,
+                            Report& report);
+
+// Parses what `pub.pkg` holds into `pub`, reporting documents that are not
+// well-formed. The checks read only what this parsed.
+void parseDocuments(Publication& pub, Report& report, ParsedHook onParsed);
 
 } // namespace pagrin

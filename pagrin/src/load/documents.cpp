@@ -13,6 +13,41 @@ bool isElementFragment(const std::string& fragment) {
     return fragment.find('(') == std::string::npos && fragment.find('=') == std::string::npos;
 }
 
+bool followsReferences(const std::string& mediaType) {
+    return mediaType == "application/xhtml+xml" || mediaType == "image/svg+xml" ||
+           mediaType == "text/x-oeb1-document";
+}
+
+const ParsedDoc* documentOf(const Publication& pub, size_t index) {
+    for (const ParsedDocs* docs : {&pub.docs, &pub.pictures}) {
+        if (auto it = docs->find(index); it != docs->end()) {
+            return &it->second;
+        }
+    }
+    return nullptr;
+}
+
+void forEachId(xmlNodePtr root,
+               const std::function<void(xmlNodePtr, const std::string&, bool)>& visit) {
+    forEachElement(root, [&](xmlNodePtr n) {
+        for (xmlAttrPtr a = n->properties; a; a = a->next) {
+            std::string name = reinterpret_cast<const char*>(a->name);
+            bool isId = (name == "id" && !a->ns) ||
+                        (name == "id" && a->ns && a->ns->href &&
+                         std::string(reinterpret_cast<const char*>(a->ns->href)) == kXmlNs);
+            bool isAnchorName =
+                name == "name" && !a->ns && localName(n) == "a" && nsOf(n) == kXhtmlNs;
+            if (!isId && !isAnchorName) {
+                continue;
+            }
+            xmlChar* raw = xmlNodeListGetString(n->doc, a->children, 1);
+            std::string value = raw ? trimmed(reinterpret_cast<const char*>(raw)) : "";
+            xmlFree(raw);
+            visit(n, value, isId);
+        }
+    });
+}
+
 std::vector<std::string> srcsetUrls(const std::string& srcset) {
     std::vector<std::string> out;
     size_t k = 0;

@@ -4,20 +4,13 @@
 
 #include "model/package.h"
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 namespace pagrin {
-
-struct ParsedDoc {
-    XmlDoc doc;
-    std::set<std::string> ids; // id, xml:id and <a name> values
-};
-
-// By manifest index; only items that parsed as well-formed XML.
-using ParsedDocs = std::map<size_t, ParsedDoc>;
 
 // A package file as the user knows it: relative to where the package was named.
 std::string shownPath(const Package& pkg, const std::string& relPath);
@@ -56,6 +49,36 @@ struct DocRef {
 // Every reference of a parsed XHTML, SVG or MathML document, in document
 // order, from the table in documents.cpp.
 std::vector<DocRef> referencesOf(xmlNodePtr root);
+
+struct ParsedDoc {
+    XmlDoc doc;
+    std::set<std::string> ids; // id, xml:id and <a name> values
+    std::vector<DocRef> refs;  // referencesOf(doc), taken when it was parsed
+};
+
+// By manifest index; only items that parsed as well-formed XML.
+using ParsedDocs = std::map<size_t, ParsedDoc>;
+
+// A package with the documents the content checks read, as load/ parsed them.
+struct Publication {
+    explicit Publication(const Package& package) : pkg(package) {}
+
+    const Package& pkg;
+    ParsedDocs docs;     // pages and the other XML documents
+    ParsedDocs pictures; // SVG pictures outside the spine that were parsed
+    ParsedDocs overlays; // media overlays of an EPUB 3 book
+};
+
+// Pages and SVG: the documents whose references are followed and checked.
+bool followsReferences(const std::string& mediaType);
+
+// The parsed page or picture of an item; null when it is not parsed.
+const ParsedDoc* documentOf(const Publication& pub, size_t index);
+
+// Calls visit(element, value, isId) for each id and xml:id (isId) and each
+// XHTML <a name> of the document, with the attribute's trimmed value.
+void forEachId(xmlNodePtr root,
+               const std::function<void(xmlNodePtr, const std::string&, bool)>& visit);
 
 // The URLs of a srcset attribute, without their descriptors.
 std::vector<std::string> srcsetUrls(const std::string& srcset);

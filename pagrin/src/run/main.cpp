@@ -2,6 +2,7 @@
 // PACKAGE.epub beside it. The calling program learns the outcome from
 // Pagrin.log in this executable's folder and from the exit code.
 #include "load/content.h"
+#include "checks/families.h"
 #include "base/durable.h"
 #include "model/package.h"
 #include "base/paths.h"
@@ -91,7 +92,9 @@ void compile(const std::string& packagePath, Report& report, StopGate& gate,
         });
     }
     auto checksStarted = std::chrono::steady_clock::now();
-    checkContent(pkg, report);
+    Publication publication(pkg);
+    parseDocuments(publication, report, checkAsParsed);
+    checkContent(publication, report);
     report.note("Content checks: " + millisecondsSince(checksStarted));
     WriteStats stats;
     bool packed = false;

@@ -192,15 +192,41 @@ void NavLists::checkTocOrder(xmlNodePtr nav) {
     });
 }
 
+// The parsed navigation document; null when there is none or it is not
+// well-formed.
+const ParsedDoc* navDocument(const Publication& pub) {
+    if (pub.pkg.navItem < 0) {
+        return nullptr;
+    }
+    auto it = pub.docs.find(static_cast<size_t>(pub.pkg.navItem));
+    return it == pub.docs.end() ? nullptr : &it->second;
+}
+
 } // namespace
 
-void checkNavStructure(const Package& pkg, const ParsedDocs& docs, Report& report) {
-    if (pkg.navItem < 0) {
+void checkNavStructure(const Publication& pub, Report& report) {
+    if (const ParsedDoc* nav = navDocument(pub)) {
+        const Item& item = pub.pkg.items[static_cast<size_t>(pub.pkg.navItem)];
+        NavLists(pub.pkg, item, report).run(nav->doc.root());
+    }
+}
+
+void checkNavToc(const Publication& pub, Report& report) {
+    const ParsedDoc* nav = navDocument(pub);
+    if (!nav) {
         return;
     }
-    auto it = docs.find(static_cast<size_t>(pkg.navItem));
-    if (it != docs.end()) {
-        NavLists(pkg, pkg.items[it->first], report).run(it->second.doc.root());
+    bool found = false;
+    forEachElement(nav->doc.root(), [&](xmlNodePtr n) {
+        if (isElement(n, kXhtmlNs, "nav") &&
+            hasToken(attrNs(n, kOpsNs, "type").value_or(""), "toc")) {
+            found = true;
+        }
+    });
+    if (!found) {
+        const Item& item = pub.pkg.items[static_cast<size_t>(pub.pkg.navItem)];
+        report.add(rules::NavCount, shownPath(pub.pkg, item.path), 0,
+                   "the navigation document has no <nav epub:type=\"toc\">");
     }
 }
 

@@ -1,0 +1,108 @@
+#include "checks/families.h"
+#include "checks/accessibility/accessibility.h"
+#include "checks/layout/layout.h"
+#include "checks/markup/compat.h"
+#include "checks/markup/markup.h"
+#include "checks/metadata/element_refs.h"
+#include "checks/navigation/navlists.h"
+#include "checks/navigation/ncx.h"
+#include "checks/overlay/overlays.h"
+#include "checks/readingorder/readingorder.h"
+#include "checks/reference/references.h"
+#include "checks/resource/resources.h"
+
+#include <map>
+
+namespace pagrin {
+
+namespace {
+
+// References and the markup notes of the same documents: one walk, so that
+// their lines keep document order. The notes said once for all documents
+// come after the last one.
+void checkReferencesAndNotes(const Publication& pub, Report& report) {
+    CompatNotes notes(pub.pkg);
+    auto walk = [&](size_t index, const ParsedDoc& doc) {
+        const Item& item = pub.pkg.items[index];
+        notes.noteDocument(item, doc, report);
+        for (const DocRef& ref : doc.refs) {
+            checkUseFragment(pub.pkg, item, ref, report);
+            checkReference(pub, item, doc, ref, report);
+        }
+    };
+    for (const auto& [index, doc] : pub.docs) {
+        if (followsReferences(pub.pkg.items[index].mediaType)) {
+            walk(index, doc);
+        }
+    }
+    for (const auto& [index, doc] : pub.pictures) {
+        walk(index, doc);
+    }
+    notes.reportNotes(report);
+}
+
+void checkReadingOrderFamily(const Publication& pub, Report& report) {
+    checkReadingOrder(pub.pkg, pub.docs, report);
+}
+
+void checkMarkupFamily(const Publication& pub, Report& report) {
+    checkMarkup(pub.pkg, pub.docs, report);
+}
+
+void checkLayoutFamily(const Publication& pub, Report& report) {
+    checkLayout(pub.pkg, pub.docs, report);
+}
+
+void checkOverlayFamily(const Publication& pub, Report& report) {
+    checkOverlays(pub.pkg, pub.docs, pub.overlays, report);
+}
+
+void checkResourceFamily(const Publication& pub, Report& report) {
+    std::map<size_t, xmlNodePtr> roots;
+    for (const ParsedDocs* docs : {&pub.docs, &pub.pictures}) {
+        for (const auto& [index, parsed] : *docs) {
+            roots.emplace(index, parsed.doc.root());
+        }
+    }
+    checkResources(pub.pkg, roots, report);
+}
+
+void checkAccessibilityFamily(const Publication& pub, Report& report) {
+    checkAccessibility(pub.pkg, pub.docs, report);
+}
+
+} // namespace
+
+const std::vector<ContentFamily>& contentFamilies() {
+    static const std::vector<ContentFamily> kFamilies = {
+        {"element references", false, checkElementRefs},
+        {"references and compatibility notes", false, checkReferencesAndNotes},
+        {"reading order", true, checkReadingOrderFamily},
+        {"navigation document structure", true, checkNavStructure},
+        {"markup", true, checkMarkupFamily},
+        {"layout", true, checkLayoutFamily},
+        {"media overlays", true, checkOverlayFamily},
+        {"resources", false, checkResourceFamily},
+        {"NCX", false, checkNcx},
+        {"navigation document toc", false, checkNavToc},
+        // Last, so that a book full of accessibility findings lists the
+        // faults that stop it first.
+        {"accessibility", false, checkAccessibilityFamily},
+    };
+    return kFamilies;
+}
+
+void checkContent(const Publication& pub, Report& report) {
+    bool epub3 = pub.pkg.major == 3 && !pub.pkg.legacy;
+    for (const ContentFamily& family : contentFamilies()) {
+        if (epub3 || !family.epub3Only) {
+            family.check(pub, report);
+        }
+    }
+}
+
+void checkAsParsed(const Package& pkg, const Item& item, const ParsedDoc& doc, Report& report) {
+    checkNcxIds(pkg, item, doc, report);
+}
+
+} // namespace pagrin

@@ -1,0 +1,110 @@
+#include "checks/navigation/ncx.h"
+
+#include "base/registry.h"
+
+#include <set>
+
+namespace pagrin {
+
+namespace {
+
+void checkNcxEntries(const Package& pkg, const ParsedDocs& docs, const Item& item,
+                     const ParsedDoc& parsed, Report& report) {
+    xmlNodePtr root = parsed.doc.root();
+    std::string file = shownPath(pkg, item.path);
+    if (!isElement(root, kNcxNs, "ncx")) {
+        report.add(rules::NavNcxRoot, file, lineOf(root),
+                   "the table of contents must have an <ncx> root element in the namespace " +
+                       std::string(kNcxNs));
+        return;
+    }
+    forEachElement(root, [&](xmlNodePtr n) {
+        if (nsOf(n) != kNcxNs) {
+            return;
+        }
+        std::string name = localName(n);
+        if (name == "meta" && attr(n, "name").value_or("") == "dtb:uid") {
+            std::string uid = trimmed(attr(n, "content").value_or(""));
+            if (!pkg.uniqueIdentifier.empty() && uid != pkg.uniqueIdentifier) {
+                report.add(rules::NavNcxUid, file, lineOf(n),
+                           "dtb:uid \"" + uid + "\" differs from the package's identifier \"" +
+                               pkg.uniqueIdentifier + "\"");
+            }
+        } else if (name == "pageTarget") {
+            std::string type = trimmed(attr(n, "type").value_or(""));
+            if (type != "front" && type != "normal" && type != "special") {
+                report.add(rules::NavNcxPageTarget, file, lineOf(n),
+                           "pageTarget type \"" + type +
+                               "\" must be \"front\", \"normal\" or \"special\"");
+            }
+        } else if (name == "content") {
+            std::string src = attr(n, "src").value_or("");
+            Ref ref = resolveRef(folderOf(item.path), src);
+            if (ref.kind != RefKind::Local) {
+                report.add(rules::NavNcxTarget, file, lineOf(n),
+                           "<content src=\"" + src + "\"> must point to a file of the book");
+                return;
+            }
+            auto target = pkg.byPath.find(ref.path);
+            if (target == pkg.byPath.end()) {
+                report.add(rules::NavNcxTarget, file, lineOf(n),
+                           "<content src=\"" + src + "\">: \"" + ref.path +
+                               "\" is not in the manifest");
+                return;
+            }
+            const Item& to = pkg.items[target->second];
+            if (!isContentDocument(to.mediaType)) {
+                report.add(rules::NavNcxTarget, file, lineOf(n),
+                           "<content src=\"" + src + "\"> points to a " + to.mediaType +
+                               " file; entries must point to XHTML");
+                return;
+            }
+            auto other = docs.find(target->second);
+            if (!ref.fragment.empty() && other != docs.end() &&
+                !other->second.ids.count(ref.fragment)) {
+                report.add(rules::NavNcxTarget, file, lineOf(n),
+                           "<content src=\"" + src + "\">: \"" + ref.path + "\" has no id \"" +
+                               ref.fragment + "\"");
+            }
+        }
+    });
+}
+
+} // namespace
+
+void checkNcxIds(const Package& pkg, const Item& item, const ParsedDoc& doc, Report& report) {
+    if (item.mediaType != "application/x-dtbncx+xml") {
+        return;
+    }
+    std::string file = shownPath(pkg, item.path);
+    std::set<std::string> idsSeen;
+    forEachId(doc.doc.root(), [&](xmlNodePtr n, const std::string& value, bool isId) {
+        if (!isId) {
+            return;
+        }
+        if (!isNcName(value)) {
+            report.add(rules::NavNcxId, file, lineOf(n),
+                       "id \"" + value +
+                           "\" is not a valid XML name (letters, digits, '-', '_', "
+                           "'.'; no colons)");
+        }
+        if (!idsSeen.insert(value).second) {
+            report.add(rules::NavNcxId, file, lineOf(n),
+                       "id \"" + value + "\" is used more than once");
+        }
+    });
+}
+
+void checkNcx(const Publication& pub, Report& report) {
+    const Package& pkg = pub.pkg;
+    if (pkg.tocId.empty()) {
+        return;
+    }
+    size_t index = pkg.byId.at(pkg.tocId);
+    auto it = pub.docs.find(index);
+    if (it != pub.docs.end()) {
+        checkNcxEntries(pkg, pub.docs, pkg.items[index], it->second, report);
+    }
+}
+
+} // namespace pagrin
