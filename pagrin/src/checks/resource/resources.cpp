@@ -28,8 +28,6 @@ struct Ref {
     bool ownFallback = false; // object with fallback content
 };
 
-using Features = ContentFeatures;
-
 std::string schemeOf(const std::string& url) {
     size_t colon = url.find(':');
     if (colon == std::string::npos || colon == 0) {
@@ -76,7 +74,7 @@ private:
     const Package& pkg_;
     Report& report_;
     std::string shownPrefix_;
-    std::map<size_t, Features> features_;
+    std::map<size_t, ContentFeatures> features_;
     std::set<long> loadedRemote_; // remote items some content loads, judged where it does
 };
 
@@ -162,7 +160,7 @@ void ResourceChecker::checkImageBytes() {
 }
 
 void ResourceChecker::walkDocument(size_t index, xmlNodePtr root) {
-    Features& f = features_[index];
+    ContentFeatures& f = features_[index];
     f.known = true;
     bool xhtml = pkg_.items[index].mediaType == "application/xhtml+xml";
     forEachElement(root, [&](xmlNodePtr n) {
@@ -209,7 +207,7 @@ void ResourceChecker::walkDocument(size_t index, xmlNodePtr root) {
 
 // What an XHTML element does that its item's properties must announce.
 void ResourceChecker::noteXhtml(size_t index, xmlNodePtr n, const std::string& name) {
-    Features& f = features_[index];
+    ContentFeatures& f = features_[index];
     if (name == "script") {
         std::string type = asciiLower(trimmed(attr(n, "type").value_or("")));
         bool data = !type.empty() && type != "module" &&
@@ -227,7 +225,7 @@ void ResourceChecker::noteXhtml(size_t index, xmlNodePtr n, const std::string& n
 }
 
 void ResourceChecker::noteOther(size_t index, xmlNodePtr n) {
-    Features& f = features_[index];
+    ContentFeatures& f = features_[index];
     std::string ns = nsOf(n);
     std::string name = localName(n);
     if (ns == kMathNs) {
