@@ -11,8 +11,6 @@
 #include "checks/reference/references.h"
 #include "checks/resource/resources.h"
 
-#include <map>
-
 namespace pagrin {
 
 namespace {
@@ -57,16 +55,6 @@ void checkOverlayFamily(const Publication& pub, Report& report) {
     checkOverlays(pub.pkg, pub.docs, pub.overlays, report);
 }
 
-void checkResourceFamily(const Publication& pub, Report& report) {
-    std::map<size_t, xmlNodePtr> roots;
-    for (const ParsedDocs* docs : {&pub.docs, &pub.pictures}) {
-        for (const auto& [index, parsed] : *docs) {
-            roots.emplace(index, parsed.doc.root());
-        }
-    }
-    checkResources(pub.pkg, roots, report);
-}
-
 void checkAccessibilityFamily(const Publication& pub, Report& report) {
     checkAccessibility(pub.pkg, pub.docs, report);
 }
@@ -82,7 +70,7 @@ const std::vector<ContentFamily>& contentFamilies() {
         {"markup", true, checkMarkupFamily},
         {"layout", true, checkLayoutFamily},
         {"media overlays", true, checkOverlayFamily},
-        {"resources", false, checkResourceFamily},
+        {"resources", false, checkResources},
         {"NCX", false, checkNcx},
         {"navigation document toc", false, checkNavToc},
         // Last, so that a book full of accessibility findings lists the

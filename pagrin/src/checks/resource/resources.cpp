@@ -10,6 +10,7 @@
 #include "model/mediatypes.h"
 
 #include <cctype>
+#include <map>
 #include <set>
 
 namespace pagrin {
@@ -49,7 +50,7 @@ public:
         shownPrefix_ = dir == "." ? "" : dir + "/";
     }
 
-    void run(const std::map<size_t, xmlNodePtr>& docs);
+    void run(const Publication& pub);
 
 private:
     std::string shown(const Item& item) const { return shownPrefix_ + item.path; }
@@ -58,7 +59,7 @@ private:
     }
     void checkImageBytes();
     bool headerSound(const Item& item, const std::string& type) const;
-    void walkDocument(size_t index, xmlNodePtr root);
+    void walkDocument(size_t index, const ParsedDoc& doc);
     void noteXhtml(size_t index, xmlNodePtr n, const std::string& name);
     void noteOther(size_t index, xmlNodePtr n);
     void checkMedia(size_t index, xmlNodePtr n, const std::vector<Ref>& sources);
@@ -78,10 +79,17 @@ private:
     std::set<long> loadedRemote_; // remote items some content loads, judged where it does
 };
 
-void ResourceChecker::run(const std::map<size_t, xmlNodePtr>& docs) {
+void ResourceChecker::run(const Publication& pub) {
     checkImageBytes();
-    for (const auto& [index, root] : docs) {
-        walkDocument(index, root);
+    // Pages and pictures together, in manifest order; an item in both is walked once.
+    std::map<size_t, const ParsedDoc*> docs;
+    for (const ParsedDocs* parsed : {&pub.docs, &pub.pictures}) {
+        for (const auto& [index, doc] : *parsed) {
+            docs.emplace(index, &doc);
+        }
+    }
+    for (const auto& [index, doc] : docs) {
+        walkDocument(index, *doc);
     }
     for (size_t i = 0; i < pkg_.items.size(); ++i) {
         const Item& item = pkg_.items[i];
@@ -159,7 +167,8 @@ void ResourceChecker::checkImageBytes() {
     }
 }
 
-void ResourceChecker::walkDocument(size_t index, xmlNodePtr root) {
+void ResourceChecker::walkDocument(size_t index, const ParsedDoc& doc) {
+    xmlNodePtr root = doc.doc.root();
     ContentFeatures& f = features_[index];
     f.known = true;
     bool xhtml = pkg_.items[index].mediaType == "application/xhtml+xml";
@@ -188,7 +197,7 @@ void ResourceChecker::walkDocument(size_t index, xmlNodePtr root) {
     // The sources of one audio or video element are alternatives, judged together.
     std::map<xmlNodePtr, std::vector<Ref>> media;
     std::vector<xmlNodePtr> mediaOrder;
-    for (const DocRef& d : referencesOf(root)) {
+    for (const DocRef& d : doc.refs) {
         Ref ref{d.url, lineOf(d.node), d.use, d.type, d.ownFallback};
         if (d.use != Use::Media) {
             checkRef(index, ref, false);
@@ -444,12 +453,12 @@ void ResourceChecker::checkType(size_t index, const Ref& ref, const std::string&
 
 } // namespace
 
-void checkResources(const Package& pkg, const std::map<size_t, xmlNodePtr>& docs, Report& report) {
+void checkResources(const Publication& pub, Report& report) {
     // EPUB 2 books keep the rules they were made under.
-    if (pkg.major < 3 || pkg.legacy) {
+    if (pub.pkg.major < 3 || pub.pkg.legacy) {
         return;
     }
-    ResourceChecker(pkg, report).run(docs);
+    ResourceChecker(pub.pkg, report).run(pub);
 }
 
 } // namespace pagrin

@@ -6,14 +6,11 @@
 // their url()s to the style sheet checks.
 #pragma once
 
-#include "model/package.h"
-
-#include <map>
+#include "model/documents.h"
 
 namespace pagrin {
 
-// `docs`: the root element of every content document parsed well-formed,
-// by manifest index.
-void checkResources(const Package& pkg, const std::map<size_t, xmlNodePtr>& docs, Report& report);
+// Walks the parsed pages and pictures of `pub` and its style sheets.
+void checkResources(const Publication& pub, Report& report);
 
 } // namespace pagrin
