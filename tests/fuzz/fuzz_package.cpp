@@ -10,7 +10,7 @@
 
 #include "checks/families.h"
 #include "load/content.h"
-#include "model/package.h"
+#include "load/package.h"
 #include "base/report.h"
 #include "base/xml.h"
 

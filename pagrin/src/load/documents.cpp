@@ -1,4 +1,5 @@
 #include "model/documents.h"
+#include "base/text.h"
 
 #include <cctype>
 
@@ -79,13 +80,6 @@ namespace {
 
 inline constexpr const char* kMathNs = "http://www.w3.org/1998/Math/MathML";
 
-std::string lowerAscii(std::string s) {
-    for (char& c : s) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return s;
-}
-
 // What an attribute of an element references. `parent` narrows a row to
 // elements inside that parent ("" for any); SVG rows with element "*" hold
 // for every SVG element with an href.
@@ -131,10 +125,10 @@ void addSpecial(xmlNodePtr n, const std::string& name, std::vector<DocRef>& out)
                            "<" + name + " " + attribute + ">"});
         }
     };
-    if (name == "input" && lowerAscii(trimmed(attr(n, "type").value_or(""))) == "image") {
+    if (name == "input" && asciiLower(trimmed(attr(n, "type").value_or(""))) == "image") {
         add("src", RefUse::Image);
     } else if (name == "link") {
-        bool sheet = hasToken(lowerAscii(attr(n, "rel").value_or("")), "stylesheet");
+        bool sheet = hasToken(asciiLower(attr(n, "rel").value_or("")), "stylesheet");
         add("href", sheet ? RefUse::Stylesheet : RefUse::Exempt);
     }
 }

@@ -1,6 +1,5 @@
 #include "load/legacy.h"
-
-#include <cctype>
+#include "base/text.h"
 
 namespace pagrin {
 
@@ -15,13 +14,6 @@ std::string modernMediaType(const std::string& mediaType) {
 }
 
 namespace {
-
-std::string lower(std::string s) {
-    for (char& c : s) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return s;
-}
 
 std::string attrText(const char* name, const std::string& value) {
     return std::string(" ") + name + "=\"" + xmlEscape(value) + "\"";
@@ -62,7 +54,7 @@ std::string unusedName(const Package& pkg, const std::string& stem, const std::s
 // One Dublin Core element in the new form: lower-case name; the old role,
 // file-as, scheme and event attributes move to the package namespace.
 std::string dcElement(xmlNodePtr n, std::string& title) {
-    std::string name = "dc:" + lower(localName(n));
+    std::string name = "dc:" + asciiLower(localName(n));
     std::string text = trimmed(textOf(n));
     if (name == "dc:title" && title.empty()) {
         title = text;
@@ -204,7 +196,7 @@ void convertLegacy(Package& pkg, xmlNodePtr root, Report& report) {
     ncx.id = unusedName(pkg, "ncx", "", false);
     ncx.path = unusedName(pkg, "toc", ".ncx", true);
     ncx.href = ncx.path;
-    ncx.mediaType = "application/x-dtbncx+xml";
+    ncx.mediaType = kNcxMediaType;
     ncx.usable = true;
 
     std::string title, navPoints;

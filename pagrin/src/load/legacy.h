@@ -2,6 +2,7 @@
 // 2.0 form, so such packages are rewritten on the way into the book.
 #pragma once
 
+#include "base/report.h"
 #include "model/package.h"
 
 namespace pagrin {

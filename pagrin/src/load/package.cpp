@@ -1,52 +1,20 @@
-#include "model/package.h"
-#include "load/legacy.h"
-#include "load/package3.h"
+#include "load/package.h"
 #include "base/limits.h"
 #include "base/registry.h"
+#include "checks/manifest/package_manifest.h"
+#include "checks/metadata/package_metadata.h"
+#include "checks/navigation/package_navigation.h"
+#include "checks/reference/package_guide.h"
+#include "checks/spine/package_spine.h"
+#include "load/legacy.h"
+#include "load/package3.h"
 
 #include <algorithm>
-#include <cctype>
 #include <fcntl.h>
 #include <set>
 #include <unistd.h>
 
 namespace pagrin {
-
-const Rule* packageSchemeRule(const std::string& scheme) {
-    if (scheme == "data") {
-        return &rules::ResourceDataUrlPackage;
-    }
-    return scheme == "file" ? &rules::ResourceFileUrl : nullptr;
-}
-
-long remoteItem(const Package& pkg, const std::string& url) {
-    std::string bare = trimmed(url.substr(0, url.find('#')));
-    for (size_t i = 0; i < pkg.items.size(); ++i) {
-        if (pkg.items[i].remote && pkg.items[i].href == bare) {
-            return static_cast<long>(i);
-        }
-    }
-    return -1;
-}
-
-bool isContentDocument(const std::string& mediaType) {
-    return mediaType == "application/xhtml+xml" || mediaType == "application/x-dtbook+xml" ||
-           mediaType == "text/x-oeb1-document" || mediaType == "image/svg+xml";
-}
-
-bool isXmlMediaType(const std::string& mediaType) {
-    return isContentDocument(mediaType) || mediaType == "application/x-dtbncx+xml";
-}
-
-bool keptWhole(const std::string& mediaType) {
-    auto endsWith = [&](const char* tail) {
-        std::string t = tail;
-        return mediaType.size() >= t.size() &&
-               mediaType.compare(mediaType.size() - t.size(), t.size(), t) == 0;
-    };
-    return isXmlMediaType(mediaType) || endsWith("+xml") || endsWith("/xml") ||
-           mediaType == "text/css" || mediaType == "text/x-oeb1-css";
-}
 
 bool readItem(const Package& pkg, const Item& item, size_t maxBytes, std::string& bytes,
               std::string& why) {
@@ -74,15 +42,6 @@ bool readItem(const Package& pkg, const Item& item, size_t maxBytes, std::string
 
 namespace {
 
-constexpr const char* kNcxType = "application/x-dtbncx+xml";
-
-std::string lower(std::string s) {
-    for (char& c : s) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return s;
-}
-
 xmlNodePtr firstChild(xmlNodePtr parent, const std::string& ns, const char* name) {
     for (xmlNodePtr n : childElements(parent)) {
         if (localName(n) == name && nsOf(n) == ns) {
@@ -102,20 +61,16 @@ private:
     void add(const Rule& rule, long line, std::string msg) {
         report_.add(rule, pkg_.argPath, line, std::move(msg));
     }
-    void checkMetadata(xmlNodePtr root, xmlNodePtr metadata);
+    bool openPackage();
+    bool readRoot(xmlNodePtr root);
+    void readMetadata(xmlNodePtr root, xmlNodePtr metadata);
     void recordMeta(xmlNodePtr n, bool link);
     void loadManifest(xmlNodePtr manifest);
-    bool openPackage();
     void loadItem(xmlNodePtr node);
-    void checkItemAttributes(const Item& item, const std::string& label);
     bool placeItem(Item& item, const std::string& label);
     void openItem(Item& item, const std::string& label);
-    void modernizeItemType(Item& item, const std::string& label);
-    void checkFallbacks();
-    void checkSpine(xmlNodePtr spine);
-    void checkNavigation(xmlNodePtr spine);
-    void checkGuide(xmlNodePtr guide);
-    bool reachesContent(size_t index) const;
+    void readSpine(xmlNodePtr spine);
+    void readNavigation(xmlNodePtr spine);
 
     Package& pkg_;
     Report& report_;
@@ -162,6 +117,35 @@ bool Loader::run() {
         return false;
     }
     xmlNodePtr root = doc.root();
+    if (!readRoot(root)) {
+        return false;
+    }
+    xmlNodePtr metadata = firstChild(root, ns_, "metadata");
+    xmlNodePtr manifest = firstChild(root, ns_, "manifest");
+    xmlNodePtr spine = firstChild(root, ns_, "spine");
+    readMetadata(root, metadata);
+    checkMetadata(pkg_, root, metadata, report_);
+    loadManifest(manifest);
+    checkManifestListsItems(pkg_, manifest, report_);
+    checkFallbacks(pkg_, report_);
+    readSpine(spine);
+    checkSpine(pkg_, spine, report_);
+    readNavigation(spine);
+    checkNcxToc(pkg_, spine, report_);
+    checkPageMap(pkg_, spine, report_);
+    checkNavDocument(pkg_, report_);
+    checkGuide(pkg_, firstChild(root, ns_, "guide"), report_);
+    if (pkg_.major == 3 && !pkg_.legacy) {
+        checkPackage3(pkg_, root, report_);
+    }
+    if (pkg_.legacy && !report_.failed()) {
+        convertLegacy(pkg_, root, report_);
+    }
+    return true;
+}
+
+// The root element: its namespace, version and prefix attribute.
+bool Loader::readRoot(xmlNodePtr root) {
     ns_ = nsOf(root);
     pkg_.prefix = attr(root, "prefix").value_or("");
     if (localName(root) != "package" || (ns_ != kOpfNs && ns_ != kOebNs)) {
@@ -184,104 +168,30 @@ bool Loader::run() {
         add(rules::PackageVersion, lineOf(root),
             "package version \"" + pkg_.version + "\" is not supported (2.0 or 3.0)");
     }
-
-    xmlNodePtr metadata = firstChild(root, ns_, "metadata");
-    xmlNodePtr manifest = firstChild(root, ns_, "manifest");
-    xmlNodePtr spine = firstChild(root, ns_, "spine");
-    checkMetadata(root, metadata);
-    loadManifest(manifest);
-    checkFallbacks();
-    checkSpine(spine);
-    checkNavigation(spine);
-    checkGuide(firstChild(root, ns_, "guide"));
-    if (pkg_.major == 3 && !pkg_.legacy) {
-        checkPackage3(pkg_, root, report_);
-    }
-    if (pkg_.legacy && !report_.failed()) {
-        convertLegacy(pkg_, root, report_);
-    }
     return true;
 }
 
-void Loader::checkMetadata(xmlNodePtr root, xmlNodePtr metadata) {
+// The line of <metadata>, its meta and link entries, and the value of the
+// dc:identifier the unique-identifier names.
+void Loader::readMetadata(xmlNodePtr root, xmlNodePtr metadata) {
     if (!metadata) {
-        add(rules::MetadataMissing, lineOf(root), "the package has no <metadata>");
         return;
     }
-    // The old Open eBook form capitalises the element names (dc:Title) and
-    // wraps them in <dc-metadata>; searching the whole subtree covers both.
     pkg_.metadataLine = lineOf(metadata);
-    std::vector<xmlNodePtr> titles, identifiers, languages, modified;
+    std::string uid = trimmed(attr(root, "unique-identifier").value_or(""));
+    bool uidFound = false;
     forEachElement(metadata, [&](xmlNodePtr n) {
-        std::string ns = nsOf(n);
-        if (ns == kDcNs || (pkg_.legacy && ns == kDcOldNs)) {
-            std::string name = pkg_.legacy ? lower(localName(n)) : localName(n);
-            if (name == "title") {
-                titles.push_back(n);
-            } else if (name == "identifier") {
-                identifiers.push_back(n);
-            } else if (name == "language") {
-                languages.push_back(n);
-            }
-        } else if (ns == ns_ && localName(n) == "meta") {
-            auto property = attr(n, "property");
-            if (property && trimmed(*property) == "dcterms:modified") {
-                modified.push_back(n);
-            }
+        std::string name = dublinCoreName(pkg_, n);
+        if (name == "identifier" && !uid.empty() && !uidFound &&
+            trimmed(attr(n, "id").value_or("")) == uid) {
+            uidFound = true;
+            pkg_.uniqueIdentifier = trimmed(textOf(n));
+        } else if (name.empty() && nsOf(n) == ns_ && localName(n) == "meta") {
             recordMeta(n, false);
-        } else if (ns == ns_ && localName(n) == "link") {
+        } else if (name.empty() && nsOf(n) == ns_ && localName(n) == "link") {
             recordMeta(n, true);
         }
     });
-    auto requireText = [&](const std::vector<xmlNodePtr>& found, const char* what) {
-        bool any = false;
-        for (xmlNodePtr n : found) {
-            if (trimmed(textOf(n)).empty()) {
-                add(rules::MetadataRequired, lineOf(n), std::string("<") + what + "> is empty");
-            } else {
-                any = true;
-            }
-        }
-        if (found.empty()) {
-            add(rules::MetadataRequired, lineOf(metadata),
-                std::string("<metadata> has no <") + what + ">");
-        }
-        return any;
-    };
-    requireText(titles, "dc:title");
-    requireText(identifiers, "dc:identifier");
-    requireText(languages, "dc:language");
-
-    auto uid = attr(root, "unique-identifier");
-    if (!uid || trimmed(*uid).empty()) {
-        add(rules::MetadataUniqueIdentifier, lineOf(root),
-            "<package> has no unique-identifier attribute naming the book's dc:identifier");
-    } else {
-        bool found = false;
-        for (xmlNodePtr n : identifiers) {
-            auto id = attr(n, "id");
-            if (id && trimmed(*id) == trimmed(*uid)) {
-                found = true;
-                pkg_.uniqueIdentifier = trimmed(textOf(n));
-                break;
-            }
-        }
-        if (!found) {
-            add(rules::MetadataUniqueIdentifier, lineOf(root),
-                "unique-identifier=\"" + trimmed(*uid) +
-                    "\" does not match the id of any <dc:identifier>");
-        }
-    }
-    if (pkg_.major == 3) {
-        if (modified.empty()) {
-            add(rules::MetadataModified, lineOf(metadata),
-                "a 3.0 package needs <meta property=\"dcterms:modified\">, e.g. "
-                "2024-01-31T12:00:00Z");
-        } else if (modified.size() > 1) {
-            add(rules::MetadataModified, lineOf(modified[1]),
-                "<meta property=\"dcterms:modified\"> appears more than once");
-        }
-    }
 }
 
 void Loader::recordMeta(xmlNodePtr n, bool link) {
@@ -304,17 +214,10 @@ void Loader::recordMeta(xmlNodePtr n, bool link) {
 }
 
 void Loader::loadManifest(xmlNodePtr manifest) {
-    if (!manifest) {
-        add(rules::ManifestEmpty, 0, "the package has no <manifest>");
-        return;
-    }
     for (xmlNodePtr n : childElements(manifest)) {
         if (localName(n) == "item" && nsOf(n) == ns_) {
             loadItem(n);
         }
-    }
-    if (pkg_.items.empty()) {
-        add(rules::ManifestEmpty, lineOf(manifest), "the manifest lists no items");
     }
 }
 
@@ -328,38 +231,18 @@ void Loader::loadItem(xmlNodePtr node) {
     item.fallback = trimmed(attr(node, "fallback").value_or(""));
     item.fallbackStyle = trimmed(attr(node, "fallback-style").value_or(""));
     std::string label = item.id.empty() ? "<item>" : "item \"" + item.id + "\"";
-    checkItemAttributes(item, label);
+    checkItemAttributes(pkg_, item, label, report_);
+    if (!item.id.empty()) {
+        pkg_.byId.emplace(item.id, pkg_.items.size()); // the first item of an id keeps it
+    }
     if (!item.href.empty() && placeItem(item, label)) {
         openItem(item, label);
     }
-    modernizeItemType(item, label);
+    checkItemHtmlType(pkg_, item, label, report_);
+    if (pkg_.legacy) {
+        item.mediaType = modernMediaType(item.mediaType);
+    }
     pkg_.items.push_back(std::move(item));
-}
-
-void Loader::checkItemAttributes(const Item& item, const std::string& label) {
-    std::string missing;
-    for (auto [value, name] :
-         {std::pair{&item.id, "id"}, {&item.href, "href"}, {&item.mediaType, "media-type"}}) {
-        if (value->empty()) {
-            missing += (missing.empty() ? "" : ", ") + std::string(name);
-        }
-    }
-    if (!missing.empty()) {
-        add(rules::ManifestItemAttributes, item.line, label + " lacks " + missing);
-    }
-    if (item.id.empty()) {
-        return;
-    }
-    if (!isNcName(item.id)) {
-        add(rules::ManifestId, item.line,
-            "id \"" + item.id + "\" is not a valid XML name (no colons or spaces)");
-    }
-    auto [it, fresh] = pkg_.byId.emplace(item.id, pkg_.items.size());
-    if (!fresh) {
-        add(rules::ManifestId, item.line,
-            "id \"" + item.id + "\" is already used on line " +
-                std::to_string(pkg_.items[it->second].line));
-    }
 }
 
 // Decides what the href names; true when it is a file of the package that
@@ -388,13 +271,10 @@ bool Loader::placeItem(Item& item, const std::string& label) {
         add(rules::UnsafeOutside, item.line, named + " leads outside the package folder");
         return false;
     case RefKind::SameDocument:
-        add(rules::ManifestHref, item.line, named + " names no file");
-        return false;
     case RefKind::Local:
         break;
     }
-    if (!ref.fragment.empty() || item.href.find('#') != std::string::npos) {
-        add(rules::ManifestHref, item.line, named + " must name a file, without #fragment");
+    if (!checkItemNamesFile(pkg_, item, ref, label, report_)) {
         return false;
     }
     if (std::any_of(ref.path.begin(), ref.path.end(),
@@ -410,17 +290,10 @@ bool Loader::placeItem(Item& item, const std::string& label) {
         return false;
     }
     item.path = ref.path;
-    if (item.path == pkg_.name) {
-        add(rules::ManifestSelf, item.line, label + " lists the package file itself");
+    if (!checkItemListedOnce(pkg_, item, label, report_)) {
         return false;
     }
-    auto [it, fresh] = pkg_.byPath.emplace(item.path, pkg_.items.size());
-    if (!fresh) {
-        add(rules::ManifestDuplicate, item.line,
-            label + " names the file \"" + item.path + "\", already listed on line " +
-                std::to_string(pkg_.items[it->second].line));
-        return false;
-    }
+    pkg_.byPath.emplace(item.path, pkg_.items.size());
     return true;
 }
 
@@ -476,200 +349,41 @@ void Loader::openItem(Item& item, const std::string& label) {
     item.usable = true;
 }
 
-void Loader::modernizeItemType(Item& item, const std::string& label) {
-    if (pkg_.legacy) {
-        if (item.mediaType == "text/html") {
-            report_.add(rules::ManifestHtmlType, pkg_.argPath, item.line,
-                        label + " has media-type text/html; it is packed as "
-                                "application/xhtml+xml and must be well-formed XML");
-        }
-        item.mediaType = modernMediaType(item.mediaType);
-    } else if (pkg_.major == 2 && item.mediaType == "text/html") {
-        report_.add(rules::ManifestHtmlType, pkg_.argPath, item.line,
-                    label + " has media-type text/html; XHTML files should be declared "
-                            "application/xhtml+xml");
-    }
-}
-
-void Loader::checkFallbacks() {
-    for (const Item& item : pkg_.items) {
-        for (const std::string* target : {&item.fallback, &item.fallbackStyle}) {
-            if (!target->empty() && !pkg_.byId.count(*target)) {
-                add(rules::ManifestFallback, item.line,
-                    "item \"" + item.id + "\" falls back to \"" + *target +
-                        "\", which is not a manifest id");
-            }
-        }
-        // A chain that comes back on itself never reaches something readable.
-        std::set<std::string> seen{item.id};
-        std::string next = item.fallback;
-        while (!next.empty() && pkg_.byId.count(next)) {
-            if (!seen.insert(next).second) {
-                add(rules::ManifestFallback, item.line,
-                    "the fallback chain of item \"" + item.id + "\" loops back on itself");
-                break;
-            }
-            next = pkg_.items[pkg_.byId.at(next)].fallback;
-        }
-    }
-}
-
-bool Loader::reachesContent(size_t index) const {
-    for (size_t steps = 0; steps <= pkg_.items.size(); ++steps) {
-        const Item& item = pkg_.items[index];
-        if (isContentDocument(item.mediaType)) {
-            return true;
-        }
-        auto it = pkg_.byId.find(item.fallback);
-        if (item.fallback.empty() || it == pkg_.byId.end()) {
-            return false;
-        }
-        index = it->second;
-    }
-    return false;
-}
-
-void Loader::checkSpine(xmlNodePtr spine) {
+// The spine's line and the items it lists, each once, in order.
+void Loader::readSpine(xmlNodePtr spine) {
     if (!spine) {
-        add(rules::SpineEmpty, 0,
-            "the package has no <spine>, so readers would not know the "
-            "reading order");
         return;
     }
     pkg_.spineLine = lineOf(spine);
-    std::map<std::string, long> seen;
+    std::set<std::string> seen;
     for (xmlNodePtr n : childElements(spine)) {
         if (localName(n) != "itemref" || nsOf(n) != ns_) {
             continue;
         }
         std::string idref = trimmed(attr(n, "idref").value_or(""));
-        if (idref.empty()) {
-            add(rules::SpineIdref, lineOf(n), "<itemref> has no idref");
-            continue;
-        }
-        auto [it, fresh] = seen.emplace(idref, lineOf(n));
-        if (!fresh) {
-            add(rules::SpineRepeated, lineOf(n),
-                "itemref \"" + idref + "\" repeats the one on line " + std::to_string(it->second) +
-                    "; each item may appear once in the spine");
+        if (idref.empty() || !seen.insert(idref).second) {
             continue;
         }
         auto item = pkg_.byId.find(idref);
-        if (item == pkg_.byId.end()) {
-            add(rules::SpineIdref, lineOf(n),
-                "itemref idref=\"" + idref + "\" names no manifest item");
-            continue;
+        if (item != pkg_.byId.end()) {
+            pkg_.spine.push_back(item->second);
         }
-        const Item& target = pkg_.items[item->second];
-        if (target.remote) {
-            // Only audio, video and fonts may stay on the network, and a
-            // reader must be able to open every page of the book offline.
-            add(rules::SpineItemType, lineOf(n),
-                "itemref \"" + idref + "\" is the remote resource \"" + target.href +
-                    "\"; the pages of the reading order must be files of the book");
-        } else if (!reachesContent(item->second)) {
-            add(rules::SpineItemType, lineOf(n),
-                "itemref \"" + idref + "\" is a " + target.mediaType +
-                    " file; the spine takes XHTML (or an item with a fallback to XHTML)");
-        }
-        pkg_.spine.push_back(item->second);
-    }
-    if (seen.empty()) {
-        add(rules::SpineEmpty, pkg_.spineLine, "the spine lists no itemref");
     }
 }
 
-void Loader::checkNavigation(xmlNodePtr spine) {
+// The NCX spine@toc names and the 3.0 navigation document, when each is what
+// it must be.
+void Loader::readNavigation(xmlNodePtr spine) {
     std::string toc = spine ? trimmed(attr(spine, "toc").value_or("")) : "";
-    if (!toc.empty()) {
-        auto it = pkg_.byId.find(toc);
-        if (it == pkg_.byId.end()) {
-            add(rules::NavNcxToc, pkg_.spineLine,
-                "spine toc=\"" + toc + "\" names no manifest item");
-        } else if (pkg_.items[it->second].mediaType != kNcxType) {
-            add(rules::NavNcxToc, pkg_.spineLine,
-                "spine toc=\"" + toc + "\" names a " + pkg_.items[it->second].mediaType +
-                    " item; it must name the NCX (" + kNcxType + ")");
-        } else {
-            pkg_.tocId = toc;
-        }
-    } else if (pkg_.major == 2 && !pkg_.legacy && spine) {
-        add(rules::NavNcxToc, pkg_.spineLine,
-            "the spine has no toc attribute naming the NCX table of contents");
+    auto it = pkg_.byId.find(toc);
+    if (!toc.empty() && it != pkg_.byId.end() &&
+        pkg_.items[it->second].mediaType == kNcxMediaType) {
+        pkg_.tocId = toc;
     }
-    if (spine && pkg_.major == 2) {
-        auto pageMap = attr(spine, "page-map");
-        if (pageMap && !pkg_.byId.count(trimmed(*pageMap))) {
-            report_.add(rules::SpinePageMap, pkg_.argPath, pkg_.spineLine,
-                        "spine page-map=\"" + trimmed(*pageMap) +
-                            "\" names no manifest item; readers will ignore it");
-        }
-        if (pageMap) {
-            report_.add(rules::SpinePageMap, pkg_.argPath, pkg_.spineLine,
-                        "spine page-map is an extension only some readers use; epubcheck 4.x "
-                        "reports it as an error");
-        }
-    }
-    if (pkg_.major == 3) {
-        std::vector<size_t> navs;
-        for (size_t i = 0; i < pkg_.items.size(); ++i) {
-            if (hasToken(pkg_.items[i].properties, "nav")) {
-                navs.push_back(i);
-            }
-        }
-        if (navs.empty()) {
-            add(rules::NavDocument, 0,
-                "no manifest item has properties=\"nav\"; a 3.0 package needs one "
-                "navigation document");
-        } else if (navs.size() > 1) {
-            for (size_t k = 1; k < navs.size(); ++k) {
-                add(rules::NavDocument, pkg_.items[navs[k]].line,
-                    "item \"" + pkg_.items[navs[k]].id +
-                        "\" is a second properties=\"nav\" item; only one is allowed");
-            }
-        } else {
-            const Item& nav = pkg_.items[navs[0]];
-            if (nav.mediaType != "application/xhtml+xml") {
-                add(rules::NavDocument, nav.line,
-                    "the navigation document \"" + nav.id + "\" must be application/xhtml+xml");
-            } else {
-                pkg_.navItem = static_cast<long>(navs[0]);
-            }
-        }
-    }
-}
-
-void Loader::checkGuide(xmlNodePtr guide) {
-    if (!guide) {
-        return;
-    }
-    for (xmlNodePtr n : childElements(guide)) {
-        if (localName(n) != "reference" || nsOf(n) != ns_) {
-            continue;
-        }
-        std::string href = trimmed(attr(n, "href").value_or(""));
-        Ref ref = resolveRef("", href);
-        const Rule* schemeRule = ref.kind == RefKind::OtherUri && pkg_.major == 3
-                                     ? packageSchemeRule(ref.scheme)
-                                     : nullptr;
-        if (schemeRule) {
-            add(*schemeRule, lineOf(n),
-                "guide reference href=\"" + href + "\": a " + ref.scheme +
-                    ": URL may not stand in the package document");
-        }
-        if (ref.kind == RefKind::Remote || ref.kind == RefKind::BadRemote ||
-            ref.kind == RefKind::OtherUri) {
-            continue;
-        }
-        auto it = ref.kind == RefKind::Local ? pkg_.byPath.find(ref.path) : pkg_.byPath.end();
-        if (it == pkg_.byPath.end()) {
-            add(rules::RefGuide, lineOf(n),
-                "guide reference href=\"" + href + "\" is not a manifest item");
-        } else if (!isContentDocument(pkg_.items[it->second].mediaType)) {
-            add(rules::RefGuide, lineOf(n),
-                "guide reference href=\"" + href + "\" points to a " +
-                    pkg_.items[it->second].mediaType + " file; it must point to XHTML");
-        }
+    std::vector<size_t> navs = navItems(pkg_);
+    if (pkg_.major == 3 && navs.size() == 1 &&
+        pkg_.items[navs[0]].mediaType == "application/xhtml+xml") {
+        pkg_.navItem = static_cast<long>(navs[0]);
     }
 }
 

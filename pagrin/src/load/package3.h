@@ -1,9 +1,15 @@
 // Package document rules of EPUB 3: metadata properties and their
 // vocabularies, refinements, linked records, spine properties and the layout
-// and overlay metadata the content checks need later.
+// and overlay metadata the content checks need later. One checker walks the
+// package once; its members live in the folders of their families
+// (checks/metadata, checks/layout, checks/overlay, checks/spine), and
+// load/package3.cpp keeps the order they run in.
 #pragma once
 
+#include "base/report.h"
 #include "model/package.h"
+
+#include <set>
 
 namespace pagrin {
 
@@ -12,7 +18,45 @@ namespace pagrin {
 // overlays, global metadata).
 void checkPackage3(Package& pkg, xmlNodePtr root, Report& report);
 
-// Prefixes every 3.0 package may use without declaring them.
-bool isReservedPrefix(const std::string& prefix);
+// What the checks of the families share while they walk one package: the
+// prefixes it declares, the ids of its elements, the global properties seen.
+class Package3 {
+public:
+    Package3(Package& pkg, Report& report) : pkg_(pkg), report_(report) {}
+    void run(xmlNodePtr root);
+
+private:
+    void add(const Rule& rule, long line, std::string msg) {
+        report_.add(rule, pkg_.argPath, line, std::move(msg));
+    }
+    // load/package3.cpp
+    void checkDir(xmlNodePtr root);
+    void findLinkedFile(xmlNodePtr n);
+    // checks/metadata/package_metadata3.cpp
+    void readPrefixes(xmlNodePtr root);
+    bool checkPrefixed(xmlNodePtr n, const std::string& name, const char* what);
+    void checkRefines(xmlNodePtr n);
+    void checkMeta(xmlNodePtr n);
+    void checkModified(xmlNodePtr n, const std::string& value, bool refines);
+    bool checkLink(xmlNodePtr n);
+    void checkDublinCore(xmlNodePtr n);
+    // checks/layout/package_layout.cpp
+    void checkRenditionMeta(xmlNodePtr n, const std::string& property, const std::string& value,
+                            bool refines);
+    void checkItemrefProperties(xmlNodePtr n, size_t index);
+    // checks/overlay/package_overlay.cpp
+    void checkOverlayMeta(xmlNodePtr n, const std::string& property, const std::string& value,
+                          bool refines);
+    void checkOverlayAttributes(xmlNodePtr manifest);
+    // checks/spine/package_spine3.cpp
+    void checkSpine(xmlNodePtr spine);
+    void checkItemref(xmlNodePtr n, size_t index);
+
+    Package& pkg_;
+    Report& report_;
+    std::set<std::string> prefixes_;
+    std::set<std::string> ids_;
+    std::set<std::string> globalSeen_;
+};
 
 } // namespace pagrin

@@ -1,5 +1,5 @@
-// The package document as this compiler understands it, and the checks that
-// need nothing but the package and the presence of its files.
+// The package document as this compiler understands it: what the loader
+// reads and every check family works from.
 #pragma once
 
 #include "base/paths.h"
@@ -20,6 +20,8 @@ inline constexpr size_t kHeadBytes = 512;
 // is a few hundred kilobytes, and a parsed tree costs several times its file.
 inline constexpr size_t kMaxParsedBytes = 32u << 20;
 
+inline constexpr const char* kNcxMediaType = "application/x-dtbncx+xml";
+
 struct Item {
     std::string id;
     std::string href;
@@ -39,9 +41,6 @@ struct Item {
     std::string data;
     bool whole = false; // `data` holds the whole item
 };
-
-// Items whose text the checks read: XML documents of any kind, style sheets.
-bool keptWhole(const std::string& mediaType);
 
 // A reference from the package to an element of one of its documents, checked
 // once the documents are parsed.
@@ -96,26 +95,26 @@ struct Package {
     std::vector<MetaEntry> metaEntries; // every meta and link of the metadata, in order
 };
 
-// Reads up to `maxBytes` of a usable item: from `data` when whole, otherwise
-// from the file opened beneath the package folder, which must still be the
-// one loaded. For checks that need more than `head` of a file that is only
-// packed (a corrupt image, a font).
-bool readItem(const Package& pkg, const Item& item, size_t maxBytes, std::string& bytes,
-              std::string& why);
+// Items whose text the checks read: XML documents of any kind, style sheets.
+bool keptWhole(const std::string& mediaType);
+bool isContentDocument(const std::string& mediaType); // may stand in the spine
+bool isXmlMediaType(const std::string& mediaType);    // parsed for well-formedness
 
-// Parses and checks the package; opens every local manifest item beneath the
-// package folder, keeping its head and, for the items that are parsed, its
-// bytes. Returns false when the package is too broken to look any further.
-bool loadPackage(Package& pkg, Report& report);
-
-// The rule a URL of this scheme breaks wherever it stands in the package
-// document (data:, file:), nullptr when the scheme may stand there.
-const Rule* packageSchemeRule(const std::string& scheme);
+// The items with properties="nav", in manifest order.
+std::vector<size_t> navItems(const Package& pkg);
 
 // The remote manifest item a web address names (its fragment aside), -1 when none.
 long remoteItem(const Package& pkg, const std::string& url);
 
-bool isContentDocument(const std::string& mediaType); // may stand in the spine
-bool isXmlMediaType(const std::string& mediaType);    // parsed for well-formedness
+// The name of a Dublin Core element of the metadata ("title"), "" for any
+// other element. The old Open eBook form capitalises the names (dc:Title).
+std::string dublinCoreName(const Package& pkg, xmlNodePtr n);
+
+// Whether the item, or one on its fallback chain, is a content document a
+// reader can show as a page.
+bool reachesContentDocument(const Package& pkg, size_t index);
+
+// Prefixes every 3.0 package may use without declaring them.
+bool isReservedPrefix(const std::string& prefix);
 
 } // namespace pagrin

@@ -4,7 +4,7 @@
 #include "load/content.h"
 #include "checks/families.h"
 #include "base/durable.h"
-#include "model/package.h"
+#include "load/package.h"
 #include "base/paths.h"
 #include "base/pause.h"
 #include "base/registry.h"

@@ -2,6 +2,7 @@
 // accessibility rules ask for. One walk per document, over the trees the
 // content checks parsed.
 #include "checks/accessibility/accessibility_parts.h"
+#include "base/text.h"
 
 #include <cstring>
 #include <map>
@@ -126,17 +127,6 @@ std::vector<xmlNodePtr> rowsOf(xmlNodePtr table) {
 namespace {
 
 constexpr const char* kMathNs = "http://www.w3.org/1998/Math/MathML";
-
-std::vector<std::string> words(const std::string& list) {
-    std::vector<std::string> out;
-    size_t at = 0;
-    while ((at = list.find_first_not_of(" \t\r\n", at)) != std::string::npos) {
-        size_t end = std::min(list.find_first_of(" \t\r\n", at), list.size());
-        out.push_back(list.substr(at, end - at));
-        at = end;
-    }
-    return out;
-}
 
 // Where the book's navigation is, for findings about what it lacks.
 struct NavPlace {
@@ -358,7 +348,7 @@ void DocumentPass::checkEpubType(xmlNodePtr n) {
         return;
     }
     bool roleless = named(n, "html") || named(n, "body") || named(n, "head");
-    for (const std::string& word : words(*type)) {
+    for (const std::string& word : spaceSeparated(*type)) {
         if (word == "pagebreak" && !hasRole(n, "doc-pagebreak")) {
             notePagebreak(n);
         }

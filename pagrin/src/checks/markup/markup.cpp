@@ -1,6 +1,6 @@
 #include "checks/markup/markup.h"
 #include "load/doctypes.h"
-#include "load/package3.h"
+#include "model/package.h"
 #include "base/registry.h"
 #include "base/text.h"
 

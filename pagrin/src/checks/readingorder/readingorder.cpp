@@ -28,23 +28,6 @@ bool isTextDocument(const Item& item) {
     return item.mediaType == "application/xhtml+xml" || item.mediaType == "image/svg+xml";
 }
 
-// Follows the fallback chain to a content document the reader can show.
-bool readableAsContent(const Package& pkg, size_t index) {
-    std::set<size_t> seen;
-    while (seen.insert(index).second) {
-        const Item& item = pkg.items[index];
-        if (isContentDocument(item.mediaType)) {
-            return true;
-        }
-        auto next = pkg.byId.find(item.fallback);
-        if (item.fallback.empty() || next == pkg.byId.end()) {
-            return false;
-        }
-        index = next->second;
-    }
-    return false;
-}
-
 class ReadingOrder {
 public:
     ReadingOrder(const Package& pkg, Report& report) : pkg_(pkg), report_(report) {
@@ -73,7 +56,7 @@ void ReadingOrder::checkLink(size_t from, xmlNodePtr n, const std::string& href)
     reached_.insert(target->second);
     const Item& to = pkg_.items[target->second];
     std::string where = "<" + localName(n) + "> link \"" + href + "\"";
-    if (!readableAsContent(pkg_, target->second)) {
+    if (!reachesContentDocument(pkg_, target->second)) {
         report_.add(rules::OrderLinkType, shownPath(pkg_, source.path), lineOf(n),
                     where + " leads to a " + to.mediaType +
                         " file; links may only lead to XHTML or SVG documents (or to an item "

@@ -1,6 +1,7 @@
 #include "checks/resource/resources.h"
 #include "base/registry.h"
 #include "base/text.h"
+#include "load/package.h"
 #include "checks/css/css.h"
 #include "checks/css/css_urls.h"
 #include "checks/markup/markup.h"

@@ -1,0 +1,118 @@
+// The manifest's own rules, apart from the reading of its items (load/) and
+// from what their content must be (the content families).
+#include "checks/manifest/package_manifest.h"
+#include "base/registry.h"
+
+#include <set>
+
+namespace pagrin {
+
+void checkItemAttributes(const Package& pkg, const Item& item, const std::string& label,
+                         Report& report) {
+    std::string missing;
+    for (auto [value, name] :
+         {std::pair{&item.id, "id"}, {&item.href, "href"}, {&item.mediaType, "media-type"}}) {
+        if (value->empty()) {
+            missing += (missing.empty() ? "" : ", ") + std::string(name);
+        }
+    }
+    if (!missing.empty()) {
+        report.add(rules::ManifestItemAttributes, pkg.argPath, item.line,
+                   label + " lacks " + missing);
+    }
+    if (item.id.empty()) {
+        return;
+    }
+    if (!isNcName(item.id)) {
+        report.add(rules::ManifestId, pkg.argPath, item.line,
+                   "id \"" + item.id + "\" is not a valid XML name (no colons or spaces)");
+    }
+    auto first = pkg.byId.find(item.id);
+    if (first != pkg.byId.end()) {
+        report.add(rules::ManifestId, pkg.argPath, item.line,
+                   "id \"" + item.id + "\" is already used on line " +
+                       std::to_string(pkg.items[first->second].line));
+    }
+}
+
+bool checkItemNamesFile(const Package& pkg, const Item& item, const Ref& ref,
+                        const std::string& label, Report& report) {
+    std::string named = label + " href \"" + item.href + "\"";
+    if (ref.kind == RefKind::SameDocument) {
+        report.add(rules::ManifestHref, pkg.argPath, item.line, named + " names no file");
+        return false;
+    }
+    if (!ref.fragment.empty() || item.href.find('#') != std::string::npos) {
+        report.add(rules::ManifestHref, pkg.argPath, item.line,
+                   named + " must name a file, without #fragment");
+        return false;
+    }
+    return true;
+}
+
+bool checkItemListedOnce(const Package& pkg, const Item& item, const std::string& label,
+                         Report& report) {
+    if (item.path == pkg.name) {
+        report.add(rules::ManifestSelf, pkg.argPath, item.line,
+                   label + " lists the package file itself");
+        return false;
+    }
+    auto first = pkg.byPath.find(item.path);
+    if (first != pkg.byPath.end()) {
+        report.add(rules::ManifestDuplicate, pkg.argPath, item.line,
+                   label + " names the file \"" + item.path + "\", already listed on line " +
+                       std::to_string(pkg.items[first->second].line));
+        return false;
+    }
+    return true;
+}
+
+void checkItemHtmlType(const Package& pkg, const Item& item, const std::string& label,
+                       Report& report) {
+    if (item.mediaType != "text/html") {
+        return;
+    }
+    if (pkg.legacy) {
+        report.add(rules::ManifestHtmlType, pkg.argPath, item.line,
+                   label + " has media-type text/html; it is packed as "
+                           "application/xhtml+xml and must be well-formed XML");
+    } else if (pkg.major == 2) {
+        report.add(rules::ManifestHtmlType, pkg.argPath, item.line,
+                   label + " has media-type text/html; XHTML files should be declared "
+                           "application/xhtml+xml");
+    }
+}
+
+void checkManifestListsItems(const Package& pkg, xmlNodePtr manifest, Report& report) {
+    if (!manifest) {
+        report.add(rules::ManifestEmpty, pkg.argPath, 0, "the package has no <manifest>");
+    } else if (pkg.items.empty()) {
+        report.add(rules::ManifestEmpty, pkg.argPath, lineOf(manifest),
+                   "the manifest lists no items");
+    }
+}
+
+void checkFallbacks(const Package& pkg, Report& report) {
+    for (const Item& item : pkg.items) {
+        for (const std::string* target : {&item.fallback, &item.fallbackStyle}) {
+            if (!target->empty() && !pkg.byId.count(*target)) {
+                report.add(rules::ManifestFallback, pkg.argPath, item.line,
+                           "item \"" + item.id + "\" falls back to \"" + *target +
+                               "\", which is not a manifest id");
+            }
+        }
+        // A chain that comes back on itself never reaches something readable.
+        std::set<std::string> seen{item.id};
+        std::string next = item.fallback;
+        while (!next.empty() && pkg.byId.count(next)) {
+            if (!seen.insert(next).second) {
+                report.add(rules::ManifestFallback, pkg.argPath, item.line,
+                           "the fallback chain of item \"" + item.id + "\" loops back on itself");
+                break;
+            }
+            next = pkg.items[pkg.byId.at(next)].fallback;
+        }
+    }
+}
+
+} // namespace pagrin

@@ -1,0 +1,49 @@
+// What the package says about its tables of contents; the documents
+// themselves are checked with the content.
+#include "checks/navigation/package_navigation.h"
+#include "base/registry.h"
+
+namespace pagrin {
+
+void checkNcxToc(const Package& pkg, xmlNodePtr spine, Report& report) {
+    std::string toc = spine ? trimmed(attr(spine, "toc").value_or("")) : "";
+    if (!toc.empty()) {
+        auto it = pkg.byId.find(toc);
+        if (it == pkg.byId.end()) {
+            report.add(rules::NavNcxToc, pkg.argPath, pkg.spineLine,
+                       "spine toc=\"" + toc + "\" names no manifest item");
+        } else if (pkg.items[it->second].mediaType != kNcxMediaType) {
+            report.add(rules::NavNcxToc, pkg.argPath, pkg.spineLine,
+                       "spine toc=\"" + toc + "\" names a " + pkg.items[it->second].mediaType +
+                           " item; it must name the NCX (" + kNcxMediaType + ")");
+        }
+    } else if (pkg.major == 2 && !pkg.legacy && spine) {
+        report.add(rules::NavNcxToc, pkg.argPath, pkg.spineLine,
+                   "the spine has no toc attribute naming the NCX table of contents");
+    }
+}
+
+void checkNavDocument(const Package& pkg, Report& report) {
+    if (pkg.major != 3) {
+        return;
+    }
+    std::vector<size_t> navs = navItems(pkg);
+    if (navs.empty()) {
+        report.add(rules::NavDocument, pkg.argPath, 0,
+                   "no manifest item has properties=\"nav\"; a 3.0 package needs one "
+                   "navigation document");
+        return;
+    }
+    for (size_t k = 1; k < navs.size(); ++k) {
+        report.add(rules::NavDocument, pkg.argPath, pkg.items[navs[k]].line,
+                   "item \"" + pkg.items[navs[k]].id +
+                       "\" is a second properties=\"nav\" item; only one is allowed");
+    }
+    const Item& nav = pkg.items[navs[0]];
+    if (navs.size() == 1 && nav.mediaType != "application/xhtml+xml") {
+        report.add(rules::NavDocument, pkg.argPath, nav.line,
+                   "the navigation document \"" + nav.id + "\" must be application/xhtml+xml");
+    }
+}
+
+} // namespace pagrin

@@ -1,0 +1,16 @@
+// Navigation rules of the package document: the NCX the 2.0 spine names and
+// the one navigation document of 3.0.
+#pragma once
+
+#include "base/report.h"
+#include "model/package.h"
+
+namespace pagrin {
+
+// spine@toc names the NCX; a 2.0 package needs it.
+void checkNcxToc(const Package& pkg, xmlNodePtr spine, Report& report);
+
+// A 3.0 package has exactly one properties="nav" item, and it is XHTML.
+void checkNavDocument(const Package& pkg, Report& report);
+
+} // namespace pagrin

@@ -1,0 +1,22 @@
+// Reading the package document into the model, and reading its items again
+// later, beneath the package folder.
+#pragma once
+
+#include "base/report.h"
+#include "model/package.h"
+
+namespace pagrin {
+
+// Reads up to `maxBytes` of a usable item: from `data` when whole, otherwise
+// from the file opened beneath the package folder, which must still be the
+// one loaded. For checks that need more than `head` of a file that is only
+// packed (a corrupt image, a font).
+bool readItem(const Package& pkg, const Item& item, size_t maxBytes, std::string& bytes,
+              std::string& why);
+
+// Reads and checks the package; opens every local manifest item beneath the
+// package folder, keeping its head and, for the items that are parsed, its
+// bytes. Returns false when the package is too broken to look any further.
+bool loadPackage(Package& pkg, Report& report);
+
+} // namespace pagrin
