@@ -59,6 +59,18 @@ void headStyle(Files& f, const std::string& text) {
          "<title>Chapter One</title><style>" + text + "</style>");
 }
 
+// Line 10 of the chapter shows a foreign image that falls back to another
+// foreign one, which falls back to `last`.
+void foreignChainOfTwo(Files& f, const std::string& last) {
+    f["images/pic.xyz"] = "xyz image data";
+    f["images/alt.abc"] = "abc image data";
+    addItem(f, "<item id=\"pic\" href=\"images/pic.xyz\" media-type=\"image/vnd.xyz\" "
+               "fallback=\"alt\"/>");
+    addItem(f, "<item id=\"alt\" href=\"images/alt.abc\" media-type=\"image/vnd.abc\" fallback=\"" +
+                   last + "\"/>");
+    body(f, "<p><img src=\"../images/pic.xyz\" alt=\"\"/></p>");
+}
+
 void foreignAudio(Files& f) {
     f["audio/a.foreign"] = "audio data";
     addItem(f, "<item id=\"a\" href=\"audio/a.foreign\" media-type=\"audio/foreign\"/>");
@@ -543,6 +555,9 @@ const Accepted kAccepted[] = {
          body(f, "<p><img src=\"../images/pic.xyz\" alt=\"\"/></p>");
      },
      ""},
+    // A reader follows the chain as far as it must: a foreign image may fall
+    // back to another foreign one that falls back to a core image.
+    {"ForeignImageWithFallbackChainOfTwo", [](Files& f) { foreignChainOfTwo(f, "dot"); }, ""},
     {"ForeignSourceOfPictureWithType",
      [](Files& f) {
          foreignImage(f);
@@ -663,5 +678,21 @@ TEST_P(ResourceConstruct, Compiles) {
 }
 INSTANTIATE_TEST_SUITE_P(Accepted, ResourceConstruct, ::testing::ValuesIn(kAccepted),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A chain that comes back on itself reaches nothing a reader shows: the
+// walk along it ends, and the image is refused besides the manifest's fault.
+TEST(ResourceFallbackChain, ThatLoopsLeavesTheForeignImageWithoutFallback) {
+    Sandbox box;
+    const fs::path book = box.root() / "book";
+    Files files = minimalBook3();
+    foreignChainOfTwo(files, "pic");
+    writeBook(book, files);
+    RunResult r = box.compile(book / "package.opf");
+
+    EXPECT_EQ(r.firstLine(), "[ERROR_MANIFEST]") << r.statusLog;
+    EXPECT_TRUE(r.mentions(": error [manifest-fallback]: ")) << r.statusLog;
+    EXPECT_TRUE(r.mentions("text/chapter1.xhtml(10): error [resource-fallback]: ")) << r.statusLog;
+    EXPECT_FALSE(fs::exists(book / "package.epub"));
+}
 
 } // namespace
