@@ -56,6 +56,14 @@ bool hasEpubExtension(const std::string& path) {
     return ext == "epub";
 }
 
+// The parsed documents go before the book is packed: large books need the
+// memory for packing.
+void parseAndCheckContent(const Package& pkg, Report& report) {
+    Publication publication(pkg);
+    parseDocuments(publication, report, checkAsParsed);
+    checkContent(publication, report);
+}
+
 // Checks the package and packs the book; a finished book waits in `book`
 // for the commit.
 void compile(const std::string& packagePath, Report& report, StopGate& gate,
@@ -92,9 +100,7 @@ void compile(const std::string& packagePath, Report& report, StopGate& gate,
         });
     }
     auto checksStarted = std::chrono::steady_clock::now();
-    Publication publication(pkg);
-    parseDocuments(publication, report, checkAsParsed);
-    checkContent(publication, report);
+    parseAndCheckContent(pkg, report);
     report.note("Content checks: " + millisecondsSince(checksStarted));
     WriteStats stats;
     bool packed = false;
