@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
@@ -127,6 +128,66 @@ TEST(Rules, EveryProblemLineNamesItsRule) {
     EXPECT_EQ(severities, (std::set<std::string>{"error", "warning"})) << r.statusLog;
     ASSERT_NE(firstError, nullptr);
     EXPECT_EQ(r.firstLine(), pagrin::statusCode(firstError->family));
+}
+
+// The content families run in one order and the first error found sets the
+// status, which is not the lowest code: a run with faults of five families
+// gets the status of the earliest family in that order, and with that fault
+// mended, the next one's. Every fault is still listed.
+TEST(Rules, TheFirstFamilyInRunOrderDecidesTheStatus) {
+    struct Fault {
+        const char* status;
+        const char* rule;
+        std::function<void(Files&)> make;
+    };
+    const auto chapter = [](Files& f, const std::string& from, const std::string& to) {
+        f["text/chapter1.xhtml"] = replaceOnce(f["text/chapter1.xhtml"], from, to);
+    };
+    const auto manifest = [](Files& f, const std::string& item) {
+        f["package.opf"] = replaceOnce(f["package.opf"], "</manifest>", item + "\n</manifest>");
+    };
+    const std::vector<Fault> faults = {
+        {"[ERROR_REFERENCE]", "ref-not-in-manifest",
+         [&](Files& f) {
+             chapter(f, "<h1 id=\"start\">",
+                     "<p><img src=\"../images/none.png\" alt=\"\"/></p><h1 id=\"start\">");
+         }},
+        {"[ERROR_READING_ORDER]", "order-not-in-spine",
+         [&](Files& f) {
+             f["text/extra.xhtml"] = f["text/chapter1.xhtml"];
+             manifest(f, "<item id=\"extra\" href=\"text/extra.xhtml\" "
+                         "media-type=\"application/xhtml+xml\"/>");
+             chapter(f, "<p>It was", "<p><a href=\"extra.xhtml\">on</a> It was");
+         }},
+        {"[ERROR_CONTENT_MARKUP]", "markup-element-unknown",
+         [&](Files& f) { chapter(f, "</body>", "<center>middle</center>\n</body>"); }},
+        {"[ERROR_RESOURCE]", "resource-fallback",
+         [&](Files& f) {
+             f["images/pic.xyz"] = "xyz image data";
+             manifest(f, "<item id=\"pic\" href=\"images/pic.xyz\" media-type=\"image/vnd.xyz\"/>");
+             chapter(f, "<h1 id=\"start\">",
+                     "<p><img src=\"../images/pic.xyz\" alt=\"\"/></p><h1 id=\"start\">");
+         }},
+        {"[ERROR_CSS]", "css-font-size",
+         [](Files& f) { f["css/style.css"] = "p { font-size: 20; }\n"; }},
+    };
+    for (size_t first = 0; first < faults.size(); ++first) {
+        Sandbox box;
+        Files files = minimalBook3();
+        for (size_t i = first; i < faults.size(); ++i) {
+            faults[i].make(files);
+        }
+        writeBook(box.root(), files);
+
+        RunResult r = box.compile(box.root() / "package.opf");
+
+        EXPECT_EQ(r.firstLine(), faults[first].status) << r.statusLog;
+        for (size_t i = first; i < faults.size(); ++i) {
+            EXPECT_TRUE(r.mentions(std::string("[") + faults[i].rule + "]"))
+                << faults[i].rule << " missing from\n"
+                << r.statusLog;
+        }
+    }
 }
 
 } // namespace
