@@ -155,8 +155,9 @@ TEST(Structure, NoFunctionIsLongerThan80Lines) {
                 if (start != 0) {
                     ++functions;
                     if (number - start + 1 > 80) {
-                        tooLong += "  " + path + ":" + std::to_string(start) + " (" +
-                                   std::to_string(number - start + 1) + " lines) " + name + "\n";
+                        tooLong += "  " + path + ":" + std::to_string(start);
+                        tooLong += " (" + std::to_string(number - start + 1) + " lines) ";
+                        tooLong += name + "\n";
                     }
                 }
                 start = 0;
