@@ -13,6 +13,8 @@
 //     --seed S            generator seed (default 17)
 //     --check             exit 1 on a difference the known list does not name
 //     --key KEY           build and judge only this variant, keep its folder and print it
+//                         (and its twin's, when it has one)
+//     --self-test         run the fixed cases of the twin judgement, nothing else
 //
 // Variant i belongs to family i mod (number of families), so every family gets
 // the same share and the first N variants of a longer run are the same as a
@@ -25,6 +27,16 @@
 // refuses a variant when it reports an error or fatal error that it does not
 // report on the unmutated source (it rejects some sources that EPUB 3.3
 // allows, and such a finding says nothing about the mutation).
+//
+// Second judgement through a twin: some contexts the validator does not read at
+// all (CSS of a <style> element or a style attribute, a picture's source srcset,
+// the references of an SVG file drawn as an image). When the two verdicts on a
+// variant in such a context differ, the validator judges the variant's twin, the
+// same mutation written in the nearest context it reads (table TWIN below), and
+// the variant counts as judged through its twin only when the validator's verdict
+// on the twin and Pagrin's verdict on the twin are both Pagrin's verdict on the
+// variant. The run counts these apart from the listed ones, and prints every
+// variant that Pagrin judges otherwise than its twin.
 "use strict";
 const fs = require("fs");
 const path = require("path");
@@ -46,6 +58,7 @@ function parseArgs(argv) {
     else if (a === "--seed") opts.seed = Number(value());
     else if (a === "--check") opts.check = true;
     else if (a === "--key") opts.key = value();
+    else if (a === "--self-test") opts.selfTest = true;
     else if (/^\d+$/.test(a)) opts.count = Number(a);
     else throw new Error("unknown argument " + a);
   }
@@ -756,6 +769,130 @@ const FAMILIES = {
 // document outside the spine, a second fault; the plain missing form covers it.
 for (const k of Object.keys(FAMILIES.missing)) if (k.endsWith(":smil-text")) delete FAMILIES.missing[k.replace("missing:", "missing-file:")];
 
+// ---------------------------------------------------------------- twin contexts
+// Contexts the validator does not read (CSS of a <style> element or a style
+// attribute, a picture's source srcset, the references of an SVG file drawn as an
+// image), or misreads (it cuts a data: URL in srcset at the comma). EPUB 3.3
+// states its reference rules for a reference wherever it is written, so when the
+// two verdicts on such a variant differ, the validator judges the variant's twin:
+// the same source, document and mutation, a URL of the same kind to the same
+// asset, written in the nearest context the validator reads. The twin decides only
+// when Pagrin judges it as it judged the original (one rule in every context) and
+// the validator's verdict on it is that verdict too; anything else stays a
+// difference. A row applies to every URL kind of the context but those in
+// `except`; `remote-declared` is left out where the twin moves the reference into
+// another manifest item, since that kind tests which item carries
+// `remote-resources`, a property of the item that holds the reference.
+const OTHER_ITEM = ["remote-declared"];
+const TWIN = {
+  "style-url": { twin: "css-file-url", except: OTHER_ITEM, why: "a `url()` of a `<style>` element loads a resource as one of a style sheet file does (3.6, 3.7, 3.8; 5.6.2)" },
+  "style-attr-url": { twin: "css-file-url", except: OTHER_ITEM, why: "a `url()` of a `style` attribute loads a resource as one of a style sheet file does (3.6, 3.7, 3.8; 5.6.2)" },
+  "style-import": { twin: "css-file-import", except: OTHER_ITEM, why: "an `@import` of a `<style>` element loads a style sheet as one of a file does (3.6, 3.7, 3.8; 5.6.2)" },
+  "style-font-face": { twin: "css-file-font-face", except: OTHER_ITEM, why: "an `@font-face` `src` of a `<style>` element loads a font as one of a file does (3.6, 3.7, 3.8; 5.6.2)" },
+  "picture-source": { twin: "img-src", why: "a `picture`'s `source` `srcset` names an image candidate as `img` `src` names its image (3.6, 3.7, 3.8; 5.6.2)" },
+  "svg-file-image": { twin: "svg-image-xlink", except: OTHER_ITEM, why: "an SVG `image` loads its image alike in an SVG file and in SVG inside XHTML (3.6, 3.7, 3.8; 5.6.2)" },
+  "img-srcset": { twin: "img-src", only: ["data"], why: "HTML takes a `srcset` candidate's URL up to white space, so its `data:` URL is the one `src` would hold (3.7)" },
+  "css-url-foreign": { twin: "css-file-url-foreign", why: "a foreign image drawn by CSS `url()` needs a manifest fallback in a `style` attribute as in a style sheet file (3.3, 3.5.1)" },
+};
+// Mutations that only twins use: outside FAMILIES, so the mix of the run stays
+// as it is.
+const TWIN_ONLY = {
+  fallback: {
+    "css-file-url-foreign": (v, d) => placeReference(v, "css-file-url", d, (from) => v.rel(from, v.addAsset("foreign"))),
+  },
+};
+
+// The key of the twin of the variant named by key, or null when it has none.
+// A mutation "how:context" keeps its URL kind; a mutation without one is itself
+// the context.
+function twinKey(key) {
+  const t = twinRow(key);
+  return t && `${t.source}|${t.family}/${t.how === null ? t.twin : `${t.how}:${t.twin}`}|${t.target}`;
+}
+function twinRow(key) {
+  const [source, mutationName, target] = key.split("|");
+  const [family, ...rest] = mutationName.split("/");
+  const name = rest.join("/");
+  const colon = name.indexOf(":");
+  const how = colon < 0 ? null : name.slice(0, colon);
+  const row = TWIN[colon < 0 ? name : name.slice(colon + 1)];
+  if (!row || (row.only && !row.only.includes(how)) || (row.except && row.except.includes(how))) return null;
+  return { ...row, source, family, how, target };
+}
+
+// How one variant counts. direct: the verdicts on the variant ({ book, crashed });
+// twin: those on its twin, or null when none was judged. Same verdict when both
+// judges agree; through the twin when the validator's verdict on the twin and
+// Pagrin's on the twin are both Pagrin's verdict on the variant; else listed when
+// the known list names the variant, else a difference. inconsistent: Pagrin
+// judges the variant and its twin differently, which breaks the promise the twin
+// rests on, so the run prints it whatever the variant counts as.
+function classify(key, direct, twin, known) {
+  const same = direct.p.book === direct.t.book && !direct.t.crashed;
+  const inconsistent = !same && !!twin && twin.p.book !== direct.p.book;
+  let verdict = "differ";
+  if (same) verdict = "same";
+  else if (twin && !inconsistent && twin.t.book === direct.p.book && !twin.t.crashed) verdict = "twin";
+  else if (known.has(key)) verdict = "listed";
+  return { verdict, inconsistent };
+}
+
+// Fixed cases of the twin judgement, run by ctest (--self-test): a twin must keep
+// the variant's source, document and URL kind, and must never let a variant pass
+// that Pagrin judges otherwise than its twin. Returns the failures.
+function selfTest() {
+  const failures = [];
+  const keys = [
+    ["s|remote/remote:style-attr-url|d.xhtml", "s|remote/remote:css-file-url|d.xhtml"],
+    ["s|outside/file:style-font-face|d.xhtml", "s|outside/file:css-file-font-face|d.xhtml"],
+    ["s|missing/missing-file:svg-file-image|d.xhtml", "s|missing/missing-file:svg-image-xlink|d.xhtml"],
+    ["s|data-url/data:img-srcset|d.xhtml", "s|data-url/data:img-src|d.xhtml"],
+    ["s|fallback/css-url-foreign|d.xhtml", "s|fallback/css-file-url-foreign|d.xhtml"],
+    ["s|missing/missing:img-srcset|d.xhtml", null],
+    ["s|remote/remote-declared:style-font-face|d.xhtml", null],
+    ["s|remote/remote:img-src|d.xhtml", null],
+    ["s|css/style:font-size-without-unit|d.xhtml", null],
+  ];
+  for (const [key, want] of keys) if (twinKey(key) !== want) failures.push(`twinKey(${key}) is ${twinKey(key)}, not ${want}`);
+  const j = (p, t, crashed = false) => ({ p: { book: p }, t: { book: t, crashed } });
+  const known = new Map([["listed", "Pagrin"]]);
+  const cases = [
+    // [what, key, direct, twin, verdict, inconsistent]
+    ["both judges agree", "k", j(true, true), null, "same", false],
+    ["the twin agrees", "k", j(false, true), j(false, false), "twin", false],
+    ["the validator also lets the twin through", "k", j(false, true), j(false, true), "differ", false],
+    ["Pagrin books the twin it refused as the variant", "k", j(false, true), j(true, true), "differ", true],
+    ["Pagrin refuses the variant and books its twin, the validator refuses the twin", "k", j(false, true), j(true, false), "differ", true],
+    ["Pagrin books the variant and refuses its twin, the validator books the twin", "k", j(true, false), j(false, true), "differ", true],
+    ["the validator fails on the twin", "k", j(false, true), j(false, false, true), "differ", false],
+    ["no twin: listed", "listed", j(false, true), null, "listed", false],
+    ["a failed twin of a listed variant", "listed", j(false, true), j(true, true), "listed", true],
+    ["no twin, not listed", "k", j(false, true), null, "differ", false],
+  ];
+  for (const [what, key, direct, twin, verdict, inconsistent] of cases) {
+    const got = classify(key, direct, twin, known);
+    if (got.verdict !== verdict || got.inconsistent !== inconsistent)
+      failures.push(`${what}: counts as ${got.verdict}${got.inconsistent ? " (split)" : ""}, not ${verdict}${inconsistent ? " (split)" : ""}`);
+  }
+  // the report names both keys of a split
+  const key = "s|missing/missing:style-url|d.xhtml";
+  const twin = { key: twinKey(key), p: { book: true, status: "[ERROR_NONE]", problems: [] }, t: { book: true, ids: [] } };
+  const item = { key, family: "missing" };
+  const p = { book: false, status: "[ERROR_REFERENCE]", problems: [] };
+  const lines = [];
+  const log = console.log;
+  console.log = (line) => lines.push(line);
+  try {
+    report({ count: 1, seed: 0 }, { missing: { total: 1, agree: 0, twin: 0, listed: 0 } }, [{ item, p, t: twin.t, twin }], [{ item, p, twin }], new Map());
+  } finally {
+    console.log = log;
+  }
+  const text = lines.join("\n");
+  if (!text.includes(key) || !text.includes(twin.key) || !/\| all \| 1 \| 0 \| 0 \| 0 \| 1 \|/.test(text))
+    failures.push("the report does not show a split with both keys as a difference:\n" + text);
+  return failures;
+}
+
 // ---------------------------------------------------------------- variant construction
 function hashString(s) {
   let h = 2166136261;
@@ -769,7 +906,8 @@ function buildVariant(sources, assets, key) {
   const source = sources.find((s) => s.name === sourceName);
   if (!source) return null;
   const [family, ...rest] = mutationName.split("/");
-  const mutation = FAMILIES[family] && FAMILIES[family][rest.join("/")];
+  const name = rest.join("/");
+  const mutation = (FAMILIES[family] && FAMILIES[family][name]) || (TWIN_ONLY[family] && TWIN_ONLY[family][name]);
   if (!mutation) return null;
   const v = new Variant(source, assets);
   const [docHref, itemSel] = target.split("#");
@@ -890,9 +1028,28 @@ function loadKnown(file) {
   return known;
 }
 
+// Judges the twin of the variant named by key in dir: { key, p, t }, or null
+// when the variant has no twin. Runs while no other Pagrin does, since Pagrin
+// writes its log into the one tool folder.
+async function judgeTwin(sources, assets, tool, dir, EpubCheck, key) {
+  const tkey = twinKey(key);
+  const v = tkey && buildVariant(sources, assets, tkey);
+  if (!v) return null;
+  writeVariant(dir, v);
+  const [p, t] = await Promise.all([judgePagrin(tool, dir, v), judgeValidator(EpubCheck, v, v.source.baseline)]);
+  return { key: tkey, p, t };
+}
+
 // ---------------------------------------------------------------- main
 async function main() {
   const opts = parseArgs(process.argv.slice(2));
+  if (opts.selfTest) {
+    const failures = selfTest();
+    for (const f of failures) console.log("FAIL " + f);
+    console.log(failures.length ? `${failures.length} twin judgement checks failed` : "twin judgement checks pass");
+    process.exitCode = failures.length ? 1 : 0;
+    return;
+  }
   if (!opts.pagrin || !opts.corpus || !opts.validator) throw new Error("--pagrin, --corpus and --validator are required");
   const { EpubCheck } = require(path.join(opts.validator, "node_modules/@likecoin/epubcheck-ts"));
   const assets = loadAssets(opts.corpus);
@@ -925,7 +1082,7 @@ async function main() {
     const stats = {};
     const diffs = [];
     const fixed = [];
-    let listed = 0;
+    const split = [];
     const gen = variantKeys(sources, assets, opts.seed);
     const dir = path.join(scratch, "variant");
     let inFlight = null;
@@ -935,17 +1092,21 @@ async function main() {
       inFlight = null;
       const p = await pagrin;
       const t = await validator;
-      const st = (stats[item.family] ||= { total: 0, agree: 0, listed: 0, pagrinBooks: 0, validatorBooks: 0 });
+      const st = (stats[item.family] ||= { total: 0, agree: 0, twin: 0, listed: 0, pagrinBooks: 0, validatorBooks: 0 });
       st.total++;
       if (p.book) st.pagrinBooks++;
       if (t.book) st.validatorBooks++;
-      if (p.book === t.book && !t.crashed) {
+      const twin = p.book !== t.book || t.crashed ? await judgeTwin(sources, assets, tool, path.join(scratch, "twin"), EpubCheck, item.key) : null;
+      const { verdict, inconsistent } = classify(item.key, { p, t }, twin, known);
+      if (inconsistent) split.push({ item, p, twin });
+      if (verdict === "same") {
         st.agree++;
         if (pending.has(item.key)) fixed.push(item.key);
-      } else if (known.has(item.key)) {
-        st.listed++;
-        listed++;
-      } else diffs.push({ item, p, t });
+      } else if (verdict === "twin") {
+        st.twin++;
+        if (known.has(item.key)) fixed.push(item.key);
+      } else if (verdict === "listed") st.listed++;
+      else diffs.push({ item, p, t, twin });
     };
     for (let i = 0; i < opts.count; i++) {
       const item = gen.next().value;
@@ -961,9 +1122,12 @@ async function main() {
       if (i % 100 === 99) process.stderr.write(`${i + 1} variants judged\n`);
     }
     await settle();
-    report(opts, stats, diffs, listed, pending);
-    for (const key of fixed) console.log(`Pending difference no longer differs, remove it from the pending list: \`${key}\``);
-    if (opts.check && diffs.some((d) => !pending.has(d.item.key))) process.exitCode = 1;
+    report(opts, stats, diffs, split, pending);
+    for (const key of fixed) {
+      if (pending.has(key)) console.log(`Pending difference no longer differs, remove it from the pending list: \`${key}\``);
+      else console.log(`Listed difference judged through its twin, remove it from the known list: \`${key}\``);
+    }
+    if (opts.check && (split.length || diffs.some((d) => !pending.has(d.item.key)))) process.exitCode = 1;
   } finally {
     fs.rmSync(scratch, { recursive: true, force: true });
   }
@@ -971,36 +1135,53 @@ async function main() {
 
 const verdict = (b) => (b ? "book" : "refused");
 
-function report(opts, stats, diffs, listed, pending) {
-  let total = 0;
-  let agree = 0;
+const percent = (n, total) => ((100 * n) / Math.max(total, 1)).toFixed(1) + "%";
+
+function report(opts, stats, diffs, split, pending) {
+  const all = { total: 0, agree: 0, twin: 0, listed: 0 };
   console.log(`\nDifferential run: ${opts.count} variants, seed ${opts.seed}\n`);
-  console.log("| family | variants | same verdict | listed | differ | agreement | Pagrin books | validator books |");
-  console.log("|---|---:|---:|---:|---:|---:|---:|---:|");
+  console.log("| family | variants | same verdict | through twin | listed | differ | agreement | Pagrin books | validator books |");
+  console.log("|---|---:|---:|---:|---:|---:|---:|---:|---:|");
   for (const family of Object.keys(FAMILIES)) {
     const s = stats[family];
     if (!s) continue;
-    total += s.total;
-    agree += s.agree + s.listed;
-    const differ = s.total - s.agree - s.listed;
+    for (const k of Object.keys(all)) all[k] += s[k];
+    const agreeing = s.agree + s.twin + s.listed;
     console.log(
-      `| ${family} | ${s.total} | ${s.agree} | ${s.listed} | ${differ} | ${((100 * (s.agree + s.listed)) / s.total).toFixed(1)}% | ${s.pagrinBooks} | ${s.validatorBooks} |`,
+      `| ${family} | ${s.total} | ${s.agree} | ${s.twin} | ${s.listed} | ${s.total - agreeing} | ${percent(agreeing, s.total)} | ${s.pagrinBooks} | ${s.validatorBooks} |`,
     );
   }
-  console.log(`| all | ${total} | ${agree - listed} | ${listed} | ${total - agree} | ${((100 * agree) / Math.max(total, 1)).toFixed(1)}% | | |`);
-  console.log(`\nListed as known differences: ${listed} of ${total} (${((100 * listed) / Math.max(total, 1)).toFixed(1)}%)`);
-  if (listed * 20 > total) console.log("More than 5% of the variants are listed: the list hides too much.");
+  const agreeing = all.agree + all.twin + all.listed;
+  console.log(`| all | ${all.total} | ${all.agree} | ${all.twin} | ${all.listed} | ${all.total - agreeing} | ${percent(agreeing, all.total)} | | |`);
+  console.log(`\nSame verdict: ${all.agree} of ${all.total} (${percent(all.agree, all.total)})`);
+  console.log(`Judged through a twin context: ${all.twin} (${percent(all.twin, all.total)})`);
+  console.log(`Listed as known differences: ${all.listed} of ${all.total} (${percent(all.listed, all.total)})`);
+  if (all.listed * 20 > all.total) console.log("More than 5% of the variants are listed: the list hides too much.");
+  if (split.length) {
+    console.log(`\nPagrin judges a variant and its twin differently (${split.length}); each counts as a difference:`);
+    for (const { item, p, twin } of split) {
+      console.log(`- \`${item.key}\` Pagrin: ${verdict(p.book)} ${p.status} ${p.problems.join(" ; ")}`);
+      console.log(`  \`${twin.key}\` Pagrin: ${verdict(twin.p.book)} ${twin.p.status} ${twin.p.problems.join(" ; ")}`);
+    }
+  }
   if (!diffs.length) {
     console.log("No unlisted difference.");
     return;
   }
   const due = diffs.filter((d) => pending.has(d.item.key)).length;
   console.log(`\nDifferences (${diffs.length}, of which ${due} are pending Pagrin fixes):`);
-  for (const { item, p, t } of diffs) {
+  for (const { item, p, t, twin } of diffs) {
     console.log(`- \`${item.key}\`${pending.has(item.key) ? " (pending fix)" : " NEW"}`);
     console.log(`    Pagrin: ${verdict(p.book)} ${p.status} ${p.problems.join(" ; ")}`);
     console.log(`    validator: ${verdict(t.book)} ${t.ids.join(" ; ")}`);
+    if (twin) printTwin(twin, "    ");
   }
+}
+
+function printTwin(twin, indent) {
+  console.log(`${indent}twin \`${twin.key}\``);
+  console.log(`${indent}  Pagrin: ${verdict(twin.p.book)} ${twin.p.status} ${twin.p.problems.join(" ; ")}`);
+  console.log(`${indent}  validator: ${verdict(twin.t.book)} ${twin.t.ids.join(" ; ")}`);
 }
 
 async function single(opts, sources, assets, tool, scratch, EpubCheck) {
@@ -1014,6 +1195,12 @@ async function single(opts, sources, assets, tool, scratch, EpubCheck) {
   console.log(`Pagrin: ${verdict(p.book)}\n${fs.readFileSync(path.join(tool, "Pagrin.log"), "utf8")}`);
   console.log(`validator: ${verdict(t.book)} ${t.ids.join(" ; ")}`);
   for (const m of t.errors) console.log(`  ${m.severity} ${m.id} ${m.location && m.location.path}: ${m.message}`);
+  const twin = await judgeTwin(sources, assets, tool, keep + "-twin", EpubCheck, opts.key);
+  if (!twin) return;
+  console.log(`twin kept in ${keep}-twin (${twinRow(opts.key).why})`);
+  printTwin(twin, "");
+  const { verdict: counted, inconsistent } = classify(opts.key, { p, t }, twin, loadKnown(opts.known));
+  console.log(`counts as: ${counted}${inconsistent ? " (Pagrin judges the variant and its twin differently)" : ""}`);
 }
 
 if (require.main === module) {
@@ -1022,4 +1209,4 @@ if (require.main === module) {
     process.exitCode = 2;
   });
 }
-module.exports = { loadAssets, loadSources, variantKeys, buildVariant, FAMILIES };
+module.exports = { loadAssets, loadSources, variantKeys, buildVariant, FAMILIES, TWIN, twinKey, classify };

@@ -3,7 +3,10 @@
 # (bench/pagrin/differential.sh): every variant on which Pagrin.exe and the
 # TypeScript validator reach different verdicts must be listed: in
 # known-differences.md where the validator is wrong (with the reasoning), in
-# differential-pending.md where Pagrin is wrong and its fix is due. Exits 77
+# differential-pending.md where Pagrin is wrong and its fix is due. A variant in
+# a context the validator does not read may pass through its twin instead; the
+# fixed cases of that judgement run first, so a twin that would let through a
+# variant Pagrin judges otherwise than its twin fails here. Exits 77
 # (reported as skipped) when node, the validator (scripts/setup installs both)
 # or the corpus is missing.
 #   differential_test.sh PAGRIN_EXE CORPUS_DIR [N]
@@ -19,6 +22,7 @@ if [ ! -d "$corpus/epubcheck-epub3" ]; then
     echo "SKIP: no corpus in $corpus (configure with -DFOLVANE_CORPUS=...)"
     exit 77
 fi
+node "$here/../../bench/pagrin/differential.cjs" --self-test || exit 1
 exec node "$here/../../bench/pagrin/differential.cjs" --pagrin "$exe" --corpus "$corpus" \
     --validator "$tsdir" --known "$here/known-differences.md" \
     --pending "$here/differential-pending.md" --seed 17 --check "$count"
