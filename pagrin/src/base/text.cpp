@@ -3,8 +3,12 @@
 namespace pagrin {
 
 std::string asciiLower(std::string text) {
+    // Not std::tolower: its answer would follow the locale, and markup names,
+    // schemes and media types are ASCII whatever the user's locale is.
     for (char& c : text) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
     }
     return text;
 }

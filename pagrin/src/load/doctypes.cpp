@@ -1,6 +1,7 @@
 #include "load/doctypes.h"
 #include "model/documents.h"
 #include "base/registry.h"
+#include "base/text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -136,10 +137,7 @@ std::string declaredEncoding(const std::string& data) {
     if (i == std::string::npos || i > end || !quoted(data, ++i, value)) {
         return {};
     }
-    for (char& c : value) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return value;
+    return asciiLower(std::move(value));
 }
 
 void checkOne(const std::string& file, const std::string& mediaType, const std::string& data,

@@ -1,5 +1,7 @@
 #include "model/mediatypes.h"
 
+#include "base/text.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -11,10 +13,10 @@ std::string baseMediaType(const std::string& mediaType) {
     std::string out;
     for (char c : mediaType.substr(0, mediaType.find(';'))) {
         if (!std::isspace(static_cast<unsigned char>(c))) {
-            out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            out += c;
         }
     }
-    return out;
+    return asciiLower(std::move(out));
 }
 
 namespace {
@@ -63,10 +65,10 @@ bool isCoreAudio(const std::string& mediaType) {
     std::string params;
     for (char c : mediaType.substr(semi)) {
         if (!std::isspace(static_cast<unsigned char>(c)) && c != '"') {
-            params += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            params += c;
         }
     }
-    return params.find(";codecs=opus") != std::string::npos;
+    return asciiLower(std::move(params)).find(";codecs=opus") != std::string::npos;
 }
 
 bool isFontType(const std::string& mediaType) {

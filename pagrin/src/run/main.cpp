@@ -11,10 +11,10 @@
 #include "base/report.h"
 #include "run/settings.h"
 #include "base/stop.h"
+#include "base/text.h"
 #include "write/writer.h"
 #include "base/xml.h"
 
-#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -49,11 +49,7 @@ bool hasEpubExtension(const std::string& path) {
     if (dot == std::string::npos || dot == 0) {
         return false;
     }
-    std::string ext = name.substr(dot + 1);
-    for (char& c : ext) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return ext == "epub";
+    return asciiLower(name.substr(dot + 1)) == "epub";
 }
 
 // The parsed documents go before the book is packed: large books need the

@@ -2,9 +2,9 @@
 
 #include "base/paths.h"
 #include "base/registry.h"
+#include "base/text.h"
 
 #include <algorithm>
-#include <cctype>
 #include <set>
 
 namespace pagrin {
@@ -14,23 +14,17 @@ namespace {
 // A settings file is a few lines; anything larger is not one.
 constexpr size_t kMaxSettingsBytes = 64u << 10;
 
-std::string lowered(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 // Keys and values are matched without regard to case, as INI files written
 // by hand on any system spell them either way.
 bool applySetting(const std::string& key, const std::string& value, Settings& settings,
                   std::string& why) {
-    if (lowered(key) != "accessibilityfailures") {
+    if (asciiLower(key) != "accessibilityfailures") {
         why = "unknown key \"" + key + "\" (known: AccessibilityFailures)";
         return false;
     }
-    if (lowered(value) == "error") {
+    if (asciiLower(value) == "error") {
         settings.accessibilityErrors = true;
-    } else if (lowered(value) == "warning") {
+    } else if (asciiLower(value) == "warning") {
         settings.accessibilityErrors = false;
     } else {
         why = "AccessibilityFailures takes Error or Warning, not \"" + value + "\"";
@@ -46,7 +40,7 @@ std::string parseLine(const std::string& line, std::set<std::string>& seen, Sett
     }
     if (line.front() == '[' && line.back() == ']') {
         std::string section = trimmed(line.substr(1, line.size() - 2));
-        return lowered(section) == "pagrin"
+        return asciiLower(section) == "pagrin"
                    ? ""
                    : "unknown section [" + section + "] (the file takes only [Pagrin])";
     }
@@ -59,7 +53,7 @@ std::string parseLine(const std::string& line, std::set<std::string>& seen, Sett
     if (!applySetting(key, trimmed(line.substr(eq + 1)), settings, why)) {
         return why;
     }
-    if (!seen.insert(lowered(key)).second) {
+    if (!seen.insert(asciiLower(key)).second) {
         return key + " is given twice";
     }
     return "";

@@ -2,6 +2,8 @@
 // registry: a tag may be well-formed and still name no language.
 #include "checks/accessibility/accessibility_parts.h"
 
+#include "base/text.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -72,9 +74,7 @@ bool isWellFormedLanguageTag(const std::string& tag) {
         "en-gb-oed", "i-ami", "i-bnn",     "i-default", "i-enochian", "i-hak",
         "i-klingon", "i-lux", "i-mingo",   "i-navajo",  "i-pwn",      "i-tao",
         "i-tay",     "i-tsu", "sgn-be-fr", "sgn-be-nl", "sgn-ch-de"};
-    std::string lower = tag;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::string lower = asciiLower(tag);
     if (std::find(irregular.begin(), irregular.end(), lower) != irregular.end()) {
         return true;
     }

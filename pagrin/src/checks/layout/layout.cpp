@@ -1,6 +1,7 @@
 #include "checks/layout/layout.h"
 
 #include "base/registry.h"
+#include "base/text.h"
 
 #include <cctype>
 #include <map>
@@ -58,9 +59,7 @@ std::map<std::string, std::string> viewportProperties(const std::string& content
             value = content.substr(start, i - start);
         }
         if (!name.empty()) {
-            for (char& c : name) {
-                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            }
+            name = asciiLower(std::move(name));
             if (!out.emplace(name, value).second) {
                 repeated.insert(name);
             }
