@@ -71,6 +71,14 @@ void foreignChainOfTwo(Files& f, const std::string& last) {
     body(f, "<p><img src=\"../images/pic.xyz\" alt=\"\"/></p>");
 }
 
+// Line 10 of the chapter shows a foreign image without fallback, `name`
+// beside the chapter, by its bare name.
+void foreignImageNamed(Files& f, const std::string& name) {
+    f["text/" + name] = "xyz image data";
+    addItem(f, "<item id=\"pic\" href=\"text/" + name + "\" media-type=\"image/vnd.xyz\"/>");
+    body(f, "<p><img src=\"" + name + "\" alt=\"\"/></p>");
+}
+
 void foreignAudio(Files& f) {
     f["audio/a.foreign"] = "audio data";
     addItem(f, "<item id=\"a\" href=\"audio/a.foreign\" media-type=\"audio/foreign\"/>");
@@ -218,6 +226,14 @@ const Refused kResources[] = {
      "[ERROR_RESOURCE]", "text/chapter1.xhtml(10)", "resource-media-playable"},
     {"CorruptPng", [](Files& f) { f["images/dot.png"] = "not an image at all"; },
      "[ERROR_RESOURCE]", "package.opf(13)", "resource-image-bytes"},
+    // A scheme starts with a letter: "1abc:" and ".x:" begin relative paths
+    // to files of the book, which are judged like any other.
+    {"ForeignImageWhosePathStartsWithDigitAndColon",
+     [](Files& f) { foreignImageNamed(f, "1abc:pic.xyz"); }, "[ERROR_RESOURCE]",
+     "text/chapter1.xhtml(10)", "resource-fallback"},
+    {"ForeignImageWhosePathStartsWithDotAndColon",
+     [](Files& f) { foreignImageNamed(f, ".x:pic.xyz"); }, "[ERROR_RESOURCE]",
+     "text/chapter1.xhtml(10)", "resource-fallback"},
 };
 
 const Refused kProperties[] = {

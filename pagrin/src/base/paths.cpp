@@ -1,5 +1,7 @@
 #include "base/paths.h"
 
+#include "base/text.h"
+
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -85,18 +87,14 @@ std::string folderOf(const std::string& relPath) {
     return slash == std::string::npos ? std::string() : relPath.substr(0, slash);
 }
 
-static std::string schemeOf(const std::string& href) {
+std::string schemeOf(const std::string& href) {
     if (href.empty() || !std::isalpha(static_cast<unsigned char>(href[0]))) {
         return {};
     }
     for (size_t i = 1; i < href.size(); ++i) {
         char c = href[i];
         if (c == ':') {
-            std::string s = href.substr(0, i);
-            for (char& ch : s) {
-                ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-            }
-            return s;
+            return asciiLower(href.substr(0, i));
         }
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') {
             return {};

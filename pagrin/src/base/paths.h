@@ -24,6 +24,10 @@ struct Ref {
     std::string scheme;   // lower case, for the URI kinds
 };
 
+// The scheme of a URL, lower case (RFC 3986: a letter, then letters, digits,
+// "+", "-" or "."; then ":"); "" for a relative reference such as "1a:b".
+std::string schemeOf(const std::string& href);
+
 // Resolves `href` as written in a document living in folder `baseFolder`
 // (relative to the package folder, "" for the package folder itself).
 Ref resolveRef(const std::string& baseFolder, const std::string& href);

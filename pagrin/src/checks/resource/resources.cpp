@@ -30,20 +30,6 @@ struct Ref {
     bool ownFallback = false; // object with fallback content
 };
 
-std::string schemeOf(const std::string& url) {
-    size_t colon = url.find(':');
-    if (colon == std::string::npos || colon == 0) {
-        return "";
-    }
-    for (size_t k = 0; k < colon; ++k) {
-        char c = url[k];
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') {
-            return "";
-        }
-    }
-    return asciiLower(url.substr(0, colon));
-}
-
 class ResourceChecker {
 public:
     ResourceChecker(const Package& pkg, Report& report) : pkg_(pkg), report_(report) {
