@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <cctype>
 #include <map>
 #include <regex>
@@ -137,6 +138,26 @@ TEST(Structure, DocumentsAreParsedOnlyWhileLoading) {
     }
     EXPECT_GT(inLoad, 0u) << "no parse found in load/: the pattern no longer matches the code";
     EXPECT_EQ(outside, "") << "documents parsed outside load/:\n" << outside;
+}
+
+// Style sheets, <style> elements and style attributes are scanned once, by
+// the loader, into the references and issues the checks read: a check that
+// scanned again would pay for it on every book and could find other url()s.
+TEST(Structure, StyleSheetsAreScannedOnlyWhileLoading) {
+    const std::regex call(R"(\bscanCss[A-Za-z]*\s*\()");
+    std::string outside;
+    size_t inLoad = 0;
+    for (const auto& [path, text] : sources()) {
+        size_t calls = std::distance(std::sregex_iterator(text.begin(), text.end(), call),
+                                     std::sregex_iterator());
+        if (path.starts_with("load/")) {
+            inLoad += calls;
+        } else if (calls > 0) {
+            outside += "  " + path + "\n";
+        }
+    }
+    EXPECT_GT(inLoad, 0u) << "no CSS scan found in load/: the pattern no longer matches the code";
+    EXPECT_EQ(outside, "") << "CSS scanned outside load/:\n" << outside;
 }
 
 // Long work is split into named steps. clang-format puts a definition's

@@ -1,6 +1,8 @@
 #include "load/content.h"
 #include "base/limits.h"
 #include "base/registry.h"
+#include "load/css.h"
+#include "model/mediatypes.h"
 
 #include <cctype>
 #include <set>
@@ -84,6 +86,10 @@ void Parser::parseItems() {
             }
             continue;
         }
+        if (item.usable && item.whole && baseMediaType(item.mediaType) == "text/css") {
+            pub_.styleSheets.emplace(i, scanCssFile(item.data));
+            continue;
+        }
         if (!item.usable || !isXmlMediaType(item.mediaType)) {
             continue;
         }
@@ -110,7 +116,7 @@ bool Parser::parse(size_t index, ParsedDoc& parsed) {
         return false;
     }
     collectIds(item, parsed);
-    parsed.refs = referencesOf(parsed.doc.root());
+    parsed.refs = referencesOf(parsed.doc.root(), parsed.css);
     onParsed_(pkg_, item, parsed, report_);
     return true;
 }
@@ -185,6 +191,9 @@ void Parser::parsePointedPictures() {
 bool Parser::parsePicturesPointedFrom(const Item& item, const ParsedDoc& parsed) {
     bool any = false;
     for (const DocRef& docRef : parsed.refs) {
+        if (isCss(docRef.context)) {
+            continue; // a style sheet's url() is not followed into the picture
+        }
         Ref ref = resolveRef(folderOf(item.path), docRef.url);
         if (ref.kind != RefKind::Local || ref.fragment.empty() ||
             !isElementFragment(ref.fragment)) {

@@ -1,5 +1,6 @@
 #include "model/documents.h"
 #include "base/text.h"
+#include "load/css.h"
 
 #include <cctype>
 
@@ -123,6 +124,7 @@ void addSpecial(xmlNodePtr n, const std::string& name, std::vector<DocRef>& out)
         if (auto v = attr(n, attribute)) {
             out.push_back({n, trimmed(*v), use, trimmed(attr(n, "type").value_or("")), false, false,
                            "<" + name + " " + attribute + ">"});
+            out.back().line = lineOf(n);
         }
     };
     if (name == "input" && asciiLower(trimmed(attr(n, "type").value_or(""))) == "image") {
@@ -177,6 +179,7 @@ void addRows(xmlNodePtr n, std::vector<DocRef>& out) {
                    "<" + name + " " + row.attribute + ">"};
         ref.ownFallback = row.use == RefUse::Object && hasOwnFallback(n);
         ref.needsFragment = ns == kSvgNs && name == "use";
+        ref.line = lineOf(n);
         for (const std::string& url :
              row.list ? srcsetUrls(*value) : std::vector<std::string>{trimmed(*value)}) {
             ref.url = url;
@@ -222,19 +225,24 @@ void addStylesheetInstructions(xmlNodePtr root, std::vector<DocRef>& out) {
             out.push_back({n, trimmed(*href), RefUse::Stylesheet,
                            trimmed(pseudoAttribute(text, "type").value_or("")), false, false,
                            "<?xml-stylesheet href?>"});
+            out.back().context = RefContext::Instruction;
+            out.back().line = lineOf(n);
         }
     }
 }
 
 } // namespace
 
-std::vector<DocRef> referencesOf(xmlNodePtr root) {
+std::vector<DocRef> referencesOf(xmlNodePtr root, std::vector<CssText>& css) {
     std::vector<DocRef> out;
     if (!root) {
         return out;
     }
     addStylesheetInstructions(root, out);
-    forEachElement(root, [&](xmlNodePtr n) { addRows(n, out); });
+    forEachElement(root, [&](xmlNodePtr n) {
+        addRows(n, out);
+        scanCssOf(n, out, css);
+    });
     return out;
 }
 

@@ -35,25 +35,80 @@ enum class RefUse {
     Font,       // @font-face src, SVG font-face-uri
 };
 
-// One reference made by an element (or processing instruction) of a document.
+// Where a reference is written; a style sheet answers for its url()s
+// under its own rules.
+enum class RefContext {
+    Attribute,         // an attribute of an XHTML, SVG or MathML element
+    Instruction,       // an xml-stylesheet processing instruction
+    CssFile,           // a style sheet item
+    CssStyleElement,   // the text of an XHTML or SVG <style>
+    CssStyleAttribute, // a style attribute
+};
+
+inline bool isCss(RefContext context) {
+    return context == RefContext::CssFile || context == RefContext::CssStyleElement ||
+           context == RefContext::CssStyleAttribute;
+}
+
+// One reference made by an element (or processing instruction) of a
+// document, or by a CSS text: url() is an Image, @import a Stylesheet and a
+// src of @font-face a Font.
 struct DocRef {
-    xmlNodePtr node = nullptr; // the element, or the xml-stylesheet instruction
+    xmlNodePtr node = nullptr; // the element (holding the CSS), or the xml-stylesheet
+                               // instruction; null in a style sheet item
     std::string url;           // trimmed, as written
     RefUse use = RefUse::Image;
     std::string type;         // the type attribute, if any
     bool ownFallback = false; // object with fallback content
     bool needsFragment = false;
     std::string where; // "<img srcset>", for messages
+    RefContext context = RefContext::Attribute;
+    long line = 0;      // where the URL is written
+    size_t cssText = 0; // in CSS: which of the document's CssTexts holds it
+};
+
+// What the scan of a CSS text found wrong in it; checks/css names the rule
+// each fault breaks.
+enum class CssFault {
+    Syntax,           // a parse error of CSS Syntax Level 3
+    Direction,        // direction or unicode-bidi
+    FontSize,         // a font-size that is no size
+    Encoding,         // a style sheet that is not UTF-8 or UTF-16
+    Utf16,            // a style sheet in UTF-16
+    FontFaceSrc,      // @font-face without src
+    FontFaceUrlEmpty, // @font-face src that names nothing
+};
+
+struct CssIssue {
+    long line = 0;
+    CssFault fault = CssFault::Syntax;
+    std::string message;
+};
+
+// One CSS text of a document, scanned while loading: a <style> element or a
+// style attribute. Its references are in the document's list.
+struct CssText {
+    xmlNodePtr node = nullptr; // the element that holds it
+    RefContext context = RefContext::CssStyleElement;
+    std::vector<CssIssue> issues;
+};
+
+// A style sheet item, scanned while loading.
+struct StyleSheet {
+    std::vector<CssIssue> issues;
+    std::vector<DocRef> refs; // context CssFile
 };
 
 // Every reference of a parsed XHTML, SVG or MathML document, in document
-// order, from the table in documents.cpp.
-std::vector<DocRef> referencesOf(xmlNodePtr root);
+// order, from the table in documents.cpp and from the CSS texts of the
+// document, which go to `css` in document order.
+std::vector<DocRef> referencesOf(xmlNodePtr root, std::vector<CssText>& css);
 
 struct ParsedDoc {
     XmlDoc doc;
     std::set<std::string> ids; // id, xml:id and <a name> values
     std::vector<DocRef> refs;  // referencesOf(doc), taken when it was parsed
+    std::vector<CssText> css;  // its <style> elements and style attributes
 };
 
 // By manifest index; only items that parsed as well-formed XML.
@@ -67,6 +122,8 @@ struct Publication {
     ParsedDocs docs;     // pages and the other XML documents
     ParsedDocs pictures; // SVG pictures outside the spine that were parsed
     ParsedDocs overlays; // media overlays of an EPUB 3 book
+    // By manifest index: the style sheet items that were read whole.
+    std::map<size_t, StyleSheet> styleSheets;
 };
 
 // Pages and SVG: the documents whose references are followed and checked.

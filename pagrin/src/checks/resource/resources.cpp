@@ -13,6 +13,7 @@
 #include <cctype>
 #include <map>
 #include <set>
+#include <string_view>
 
 namespace pagrin {
 
@@ -20,15 +21,11 @@ namespace {
 
 inline constexpr const char* kMathNs = "http://www.w3.org/1998/Math/MathML";
 
-using Use = RefUse;
+std::string_view asText(const xmlChar* text) {
+    return reinterpret_cast<const char*>(text);
+}
 
-struct Ref {
-    std::string url;
-    long line = 0;
-    Use use = Use::Image;
-    std::string type;         // the type attribute, if any
-    bool ownFallback = false; // object with fallback content
-};
+using Use = RefUse;
 
 class ResourceChecker {
 public:
@@ -47,14 +44,14 @@ private:
     void checkImageBytes();
     bool headerSound(const Item& item, const std::string& type) const;
     void walkDocument(size_t index, const ParsedDoc& doc);
-    void noteXhtml(size_t index, xmlNodePtr n, const std::string& name);
+    void noteXhtml(size_t index, xmlNodePtr n, std::string_view name);
     void noteOther(size_t index, xmlNodePtr n);
-    void checkMedia(size_t index, xmlNodePtr n, const std::vector<Ref>& sources);
-    void checkStyle(size_t index, const std::string& text, bool file, long line);
-    void reportStyle(size_t index, const CssScan& scan);
-    void checkRef(size_t index, const Ref& ref, bool fromCss);
-    void checkRemote(size_t index, const Ref& ref, bool fromCss, const std::string& shownUrl);
-    void checkType(size_t index, const Ref& ref, const std::string& mediaType, long target);
+    void checkMedia(size_t index, xmlNodePtr n, const std::vector<const DocRef*>& sources);
+    void checkCss(size_t index, const std::vector<CssIssue>& issues,
+                  const std::vector<DocRef>& refs, size_t& next, size_t text);
+    void checkRef(size_t index, const DocRef& ref);
+    void checkRemote(size_t index, const DocRef& ref, const std::string& shownUrl);
+    void checkType(size_t index, const DocRef& ref, const std::string& mediaType, long target);
     bool fallsBackToCore(long target, bool contentOk) const;
     long targetOf(size_t index, const std::string& url) const;
     void checkRemoteItems();
@@ -78,12 +75,10 @@ void ResourceChecker::run(const Publication& pub) {
     for (const auto& [index, doc] : docs) {
         walkDocument(index, *doc);
     }
-    for (size_t i = 0; i < pkg_.items.size(); ++i) {
-        const Item& item = pkg_.items[i];
-        if (item.usable && item.whole && baseMediaType(item.mediaType) == "text/css") {
-            features_[i].known = true;
-            checkStyle(i, item.data, true, 1);
-        }
+    for (const auto& [index, sheet] : pub.styleSheets) {
+        features_[index].known = true;
+        size_t next = 0;
+        checkCss(index, sheet.issues, sheet.refs, next, 0);
     }
     checkRemoteItems();
     checkItemProperties(pkg_, features_, report_);
@@ -159,42 +154,47 @@ void ResourceChecker::walkDocument(size_t index, const ParsedDoc& doc) {
     ContentFeatures& f = features_[index];
     f.known = true;
     bool xhtml = pkg_.items[index].mediaType == "application/xhtml+xml";
+    // The CSS texts and their references come in document order, as the walk
+    // meets the elements that hold them.
+    size_t text = 0;
+    size_t nextRef = 0;
     forEachElement(root, [&](xmlNodePtr n) {
-        std::string ns = nsOf(n);
+        // Every element passes here: its names are read in place, not copied.
+        std::string_view ns = n->ns && n->ns->href ? asText(n->ns->href) : "";
         if (ns == kXhtmlNs) {
-            noteXhtml(index, n, localName(n));
+            noteXhtml(index, n, n->name ? asText(n->name) : "");
         } else {
             noteOther(index, n);
             if (ns == kSvgNs && xhtml) {
                 f.svgInline = true;
             }
         }
-        for (xmlAttrPtr a = n->properties; a; a = a->next) {
-            std::string name = asciiLower(reinterpret_cast<const char*>(a->name));
-            if (!a->ns && name.size() > 2 && name.compare(0, 2, "on") == 0) {
-                f.scripted = true; // an event handler is a script
-            } else if (!a->ns && name == "style") {
-                xmlChar* raw = xmlNodeListGetString(n->doc, a->children, 1);
-                std::string value = raw ? reinterpret_cast<const char*>(raw) : "";
-                xmlFree(raw);
-                reportStyle(index, scanCssDeclarations(value, lineOf(n)));
-            }
+        for (xmlAttrPtr a = n->properties; a && !f.scripted; a = a->next) {
+            // An event handler (onclick, ONLOAD) is a script.
+            const xmlChar* name = a->name;
+            f.scripted = !a->ns && name && (name[0] | 0x20) == 'o' && (name[1] | 0x20) == 'n' &&
+                         name[2] != 0;
+        }
+        for (; text < doc.css.size() && doc.css[text].node == n; ++text) {
+            checkCss(index, doc.css[text].issues, doc.refs, nextRef, text);
         }
     });
     // The sources of one audio or video element are alternatives, judged together.
-    std::map<xmlNodePtr, std::vector<Ref>> media;
+    std::map<xmlNodePtr, std::vector<const DocRef*>> media;
     std::vector<xmlNodePtr> mediaOrder;
     for (const DocRef& d : doc.refs) {
-        Ref ref{d.url, lineOf(d.node), d.use, d.type, d.ownFallback};
+        if (isCss(d.context)) {
+            continue;
+        }
         if (d.use != Use::Media) {
-            checkRef(index, ref, false);
+            checkRef(index, d);
             continue;
         }
         xmlNodePtr element = localName(d.node) == "source" ? d.node->parent : d.node;
         if (!media.count(element)) {
             mediaOrder.push_back(element);
         }
-        media[element].push_back(ref);
+        media[element].push_back(&d);
     }
     for (xmlNodePtr element : mediaOrder) {
         checkMedia(index, element, media[element]);
@@ -202,7 +202,7 @@ void ResourceChecker::walkDocument(size_t index, const ParsedDoc& doc) {
 }
 
 // What an XHTML element does that its item's properties must announce.
-void ResourceChecker::noteXhtml(size_t index, xmlNodePtr n, const std::string& name) {
+void ResourceChecker::noteXhtml(size_t index, xmlNodePtr n, std::string_view name) {
     ContentFeatures& f = features_[index];
     if (name == "script") {
         std::string type = asciiLower(trimmed(attr(n, "type").value_or("")));
@@ -215,8 +215,6 @@ void ResourceChecker::noteXhtml(size_t index, xmlNodePtr n, const std::string& n
         f.scripted = true;
     } else if (name == "object") {
         f.mayFetch = true;
-    } else if (name == "style") {
-        checkStyle(index, textOf(n), false, lineOf(n));
     }
 }
 
@@ -231,18 +229,18 @@ void ResourceChecker::noteOther(size_t index, xmlNodePtr n) {
         checkDeprecatedElement(shown(pkg_.items[index]), n, report_);
     } else if (ns == kSvgNs && name == "script") {
         f.scripted = f.mayFetch = true;
-    } else if (ns == kSvgNs && name == "style") {
-        checkStyle(index, textOf(n), false, lineOf(n));
     }
 }
 
 // audio and video: the sources are alternatives; one a reader must play is enough.
-void ResourceChecker::checkMedia(size_t index, xmlNodePtr n, const std::vector<Ref>& sources) {
+void ResourceChecker::checkMedia(size_t index, xmlNodePtr n,
+                                 const std::vector<const DocRef*>& sources) {
     long line = lineOf(n);
     bool playable = sources.empty();
     std::string foreign;
-    for (const Ref& ref : sources) {
-        checkRef(index, ref, false);
+    for (const DocRef* source : sources) {
+        const DocRef& ref = *source;
+        checkRef(index, ref);
         std::string scheme = schemeOf(ref.url);
         long target =
             scheme.empty() || scheme == "http" || scheme == "https" ? targetOf(index, ref.url) : -1;
@@ -264,20 +262,18 @@ void ResourceChecker::checkMedia(size_t index, xmlNodePtr n, const std::vector<R
     }
 }
 
-void ResourceChecker::checkStyle(size_t index, const std::string& text, bool file, long line) {
-    reportStyle(index, scanCss(text, file, line));
-}
-
-void ResourceChecker::reportStyle(size_t index, const CssScan& scan) {
-    const Item& item = pkg_.items[index];
-    for (const CssIssue& issue : scan.issues) {
-        add(*issue.rule, item, issue.line, issue.message);
-    }
-    for (const CssUrl& url : scan.urls) {
-        Use use = url.kind == CssUrl::Kind::Import       ? Use::Stylesheet
-                  : url.kind == CssUrl::Kind::FontSource ? Use::Font
-                                                         : Use::Image;
-        checkRef(index, {trimmed(url.url), url.line, use, "", false}, true);
+// One CSS text: what its scan found, then its references, which follow
+// refs[next] in the list of its document.
+void ResourceChecker::checkCss(size_t index, const std::vector<CssIssue>& issues,
+                               const std::vector<DocRef>& refs, size_t& next, size_t text) {
+    reportCssIssues(issues, shown(pkg_.items[index]), report_);
+    for (; next < refs.size(); ++next) {
+        if (isCss(refs[next].context)) {
+            if (refs[next].cssText != text) {
+                return;
+            }
+            checkRef(index, refs[next]);
+        }
     }
 }
 
@@ -300,8 +296,7 @@ bool ResourceChecker::fallsBackToCore(long target, bool contentOk) const {
     });
 }
 
-void ResourceChecker::checkRemote(size_t index, const Ref& ref, bool fromCss,
-                                  const std::string& shownUrl) {
+void ResourceChecker::checkRemote(size_t index, const DocRef& ref, const std::string& shownUrl) {
     const Item& item = pkg_.items[index];
     std::string scheme = schemeOf(ref.url);
     if (ref.use == Use::Hyperlink || ref.use == Use::Exempt) {
@@ -321,7 +316,7 @@ void ResourceChecker::checkRemote(size_t index, const Ref& ref, bool fromCss,
                 "put the file in the book");
         return;
     }
-    if (fromCss) {
+    if (isCss(ref.context)) {
         checkCssRemoteUrl(shown(item), ref.line, shownUrl, target, report_);
     }
     if (scheme == "http") {
@@ -333,7 +328,8 @@ void ResourceChecker::checkRemote(size_t index, const Ref& ref, bool fromCss,
     }
 }
 
-void ResourceChecker::checkRef(size_t index, const Ref& ref, bool fromCss) {
+void ResourceChecker::checkRef(size_t index, const DocRef& ref) {
+    bool fromCss = isCss(ref.context);
     const Item& item = pkg_.items[index];
     std::string scheme = schemeOf(ref.url);
     std::string shownUrl = ref.url.size() > 80 ? ref.url.substr(0, 60) + "..." : ref.url;
@@ -358,7 +354,7 @@ void ResourceChecker::checkRef(size_t index, const Ref& ref, bool fromCss) {
         return;
     }
     if (scheme == "http" || scheme == "https") {
-        checkRemote(index, ref, fromCss, shownUrl);
+        checkRemote(index, ref, shownUrl);
         return;
     }
     if (!scheme.empty()) {
@@ -392,7 +388,7 @@ void ResourceChecker::checkRef(size_t index, const Ref& ref, bool fromCss) {
     }
 }
 
-void ResourceChecker::checkType(size_t index, const Ref& ref, const std::string& mediaType,
+void ResourceChecker::checkType(size_t index, const DocRef& ref, const std::string& mediaType,
                                 long target) {
     const Item& item = pkg_.items[index];
     if (target >= 0 && !ref.type.empty() && baseMediaType(ref.type) != baseMediaType(mediaType)) {
