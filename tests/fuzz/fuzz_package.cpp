@@ -56,9 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pagrin::Package pkg;
     pkg.argPath = path;
     pagrin::Report report;
-    if (pagrin::loadPackage(pkg, report) && !report.failed()) {
+    pagrin::EarlyParsed early;
+    if (pagrin::loadPackage(pkg, report, early) && !report.failed()) {
         pagrin::Publication publication(pkg);
-        pagrin::parseDocuments(publication, report, pagrin::checkAsParsed);
+        pagrin::parseDocuments(publication, report, pagrin::checkAsParsed, std::move(early));
         pagrin::checkContent(publication, report);
     }
     // The status line must be a status code whatever the package held.

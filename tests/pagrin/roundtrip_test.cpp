@@ -255,6 +255,61 @@ TEST(RoundTrip, LegacyPackageIsRewrittenWithAGeneratedNcx) {
     EXPECT_TRUE(chapter->data == readAll(box.root() / "text/chapter1.xhtml"));
 }
 
+// Each spine page names its own entry, by its title or, without one, by its
+// place in the spine.
+TEST(RoundTrip, LegacyNcxLabelsFollowTheSpinePages) {
+    Sandbox box;
+    Files files = legacyBook();
+    files["text/untitled.xhtml"] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                   "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head/>"
+                                   "<body><p>No title here.</p></body></html>\n";
+    files["package.opf"] = replaceOnce(
+        files["package.opf"], "</manifest>",
+        "<item id=\"untitled\" href=\"text/untitled.xhtml\" media-type=\"text/x-oeb1-document\"/>"
+        "\n</manifest>");
+    files["package.opf"] =
+        replaceOnce(files["package.opf"], "<itemref idref=\"chapter1\"/>",
+                    "<itemref idref=\"chapter1\"/><itemref idref=\"untitled\"/>");
+    writeBook(box.root(), files);
+
+    RunResult r = box.compile(box.root() / "package.opf");
+    ASSERT_EQ(r.firstLine(), "[ERROR_NONE]") << r.statusLog;
+    std::vector<Entry> entries = unpack(box.root() / "package.epub");
+    std::string pkg = packageEntry(entries);
+    const Entry* ncx = find(entries, pkg.substr(0, pkg.rfind('/') + 1) + "toc.ncx");
+    ASSERT_NE(ncx, nullptr);
+    std::regex labels("<text>([^<]*)</text>");
+    std::vector<std::string> found;
+    for (std::sregex_iterator m(ncx->data.begin(), ncx->data.end(), labels), end; m != end; ++m) {
+        found.push_back((*m)[1]);
+    }
+    EXPECT_EQ(found, (std::vector<std::string>{"Test Book", "Chapter One", "Section 2"}))
+        << ncx->data;
+}
+
+// The page the NCX took its title from is judged as it was parsed: a broken
+// one is refused once, at its line.
+TEST(RoundTrip, LegacyPageNotWellFormedIsRefusedOnce) {
+    Sandbox box;
+    Files files = legacyBook();
+    files["text/chapter1.xhtml"] =
+        replaceOnce(files["text/chapter1.xhtml"], "<p>It was a dark and stormy night.</p>",
+                    "<p>It was dark & stormy.</p>");
+    writeBook(box.root(), files);
+
+    RunResult r = box.compile(box.root() / "package.opf");
+    EXPECT_EQ(r.firstLine(), "[ERROR_CONTENT_XML]") << r.statusLog;
+    size_t broken = 0;
+    for (const std::string& line : r.lines) {
+        if (line.find("[xml-not-well-formed]") != std::string::npos) {
+            ++broken;
+            EXPECT_EQ(line.rfind((box.root() / "text/chapter1.xhtml(10)").string(), 0), 0u) << line;
+        }
+    }
+    EXPECT_EQ(broken, 1u) << r.statusLog;
+    EXPECT_FALSE(fs::exists(box.root() / "package.epub"));
+}
+
 // The real books: dozens of files in nested folders, fonts-free but with
 // large XHTML and images.
 TEST(RoundTrip, CorpusBooksComeBackByteForByte) {

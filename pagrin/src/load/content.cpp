@@ -47,15 +47,16 @@ bool svgMayReference(const std::string& svg) {
 
 class Parser {
 public:
-    Parser(Publication& pub, Report& report, ParsedHook onParsed)
-        : pub_(pub), pkg_(pub.pkg), report_(report), onParsed_(onParsed) {}
+    Parser(Publication& pub, Report& report, ParsedHook onParsed, EarlyParsed early)
+        : pub_(pub), pkg_(pub.pkg), report_(report), onParsed_(onParsed), early_(std::move(early)) {
+    }
 
     void run();
 
 private:
     void parseItems();
     bool parse(size_t index, ParsedDoc& parsed);
-    bool parseXml(const Item& item, XmlDoc& doc);
+    bool parseXml(size_t index, XmlDoc& doc);
     void collectIds(const Item& item, ParsedDoc& parsed);
     bool parsePicture(size_t index);
     void parsePointedPictures();
@@ -65,6 +66,7 @@ private:
     const Package& pkg_;
     Report& report_;
     ParsedHook onParsed_;
+    EarlyParsed early_;
     std::set<size_t> inSpine_;
     std::set<size_t> triedPictures_; // parsed or not well-formed
 };
@@ -81,7 +83,7 @@ void Parser::parseItems() {
         const Item& item = pkg_.items[i];
         if (epub3 && item.usable && item.whole && item.mediaType == "application/smil+xml") {
             ParsedDoc overlay;
-            if (parseXml(item, overlay.doc)) {
+            if (parseXml(i, overlay.doc)) {
                 pub_.overlays.emplace(i, std::move(overlay));
             }
             continue;
@@ -112,7 +114,7 @@ void Parser::parseItems() {
 
 bool Parser::parse(size_t index, ParsedDoc& parsed) {
     const Item& item = pkg_.items[index];
-    if (!parseXml(item, parsed.doc)) {
+    if (!parseXml(index, parsed.doc)) {
         return false;
     }
     collectIds(item, parsed);
@@ -121,8 +123,11 @@ bool Parser::parse(size_t index, ParsedDoc& parsed) {
     return true;
 }
 
-bool Parser::parseXml(const Item& item, XmlDoc& doc) {
-    doc = XmlDoc::parse(item.data);
+bool Parser::parseXml(size_t index, XmlDoc& doc) {
+    const Item& item = pkg_.items[index];
+    // An Open eBook 1.x spine page was parsed while loading, for its title.
+    auto early = early_.find(index);
+    doc = early != early_.end() ? std::move(early->second) : XmlDoc::parse(item.data);
     if (!doc.ok()) {
         reportParseFailure(report_, shownPath(pkg_, item.path), doc, rules::XmlNotWellFormed,
                            "not checked: ");
@@ -208,8 +213,8 @@ bool Parser::parsePicturesPointedFrom(const Item& item, const ParsedDoc& parsed)
 
 } // namespace
 
-void parseDocuments(Publication& pub, Report& report, ParsedHook onParsed) {
-    Parser(pub, report, onParsed).run();
+void parseDocuments(Publication& pub, Report& report, ParsedHook onParsed, EarlyParsed early) {
+    Parser(pub, report, onParsed, std::move(early)).run();
 }
 
 } // namespace pagrin

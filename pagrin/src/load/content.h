@@ -2,6 +2,7 @@
 // every other XML document, and the SVG pictures that the checks will read.
 #pragma once
 
+#include "load/package.h"
 #include "model/documents.h"
 
 namespace pagrin {
@@ -12,7 +13,8 @@ using ParsedHook = void (*)(const Package& pkg, const Item& item, const ParsedDo
                             Report& report);
 
 // Parses what `pub.pkg` holds into `pub`, reporting documents that are not
-// well-formed. The checks read only what this parsed.
-void parseDocuments(Publication& pub, Report& report, ParsedHook onParsed);
+// well-formed; the trees of `early` are taken as they are. The checks read
+// only what this parsed.
+void parseDocuments(Publication& pub, Report& report, ParsedHook onParsed, EarlyParsed early = {});
 
 } // namespace pagrin

@@ -19,12 +19,18 @@ std::string attrText(const char* name, const std::string& value) {
     return std::string(" ") + name + "=\"" + xmlEscape(value) + "\"";
 }
 
-// The <title> of an XHTML page, for its entry in the generated NCX.
-std::string titleOf(const Item& item) {
+// The <title> of an XHTML page, for its entry in the generated NCX. The page
+// is parsed once: its tree waits in `early` for the content checks.
+std::string titleOf(const Package& pkg, size_t index, EarlyParsed& early) {
+    const Item& item = pkg.items[index];
     if (!item.usable) {
         return {};
     }
-    XmlDoc doc = XmlDoc::parse(item.data);
+    auto parsed = early.find(index);
+    if (parsed == early.end()) {
+        parsed = early.emplace(index, XmlDoc::parse(item.data)).first;
+    }
+    const XmlDoc& doc = parsed->second;
     std::string title;
     if (!doc.ok()) {
         return title; // the content checks report it
@@ -116,7 +122,7 @@ std::string manifestSection(const Package& pkg, const Item& ncx) {
 
 // The spine as it was, and one navPoint per page for the generated NCX.
 std::string spineSection(const Package& pkg, xmlNodePtr root, const Item& ncx,
-                         std::string& navPoints) {
+                         std::string& navPoints, EarlyParsed& early) {
     std::string out = "  <spine" + attrText("toc", ncx.id) + ">\n";
     int order = 0;
     for (xmlNodePtr spine : childElements(root)) {
@@ -133,8 +139,9 @@ std::string spineSection(const Package& pkg, xmlNodePtr root, const Item& ncx,
                 out += attrText("linear", trimmed(*linear));
             }
             out += "/>\n";
-            const Item& item = pkg.items[pkg.byId.at(idref)];
-            std::string label = titleOf(item);
+            size_t index = pkg.byId.at(idref);
+            const Item& item = pkg.items[index];
+            std::string label = titleOf(pkg, index, early);
             ++order;
             navPoints += "    <navPoint id=\"navpoint-" + std::to_string(order) +
                          "\" playOrder=\"" + std::to_string(order) + "\"><navLabel><text>" +
@@ -191,7 +198,7 @@ std::string ncxDocument(const Package& pkg, const std::string& title,
 
 } // namespace
 
-void convertLegacy(Package& pkg, xmlNodePtr root, Report& report) {
+void convertLegacy(Package& pkg, xmlNodePtr root, Report& report, EarlyParsed& early) {
     Item ncx;
     ncx.id = unusedName(pkg, "ncx", "", false);
     ncx.path = unusedName(pkg, "toc", ".ncx", true);
@@ -207,7 +214,7 @@ void convertLegacy(Package& pkg, xmlNodePtr root, Report& report) {
         ">\n";
     out += metadataSection(root, title);
     out += manifestSection(pkg, ncx);
-    out += spineSection(pkg, root, ncx, navPoints);
+    out += spineSection(pkg, root, ncx, navPoints, early);
     out += guideSection(root);
     out += "</package>\n";
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/report.h"
+#include "load/package.h"
 #include "model/package.h"
 
 namespace pagrin {
@@ -12,7 +13,8 @@ std::string modernMediaType(const std::string& mediaType);
 
 // Replaces pkg.data by an OPF 2.0 package with the same metadata, manifest,
 // spine and guide, and adds a generated NCX table of contents built from the
-// spine (the old form had none).
-void convertLegacy(Package& pkg, xmlNodePtr root, Report& report);
+// spine (the old form had none). The spine pages it parses for their titles
+// go to `early`.
+void convertLegacy(Package& pkg, xmlNodePtr root, Report& report, EarlyParsed& early);
 
 } // namespace pagrin

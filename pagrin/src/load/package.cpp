@@ -53,7 +53,8 @@ xmlNodePtr firstChild(xmlNodePtr parent, const std::string& ns, const char* name
 
 class Loader {
 public:
-    Loader(Package& pkg, Report& report) : pkg_(pkg), report_(report) {}
+    Loader(Package& pkg, Report& report, EarlyParsed& early)
+        : pkg_(pkg), report_(report), early_(early) {}
 
     bool run();
 
@@ -74,6 +75,7 @@ private:
 
     Package& pkg_;
     Report& report_;
+    EarlyParsed& early_;
     std::string ns_;
 };
 
@@ -139,7 +141,7 @@ bool Loader::run() {
         checkPackage3(pkg_, root, report_);
     }
     if (pkg_.legacy && !report_.failed()) {
-        convertLegacy(pkg_, root, report_);
+        convertLegacy(pkg_, root, report_, early_);
     }
     return true;
 }
@@ -389,8 +391,8 @@ void Loader::readNavigation(xmlNodePtr spine) {
 
 } // namespace
 
-bool loadPackage(Package& pkg, Report& report) {
-    return Loader(pkg, report).run();
+bool loadPackage(Package& pkg, Report& report, EarlyParsed& early) {
+    return Loader(pkg, report, early).run();
 }
 
 } // namespace pagrin

@@ -5,7 +5,14 @@
 #include "base/report.h"
 #include "model/package.h"
 
+#include <map>
+
 namespace pagrin {
+
+// Documents the loader had to parse already, by manifest index: the pages of
+// an Open eBook 1.x spine, for the titles of the generated NCX. The content
+// stage takes these trees over instead of parsing the pages again.
+using EarlyParsed = std::map<size_t, XmlDoc>;
 
 // Reads up to `maxBytes` of a usable item: from `data` when whole, otherwise
 // from the file opened beneath the package folder, which must still be the
@@ -17,6 +24,6 @@ bool readItem(const Package& pkg, const Item& item, size_t maxBytes, std::string
 // Reads and checks the package; opens every local manifest item beneath the
 // package folder, keeping its head and, for the items that are parsed, its
 // bytes. Returns false when the package is too broken to look any further.
-bool loadPackage(Package& pkg, Report& report);
+bool loadPackage(Package& pkg, Report& report, EarlyParsed& early);
 
 } // namespace pagrin

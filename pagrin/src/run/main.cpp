@@ -54,9 +54,9 @@ bool hasEpubExtension(const std::string& path) {
 
 // The parsed documents go before the book is packed: large books need the
 // memory for packing.
-void parseAndCheckContent(const Package& pkg, Report& report) {
+void parseAndCheckContent(const Package& pkg, EarlyParsed early, Report& report) {
     Publication publication(pkg);
-    parseDocuments(publication, report, checkAsParsed);
+    parseDocuments(publication, report, checkAsParsed, std::move(early));
     checkContent(publication, report);
 }
 
@@ -79,7 +79,8 @@ void compile(const std::string& packagePath, Report& report, StopGate& gate,
     if (size_t removed = removeLeftovers(bookPath)) {
         report.note("Removed " + std::to_string(removed) + " unfinished book(s) of earlier runs");
     }
-    if (!loadPackage(pkg, report)) {
+    EarlyParsed early;
+    if (!loadPackage(pkg, report, early)) {
         return;
     }
     report.note("Package folder: " + pkg.rootReal);
@@ -96,7 +97,7 @@ void compile(const std::string& packagePath, Report& report, StopGate& gate,
         });
     }
     auto checksStarted = std::chrono::steady_clock::now();
-    parseAndCheckContent(pkg, report);
+    parseAndCheckContent(pkg, std::move(early), report);
     report.note("Content checks: " + millisecondsSince(checksStarted));
     WriteStats stats;
     bool packed = false;
