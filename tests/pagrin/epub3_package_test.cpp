@@ -147,6 +147,15 @@ const Refused kRefused[] = {
               "<itemref idref=\"chapter1\" linear=\"maybe\"/>");
      },
      "[ERROR_SPINE]", "package.opf(16)", "spine-attribute"},
+    // An itemref of another namespace is no part of the spine, here as when
+    // the spine is read.
+    {"SpineLinearOnlyThroughForeignItemref",
+     [](Files& f) {
+         edit(f, "package.opf", "<itemref idref=\"chapter1\"/>",
+              "<itemref idref=\"chapter1\" linear=\"no\"/><x:itemref xmlns:x=\"urn:x\" "
+              "idref=\"nav\"/>");
+     },
+     "[ERROR_SPINE]", "package.opf(15)", "spine-linear"},
 };
 
 class PackageDetailFault : public ::testing::TestWithParam<Refused> {};
@@ -155,6 +164,38 @@ TEST_P(PackageDetailFault, IsRefusedWithItsStatusAndNoBook) {
 }
 INSTANTIATE_TEST_SUITE_P(OneFaultEach, PackageDetailFault, ::testing::ValuesIn(kRefused),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The rules judge the elements the book is made from: the first <spine> of
+// the package (line 15), not a later one (line 18).
+TEST(PackageDetail, TheSpineCheckedIsTheOneRead) {
+    Sandbox box;
+    Files files = minimalBook3();
+    edit(files, "package.opf", "<spine>", "<spine page-progression-direction=\"sideways\">");
+    edit(files, "package.opf", "</spine>\n",
+         "</spine>\n<spine page-progression-direction=\"up\">\n<itemref idref=\"chapter1\"/>\n"
+         "</spine>\n");
+    writeBook(box.root(), files);
+
+    RunResult r = box.compile(box.root() / "package.opf");
+    EXPECT_TRUE(r.mentions("package.opf(15): error [spine-attribute]: page-progression-direction "
+                           "\"sideways\""))
+        << r.statusLog;
+    EXPECT_FALSE(r.mentions("\"up\"")) << r.statusLog;
+    EXPECT_FALSE(fs::exists(box.root() / "package.epub"));
+}
+
+// An element of another namespace in the manifest is no item: what it says
+// is not taken for an item's media overlay.
+TEST(PackageDetail, ForeignManifestElementIsNoItem) {
+    Sandbox box;
+    Files files = minimalBook3();
+    edit(files, "package.opf", "</manifest>",
+         "<x:item xmlns:x=\"urn:x\" id=\"chapter1\" media-overlay=\"nav\"/>\n</manifest>");
+    writeBook(box.root(), files);
+
+    RunResult r = box.compile(box.root() / "package.opf");
+    EXPECT_FALSE(r.mentions("[overlay-item]")) << r.statusLog;
+}
 
 const Accepted kAccepted[] = {
     {"RefinementsAndDeclaredPrefix",

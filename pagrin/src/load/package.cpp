@@ -138,7 +138,7 @@ bool Loader::run() {
     checkNavDocument(pkg_, report_);
     checkGuide(pkg_, firstChild(root, ns_, "guide"), report_);
     if (pkg_.major == 3 && !pkg_.legacy) {
-        checkPackage3(pkg_, root, report_);
+        checkPackage3(pkg_, {root, metadata, manifest, spine}, report_);
     }
     if (pkg_.legacy && !report_.failed()) {
         convertLegacy(pkg_, root, report_, early_);

@@ -6,26 +6,15 @@
 
 namespace pagrin {
 
-void Package3::run(xmlNodePtr root) {
-    readPrefixes(root);
-    checkDir(root);
-    forEachElement(root, [&](xmlNodePtr n) {
+void Package3::run(const PackageParts& parts) {
+    readPrefixes(parts.root);
+    checkDir(parts.root);
+    forEachElement(parts.root, [&](xmlNodePtr n) {
         if (auto id = attr(n, "id")) {
             ids_.insert(trimmed(*id));
         }
     });
-    xmlNodePtr metadata = nullptr, manifest = nullptr, spine = nullptr;
-    for (xmlNodePtr n : childElements(root)) {
-        std::string name = nsOf(n) == kOpfNs ? localName(n) : "";
-        if (name == "metadata") {
-            metadata = n;
-        } else if (name == "manifest") {
-            manifest = n;
-        } else if (name == "spine") {
-            spine = n;
-        }
-    }
-    for (xmlNodePtr n : childElements(metadata)) {
+    for (xmlNodePtr n : childElements(parts.metadata)) {
         if (nsOf(n) == kOpfNs && localName(n) == "meta") {
             checkMeta(n);
         } else if (nsOf(n) == kOpfNs && localName(n) == "link") {
@@ -36,8 +25,8 @@ void Package3::run(xmlNodePtr root) {
             checkDublinCore(n);
         }
     }
-    checkOverlayAttributes(manifest);
-    checkSpine(spine);
+    checkOverlayAttributes(parts.manifest);
+    checkSpine(parts.spine);
 }
 
 void Package3::checkDir(xmlNodePtr root) {
@@ -63,8 +52,8 @@ void Package3::findLinkedFile(xmlNodePtr n) {
     }
 }
 
-void checkPackage3(Package& pkg, xmlNodePtr root, Report& report) {
-    Package3(pkg, report).run(root);
+void checkPackage3(Package& pkg, const PackageParts& parts, Report& report) {
+    Package3(pkg, report).run(parts);
 }
 
 } // namespace pagrin

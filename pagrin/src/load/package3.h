@@ -13,17 +13,26 @@
 
 namespace pagrin {
 
-// Checks the 3.0 details of the package whose root element is `root` and
-// records in `pkg` what the later checks need (linear, fixed layout, media
-// overlays, global metadata).
-void checkPackage3(Package& pkg, xmlNodePtr root, Report& report);
+// The elements of a package document that the loader reads: the root and
+// the first <metadata>, <manifest> and <spine> of the package's namespace
+// (null when there is none). The checks judge these same ones.
+struct PackageParts {
+    xmlNodePtr root = nullptr;
+    xmlNodePtr metadata = nullptr;
+    xmlNodePtr manifest = nullptr;
+    xmlNodePtr spine = nullptr;
+};
+
+// Checks the 3.0 details of the package and records in `pkg` what the later
+// checks need (linear, fixed layout, media overlays, global metadata).
+void checkPackage3(Package& pkg, const PackageParts& parts, Report& report);
 
 // What the checks of the families share while they walk one package: the
 // prefixes it declares, the ids of its elements, the global properties seen.
 class Package3 {
 public:
     Package3(Package& pkg, Report& report) : pkg_(pkg), report_(report) {}
-    void run(xmlNodePtr root);
+    void run(const PackageParts& parts);
 
 private:
     void add(const Rule& rule, long line, std::string msg) {

@@ -35,6 +35,9 @@ void Package3::checkOverlayMeta(xmlNodePtr n, const std::string& prop, const std
 
 void Package3::checkOverlayAttributes(xmlNodePtr manifest) {
     for (xmlNodePtr n : childElements(manifest)) {
+        if (localName(n) != "item" || nsOf(n) != kOpfNs) {
+            continue;
+        }
         auto overlay = attr(n, "media-overlay");
         auto id = attr(n, "id");
         if (!overlay || !id || !pkg_.byId.count(trimmed(*id))) {

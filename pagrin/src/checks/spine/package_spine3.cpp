@@ -17,7 +17,7 @@ void Package3::checkSpine(xmlNodePtr spine) {
     }
     size_t itemrefs = 0, linear = 0;
     for (xmlNodePtr n : childElements(spine)) {
-        if (localName(n) != "itemref") {
+        if (localName(n) != "itemref" || nsOf(n) != kOpfNs) {
             continue;
         }
         ++itemrefs;
