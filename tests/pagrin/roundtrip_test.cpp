@@ -310,6 +310,26 @@ TEST(RoundTrip, LegacyPageNotWellFormedIsRefusedOnce) {
     EXPECT_FALSE(fs::exists(box.root() / "package.epub"));
 }
 
+// The rewritten package lists the spine the loader read: an itemref of
+// another namespace, which names nothing, stays out of it.
+TEST(RoundTrip, LegacySpineIsTheOneRead) {
+    Sandbox box;
+    Files files = legacyBook();
+    files["package.opf"] =
+        replaceOnce(files["package.opf"], "<itemref idref=\"chapter1\"/>",
+                    "<itemref idref=\"chapter1\"/><x:itemref xmlns:x=\"urn:x\" idref=\"none\"/>");
+    writeBook(box.root(), files);
+
+    RunResult r = box.compile(box.root() / "package.opf");
+    ASSERT_EQ(r.firstLine(), "[ERROR_NONE]") << r.statusLog;
+    std::vector<Entry> entries = unpack(box.root() / "package.epub");
+    const Entry* opf = find(entries, packageEntry(entries));
+    ASSERT_NE(opf, nullptr);
+    EXPECT_NE(opf->data.find("<spine toc=\"ncx\">\n    <itemref idref=\"chapter1\"/>\n  </spine>"),
+              std::string::npos)
+        << opf->data;
+}
+
 // The real books: dozens of files in nested folders, fonts-free but with
 // large XHTML and images.
 TEST(RoundTrip, CorpusBooksComeBackByteForByte) {

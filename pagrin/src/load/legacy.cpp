@@ -82,23 +82,18 @@ std::string dcElement(xmlNodePtr n, std::string& title) {
     return out + ">" + xmlEscape(text) + "</" + name + ">\n";
 }
 
-std::string metadataSection(xmlNodePtr root, std::string& title) {
+std::string metadataSection(xmlNodePtr metadata, std::string& title) {
     std::string out =
         "  <metadata xmlns:dc=\"" + std::string(kDcNs) + "\" xmlns:opf=\"" + kOpfNs + "\">\n";
-    for (xmlNodePtr section : childElements(root)) {
-        if (localName(section) != "metadata") {
-            continue;
+    forEachElement(metadata, [&](xmlNodePtr n) {
+        std::string elementNs = nsOf(n);
+        if (elementNs == kDcNs || elementNs == kDcOldNs) {
+            out += dcElement(n, title);
+        } else if (localName(n) == "meta" && attr(n, "name") && attr(n, "content")) {
+            out += "    <meta" + attrText("name", *attr(n, "name")) +
+                   attrText("content", *attr(n, "content")) + "/>\n";
         }
-        forEachElement(section, [&](xmlNodePtr n) {
-            std::string elementNs = nsOf(n);
-            if (elementNs == kDcNs || elementNs == kDcOldNs) {
-                out += dcElement(n, title);
-            } else if (localName(n) == "meta" && attr(n, "name") && attr(n, "content")) {
-                out += "    <meta" + attrText("name", *attr(n, "name")) +
-                       attrText("content", *attr(n, "content")) + "/>\n";
-            }
-        });
-    }
+    });
     return out + "  </metadata>\n";
 }
 
@@ -120,57 +115,49 @@ std::string manifestSection(const Package& pkg, const Item& ncx) {
     return out + "  </manifest>\n";
 }
 
-// The spine as it was, and one navPoint per page for the generated NCX.
-std::string spineSection(const Package& pkg, xmlNodePtr root, const Item& ncx,
+// The spine the loader read, and one navPoint per page for the generated
+// NCX. Elements of other namespaces, which the loader passed over, stay out.
+std::string spineSection(const Package& pkg, xmlNodePtr spine, const Item& ncx,
                          std::string& navPoints, EarlyParsed& early) {
     std::string out = "  <spine" + attrText("toc", ncx.id) + ">\n";
     int order = 0;
-    for (xmlNodePtr spine : childElements(root)) {
-        if (localName(spine) != "spine" || nsOf(spine) != nsOf(root)) {
+    for (xmlNodePtr ref : childElements(spine)) {
+        std::string idref = trimmed(attr(ref, "idref").value_or(""));
+        auto named = pkg.byId.find(idref);
+        if (localName(ref) != "itemref" || nsOf(ref) != nsOf(spine) || named == pkg.byId.end()) {
             continue;
         }
-        for (xmlNodePtr ref : childElements(spine)) {
-            if (localName(ref) != "itemref") {
-                continue;
-            }
-            std::string idref = trimmed(attr(ref, "idref").value_or(""));
-            out += "    <itemref" + attrText("idref", idref);
-            if (auto linear = attr(ref, "linear")) {
-                out += attrText("linear", trimmed(*linear));
-            }
-            out += "/>\n";
-            size_t index = pkg.byId.at(idref);
-            const Item& item = pkg.items[index];
-            std::string label = titleOf(pkg, index, early);
-            ++order;
-            navPoints += "    <navPoint id=\"navpoint-" + std::to_string(order) +
-                         "\" playOrder=\"" + std::to_string(order) + "\"><navLabel><text>" +
-                         xmlEscape(label.empty() ? "Section " + std::to_string(order) : label) +
-                         "</text></navLabel><content src=\"" + xmlEscape(item.href) +
-                         "\"/></navPoint>\n";
+        out += "    <itemref" + attrText("idref", idref);
+        if (auto linear = attr(ref, "linear")) {
+            out += attrText("linear", trimmed(*linear));
         }
+        out += "/>\n";
+        const Item& item = pkg.items[named->second];
+        std::string label = titleOf(pkg, named->second, early);
+        ++order;
+        navPoints += "    <navPoint id=\"navpoint-" + std::to_string(order) + "\" playOrder=\"" +
+                     std::to_string(order) + "\"><navLabel><text>" +
+                     xmlEscape(label.empty() ? "Section " + std::to_string(order) : label) +
+                     "</text></navLabel><content src=\"" + xmlEscape(item.href) +
+                     "\"/></navPoint>\n";
     }
     return out + "  </spine>\n";
 }
 
-std::string guideSection(xmlNodePtr root) {
-    std::string out;
-    for (xmlNodePtr guide : childElements(root)) {
-        if (localName(guide) != "guide" || nsOf(guide) != nsOf(root)) {
+std::string guideSection(xmlNodePtr guide) {
+    if (!guide) {
+        return {};
+    }
+    std::string out = "  <guide>\n";
+    for (xmlNodePtr ref : childElements(guide)) {
+        if (localName(ref) != "reference" || nsOf(ref) != nsOf(guide)) {
             continue;
         }
-        out += "  <guide>\n";
-        for (xmlNodePtr ref : childElements(guide)) {
-            if (localName(ref) != "reference") {
-                continue;
-            }
-            out += "    <reference" + attrText("type", attr(ref, "type").value_or("other")) +
-                   attrText("title", attr(ref, "title").value_or("")) +
-                   attrText("href", attr(ref, "href").value_or("")) + "/>\n";
-        }
-        out += "  </guide>\n";
+        out += "    <reference" + attrText("type", attr(ref, "type").value_or("other")) +
+               attrText("title", attr(ref, "title").value_or("")) +
+               attrText("href", attr(ref, "href").value_or("")) + "/>\n";
     }
-    return out;
+    return out + "  </guide>\n";
 }
 
 std::string ncxDocument(const Package& pkg, const std::string& title,
@@ -198,7 +185,7 @@ std::string ncxDocument(const Package& pkg, const std::string& title,
 
 } // namespace
 
-void convertLegacy(Package& pkg, xmlNodePtr root, Report& report, EarlyParsed& early) {
+void convertLegacy(Package& pkg, const PackageParts& parts, Report& report, EarlyParsed& early) {
     Item ncx;
     ncx.id = unusedName(pkg, "ncx", "", false);
     ncx.path = unusedName(pkg, "toc", ".ncx", true);
@@ -210,12 +197,12 @@ void convertLegacy(Package& pkg, xmlNodePtr root, Report& report, EarlyParsed& e
     std::string out =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<package xmlns=\"" + std::string(kOpfNs) +
         "\" version=\"2.0\"" +
-        attrText("unique-identifier", trimmed(attr(root, "unique-identifier").value_or(""))) +
+        attrText("unique-identifier", trimmed(attr(parts.root, "unique-identifier").value_or(""))) +
         ">\n";
-    out += metadataSection(root, title);
+    out += metadataSection(parts.metadata, title);
     out += manifestSection(pkg, ncx);
-    out += spineSection(pkg, root, ncx, navPoints, early);
-    out += guideSection(root);
+    out += spineSection(pkg, parts.spine, ncx, navPoints, early);
+    out += guideSection(parts.guide);
     out += "</package>\n";
 
     pkg.data = out;

@@ -15,6 +15,6 @@ std::string modernMediaType(const std::string& mediaType);
 // spine and guide, and adds a generated NCX table of contents built from the
 // spine (the old form had none). The spine pages it parses for their titles
 // go to `early`.
-void convertLegacy(Package& pkg, xmlNodePtr root, Report& report, EarlyParsed& early);
+void convertLegacy(Package& pkg, const PackageParts& parts, Report& report, EarlyParsed& early);
 
 } // namespace pagrin

@@ -122,26 +122,26 @@ bool Loader::run() {
     if (!readRoot(root)) {
         return false;
     }
-    xmlNodePtr metadata = firstChild(root, ns_, "metadata");
-    xmlNodePtr manifest = firstChild(root, ns_, "manifest");
-    xmlNodePtr spine = firstChild(root, ns_, "spine");
-    readMetadata(root, metadata);
-    checkMetadata(pkg_, root, metadata, report_);
-    loadManifest(manifest);
-    checkManifestListsItems(pkg_, manifest, report_);
+    const PackageParts parts{root, firstChild(root, ns_, "metadata"),
+                             firstChild(root, ns_, "manifest"), firstChild(root, ns_, "spine"),
+                             firstChild(root, ns_, "guide")};
+    readMetadata(root, parts.metadata);
+    checkMetadata(pkg_, root, parts.metadata, report_);
+    loadManifest(parts.manifest);
+    checkManifestListsItems(pkg_, parts.manifest, report_);
     checkFallbacks(pkg_, report_);
-    readSpine(spine);
-    checkSpine(pkg_, spine, report_);
-    readNavigation(spine);
-    checkNcxToc(pkg_, spine, report_);
-    checkPageMap(pkg_, spine, report_);
+    readSpine(parts.spine);
+    checkSpine(pkg_, parts.spine, report_);
+    readNavigation(parts.spine);
+    checkNcxToc(pkg_, parts.spine, report_);
+    checkPageMap(pkg_, parts.spine, report_);
     checkNavDocument(pkg_, report_);
-    checkGuide(pkg_, firstChild(root, ns_, "guide"), report_);
+    checkGuide(pkg_, parts.guide, report_);
     if (pkg_.major == 3 && !pkg_.legacy) {
-        checkPackage3(pkg_, {root, metadata, manifest, spine}, report_);
+        checkPackage3(pkg_, parts, report_);
     }
     if (pkg_.legacy && !report_.failed()) {
-        convertLegacy(pkg_, root, report_, early_);
+        convertLegacy(pkg_, parts, report_, early_);
     }
     return true;
 }

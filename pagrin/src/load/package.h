@@ -9,6 +9,18 @@
 
 namespace pagrin {
 
+// The elements of a package document that the loader reads: the root and
+// the first <metadata>, <manifest>, <spine> and <guide> of the package's
+// namespace (null when there is none). The checks and the rewriting of an
+// Open eBook 1.x package take these same ones.
+struct PackageParts {
+    xmlNodePtr root = nullptr;
+    xmlNodePtr metadata = nullptr;
+    xmlNodePtr manifest = nullptr;
+    xmlNodePtr spine = nullptr;
+    xmlNodePtr guide = nullptr;
+};
+
 // Documents the loader had to parse already, by manifest index: the pages of
 // an Open eBook 1.x spine, for the titles of the generated NCX. The content
 // stage takes these trees over instead of parsing the pages again.

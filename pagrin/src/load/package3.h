@@ -7,21 +7,12 @@
 #pragma once
 
 #include "base/report.h"
+#include "load/package.h"
 #include "model/package.h"
 
 #include <set>
 
 namespace pagrin {
-
-// The elements of a package document that the loader reads: the root and
-// the first <metadata>, <manifest> and <spine> of the package's namespace
-// (null when there is none). The checks judge these same ones.
-struct PackageParts {
-    xmlNodePtr root = nullptr;
-    xmlNodePtr metadata = nullptr;
-    xmlNodePtr manifest = nullptr;
-    xmlNodePtr spine = nullptr;
-};
 
 // Checks the 3.0 details of the package and records in `pkg` what the later
 // checks need (linear, fixed layout, media overlays, global metadata).
