@@ -226,6 +226,15 @@ TEST(RoundTrip, SameInputGivesSameBytes) {
     EXPECT_TRUE(first == readAll(box.root() / "package.epub"));
 }
 
+// Compiles the Open eBook 1.x book with `from` replaced by `to` in `file`.
+RunResult compileLegacy(const Sandbox& box, const std::string& file, const std::string& from,
+                        const std::string& to) {
+    Files files = legacyBook();
+    files[file] = replaceOnce(files[file], from, to);
+    writeBook(box.root(), files);
+    return box.compile(box.root() / "package.opf");
+}
+
 TEST(RoundTrip, LegacyPackageIsRewrittenWithAGeneratedNcx) {
     Sandbox box;
     writeBook(box.root(), legacyBook());
@@ -291,13 +300,9 @@ TEST(RoundTrip, LegacyNcxLabelsFollowTheSpinePages) {
 // one is refused once, at its line.
 TEST(RoundTrip, LegacyPageNotWellFormedIsRefusedOnce) {
     Sandbox box;
-    Files files = legacyBook();
-    files["text/chapter1.xhtml"] =
-        replaceOnce(files["text/chapter1.xhtml"], "<p>It was a dark and stormy night.</p>",
-                    "<p>It was dark & stormy.</p>");
-    writeBook(box.root(), files);
-
-    RunResult r = box.compile(box.root() / "package.opf");
+    RunResult r =
+        compileLegacy(box, "text/chapter1.xhtml", "<p>It was a dark and stormy night.</p>",
+                      "<p>It was dark & stormy.</p>");
     EXPECT_EQ(r.firstLine(), "[ERROR_CONTENT_XML]") << r.statusLog;
     size_t broken = 0;
     for (const std::string& line : r.lines) {
@@ -314,13 +319,9 @@ TEST(RoundTrip, LegacyPageNotWellFormedIsRefusedOnce) {
 // another namespace, which names nothing, stays out of it.
 TEST(RoundTrip, LegacySpineIsTheOneRead) {
     Sandbox box;
-    Files files = legacyBook();
-    files["package.opf"] =
-        replaceOnce(files["package.opf"], "<itemref idref=\"chapter1\"/>",
-                    "<itemref idref=\"chapter1\"/><x:itemref xmlns:x=\"urn:x\" idref=\"none\"/>");
-    writeBook(box.root(), files);
-
-    RunResult r = box.compile(box.root() / "package.opf");
+    RunResult r = compileLegacy(box, "package.opf", "<itemref idref=\"chapter1\"/>",
+                                "<itemref idref=\"chapter1\"/><x:itemref xmlns:x=\"urn:x\" "
+                                "idref=\"none\"/>");
     ASSERT_EQ(r.firstLine(), "[ERROR_NONE]") << r.statusLog;
     std::vector<Entry> entries = unpack(box.root() / "package.epub");
     const Entry* opf = find(entries, packageEntry(entries));
@@ -328,6 +329,19 @@ TEST(RoundTrip, LegacySpineIsTheOneRead) {
     EXPECT_NE(opf->data.find("<spine toc=\"ncx\">\n    <itemref idref=\"chapter1\"/>\n  </spine>"),
               std::string::npos)
         << opf->data;
+}
+
+// A second spine of the old form is refused like one of the new, before the
+// package is rewritten from it.
+TEST(RoundTrip, LegacySecondSpineIsRefused) {
+    Sandbox box;
+    RunResult r = compileLegacy(box, "package.opf", "</spine>",
+                                "</spine>\n<spine><itemref idref=\"none\"/></spine>");
+    EXPECT_EQ(r.firstLine(), "[ERROR_PACKAGE_XML]") << r.statusLog;
+    ASSERT_GE(r.lines.size(), 2u) << r.statusLog;
+    EXPECT_NE(r.lines[1].find("package.opf(16): error [package-sections]: "), std::string::npos)
+        << r.statusLog;
+    EXPECT_FALSE(fs::exists(box.root() / "package.epub"));
 }
 
 // The real books: dozens of files in nested folders, fonts-free but with

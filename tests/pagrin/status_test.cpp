@@ -31,6 +31,21 @@ const Fault kFaults[] = {
      "[ERROR_PACKAGE_XML]", 2, "package.opf(", "package-root"},
     {"PackageWithoutVersion", false, [](Files& f) { editPackage(f, " version=\"2.0\"", ""); },
      "[ERROR_PACKAGE_XML]", 2, "package.opf(2)", "package-version"},
+    // Each section once, in every form of the package.
+    {"MetadataTwice", false,
+     [](Files& f) { editPackage(f, "</metadata>", "</metadata>\n<metadata/>"); },
+     "[ERROR_PACKAGE_XML]", 2, "package.opf(8)", "package-sections"},
+    {"ManifestTwice", false,
+     [](Files& f) { editPackage(f, "</manifest>", "</manifest>\n<manifest>\n</manifest>"); },
+     "[ERROR_PACKAGE_XML]", 2, "package.opf(14)", "package-sections"},
+    {"GuideTwice", false,
+     [](Files& f) { editPackage(f, "</spine>", "</spine>\n<guide/>\n<guide/>"); },
+     "[ERROR_PACKAGE_XML]", 2, "package.opf(18)", "package-sections"},
+    {"SpineTwiceIn3", true,
+     [](Files& f) {
+         editPackage(f, "</spine>", "</spine>\n<spine>\n<itemref idref=\"chapter1\"/>\n</spine>");
+     },
+     "[ERROR_PACKAGE_XML]", 2, "package.opf(18)", "package-sections"},
     {"TitleMissing", false, [](Files& f) { editPackage(f, "<dc:title>Test Book</dc:title>", ""); },
      "[ERROR_METADATA]", 3, "package.opf(3)", "metadata-required"},
     {"LanguageEmpty", false,

@@ -64,6 +64,7 @@ private:
     }
     bool openPackage();
     bool readRoot(xmlNodePtr root);
+    void checkSectionsOnce(xmlNodePtr root);
     void readMetadata(xmlNodePtr root, xmlNodePtr metadata);
     void recordMeta(xmlNodePtr n, bool link);
     void loadManifest(xmlNodePtr manifest);
@@ -122,6 +123,7 @@ bool Loader::run() {
     if (!readRoot(root)) {
         return false;
     }
+    checkSectionsOnce(root);
     const PackageParts parts{root, firstChild(root, ns_, "metadata"),
                              firstChild(root, ns_, "manifest"), firstChild(root, ns_, "spine"),
                              firstChild(root, ns_, "guide")};
@@ -171,6 +173,21 @@ bool Loader::readRoot(xmlNodePtr root) {
             "package version \"" + pkg_.version + "\" is not supported (2.0 or 3.0)");
     }
     return true;
+}
+
+// Everything reads the first of each section; a second one would be
+// passed over without a word.
+void Loader::checkSectionsOnce(xmlNodePtr root) {
+    std::set<std::string> seen;
+    for (xmlNodePtr n : childElements(root)) {
+        std::string name = localName(n);
+        bool section =
+            name == "metadata" || name == "manifest" || name == "spine" || name == "guide";
+        if (section && nsOf(n) == ns_ && !seen.insert(name).second) {
+            add(rules::PackageSections, lineOf(n),
+                "another <" + name + ">: a package has one, and only the first is read");
+        }
+    }
 }
 
 // The line of <metadata>, its meta and link entries, and the value of the
