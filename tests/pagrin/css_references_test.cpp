@@ -154,4 +154,20 @@ TEST(CssOfAStyleSheetItem, KeepsItsReferencesAndItsEncodingIssue) {
     EXPECT_EQ(sheet.issues[0].line, 1);
 }
 
+// A sheet of blocks nested without end is read up to the bound: what came
+// before it is kept, nothing after it is, and the scan says where it stopped.
+TEST(CssOfAStyleSheetItem, NestedWithoutEndIsReadUpToTheBound) {
+    std::string bytes = "a { background: url(before.png) }\n";
+    for (int k = 0; k < 100000; ++k) {
+        bytes += "@media print { ";
+    }
+    bytes += "\np { background: url(after.png); color: \"open\n}";
+    pagrin::StyleSheet sheet = pagrin::scanCssFile(bytes);
+    ASSERT_EQ(sheet.refs.size(), 1u);
+    EXPECT_EQ(sheet.refs[0].url, "before.png");
+    ASSERT_EQ(sheet.issues.size(), 1u);
+    EXPECT_EQ(sheet.issues[0].fault, CssFault::TooDeep);
+    EXPECT_EQ(sheet.issues[0].line, 2);
+}
+
 } // namespace

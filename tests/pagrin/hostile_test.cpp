@@ -93,6 +93,15 @@ const Hostile kHostile[] = {
      },
      "[ERROR_LIMIT]", 30,
      "text/chapter1.xhtml(10): error [limit-xml]: not checked: its entities expand"},
+    // Each bracket is a level of the CSS walk: a hostile sheet must not run
+    // it out of stack.
+    {"StyleSheetNestedWithoutEnd", true,
+     [](const fs::path&, Files& f) {
+         f["css/style.css"] = "p { margin: 0 }\nbody { a: " + repeated("(", 200000) + " }\n";
+     },
+     "[ERROR_LIMIT]", 30,
+     "css/style.css(2): error [limit-css]: brackets and blocks nest more than 256 deep here; "
+     "the rest of the CSS is not checked"},
     {"PackageOverTheParseBound", false,
      [](const fs::path& folder, Files& f) {
          f.erase("package.opf");

@@ -14,6 +14,10 @@ void reportParseFailure(Report& report, const std::string& file, const XmlDoc& d
     }
 }
 
+void reportTooDeep(Report& report, const std::string& file, long line, std::string message) {
+    report.add(rules::LimitCss, file, line, std::move(message));
+}
+
 void reportTooLarge(Report& report, const std::string& file, long line, std::string message) {
     report.add(rules::LimitSize, file, line, std::move(message));
 }

@@ -17,6 +17,9 @@ struct Rule;
 void reportParseFailure(Report& report, const std::string& file, const XmlDoc& doc,
                         const Rule& notWellFormed, const std::string& unread);
 
+// CSS nested deeper than the scan reads.
+void reportTooDeep(Report& report, const std::string& file, long line, std::string message);
+
 // A file larger than what Pagrin reads or parses.
 void reportTooLarge(Report& report, const std::string& file, long line, std::string message);
 

@@ -2,6 +2,7 @@
 
 #include "base/text.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <set>
@@ -324,6 +325,11 @@ Tok Tokenizer::url(long line) {
     return {T::BadUrl, out, "", line};
 }
 
+// Each bracket or block is a level of the walk below, and a hostile text may
+// open them without end: past this depth the rest is not read, and the scan
+// says so.
+inline constexpr size_t kMaxCssNesting = 256;
+
 char closerOf(const std::string& opener) {
     return opener == "(" ? ')' : opener == "[" ? ']' : '}';
 }
@@ -352,8 +358,22 @@ private:
         return cur().type == type && (!value || cur().value == value);
     }
     void add(CssFault fault, long line, std::string message) {
-        out_.issues.push_back({line, fault, std::move(message)});
+        if (!stopped_) {
+            out_.issues.push_back({line, fault, std::move(message)});
+        }
     }
+    // Counts the levels of the walk that are open.
+    class Level {
+    public:
+        explicit Level(size_t& depth) : depth_(depth) { ++depth_; }
+        ~Level() { --depth_; }
+        Level(const Level&) = delete;
+        Level& operator=(const Level&) = delete;
+
+    private:
+        size_t& depth_;
+    };
+    bool tooDeep();
     void skipSpace() {
         while (is(T::Space)) {
             ++i_;
@@ -373,10 +393,33 @@ private:
     std::vector<Tok> t_;
     size_t i_ = 0;
     CssScan& out_;
+    size_t depth_ = 0;
+    bool stopped_ = false;  // the nesting bound was reached
+    size_t end_ = SIZE_MAX; // where the walk stopped reading
 };
 
+// True past the nesting bound; the first time, the walk jumps to the end of
+// the text, so that every open level closes without reading more.
+bool Parser::tooDeep() {
+    if (depth_ <= kMaxCssNesting) {
+        return false;
+    }
+    if (!stopped_) {
+        out_.issues.push_back({cur().line, CssFault::TooDeep,
+                               "brackets and blocks nest more than " +
+                                   std::to_string(kMaxCssNesting) +
+                                   " deep here; the rest of the CSS is not checked"});
+        stopped_ = true;
+        end_ = i_;
+        i_ = t_.size() - 1; // the End token
+    }
+    return true;
+}
+
 void Parser::flagBadTokens() {
-    for (const Tok& t : t_) {
+    stopped_ = false; // what was read before the bound is told in full
+    for (size_t k = 0; k < std::min(end_, t_.size()); ++k) {
+        const Tok& t = t_[k];
         if (t.type == T::BadString) {
             add(CssFault::Syntax, t.line, "string not closed before the end of the line");
         } else if (t.type == T::BadUrl) {
@@ -391,6 +434,10 @@ void Parser::flagBadTokens() {
 // Steps over one component value (a token, or a bracketed block with its
 // contents) and returns the index after it.
 size_t Parser::skipComponent() {
+    Level level(depth_);
+    if (tooDeep()) {
+        return i_;
+    }
     if (is(T::Open) || is(T::Function)) {
         char closer = is(T::Function) ? ')' : closerOf(cur().value);
         long line = cur().line;
@@ -413,6 +460,10 @@ size_t Parser::skipComponent() {
 }
 
 void Parser::ruleList(bool top) {
+    Level level(depth_);
+    if (tooDeep()) {
+        return;
+    }
     while (true) {
         skipSpace();
         if (is(T::End)) {
@@ -505,6 +556,10 @@ void Parser::atRule() {
 // The contents of a { } block of declarations, up to and including its '}';
 // true when a '}' ended it, false when the end of the text did.
 bool Parser::declarations(long openLine, bool fontFace) {
+    Level level(depth_);
+    if (tooDeep()) {
+        return false;
+    }
     bool sawSource = false;
     bool closed = false;
     while (!closed) {
@@ -639,6 +694,7 @@ void Parser::checkDeclaration(const std::string& name, size_t from, size_t to, b
 }
 
 void Parser::collectUrls(size_t from, size_t to, CssUrl::Kind kind) {
+    to = std::min(to, end_); // nothing past the nesting bound was read
     for (size_t k = from; k < to; ++k) {
         const Tok& t = t_[k];
         if (t.type == T::Url) {

@@ -77,6 +77,7 @@ enum class CssFault {
     Utf16,            // a style sheet in UTF-16
     FontFaceSrc,      // @font-face without src
     FontFaceUrlEmpty, // @font-face src that names nothing
+    TooDeep,          // nested past the bound of what is read
 };
 
 struct CssIssue {

@@ -1,5 +1,6 @@
 #include "checks/css/css.h"
 
+#include "base/limits.h"
 #include "base/registry.h"
 
 namespace pagrin {
@@ -22,6 +23,8 @@ const Rule& ruleOf(CssFault fault) {
         return rules::CssFontFaceSrc;
     case CssFault::FontFaceUrlEmpty:
         return rules::CssFontFaceUrlEmpty;
+    case CssFault::TooDeep:
+        break; // a bound of reading, not a fault of the CSS
     }
     return rules::CssSyntax;
 }
@@ -30,7 +33,11 @@ const Rule& ruleOf(CssFault fault) {
 
 void reportCssIssues(const std::vector<CssIssue>& issues, const std::string& file, Report& report) {
     for (const CssIssue& issue : issues) {
-        report.add(ruleOf(issue.fault), file, issue.line, issue.message);
+        if (issue.fault == CssFault::TooDeep) {
+            reportTooDeep(report, file, issue.line, issue.message);
+        } else {
+            report.add(ruleOf(issue.fault), file, issue.line, issue.message);
+        }
     }
 }
 
