@@ -116,20 +116,19 @@ std::string manifestSection(const Package& pkg, const Item& ncx) {
 }
 
 // The spine the loader read, and one navPoint per page for the generated
-// NCX. Elements of other namespaces, which the loader passed over, stay out.
-std::string spineSection(const Package& pkg, xmlNodePtr spine, const Item& ncx,
-                         std::string& navPoints, EarlyParsed& early) {
+// NCX.
+std::string spineSection(const Package& pkg, const Item& ncx, std::string& navPoints,
+                         EarlyParsed& early) {
     std::string out = "  <spine" + attrText("toc", ncx.id) + ">\n";
     int order = 0;
-    for (xmlNodePtr ref : childElements(spine)) {
-        std::string idref = trimmed(attr(ref, "idref").value_or(""));
-        auto named = pkg.byId.find(idref);
-        if (localName(ref) != "itemref" || nsOf(ref) != nsOf(spine) || named == pkg.byId.end()) {
+    for (const SpineRef& ref : pkg.spineRefs) {
+        auto named = pkg.byId.find(ref.idref);
+        if (named == pkg.byId.end()) {
             continue;
         }
-        out += "    <itemref" + attrText("idref", idref);
-        if (auto linear = attr(ref, "linear")) {
-            out += attrText("linear", trimmed(*linear));
+        out += "    <itemref" + attrText("idref", ref.idref);
+        if (ref.linear) {
+            out += attrText("linear", trimmed(*ref.linear));
         }
         out += "/>\n";
         const Item& item = pkg.items[named->second];
@@ -201,7 +200,7 @@ void convertLegacy(Package& pkg, const PackageParts& parts, Report& report, Earl
         ">\n";
     out += metadataSection(parts.metadata, title);
     out += manifestSection(pkg, ncx);
-    out += spineSection(pkg, parts.spine, ncx, navPoints, early);
+    out += spineSection(pkg, ncx, navPoints, early);
     out += guideSection(parts.guide);
     out += "</package>\n";
 

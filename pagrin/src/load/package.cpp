@@ -368,7 +368,8 @@ void Loader::openItem(Item& item, const std::string& label) {
     item.usable = true;
 }
 
-// The spine's line and the items it lists, each once, in order.
+// The spine's line, its itemrefs and the items they list, each once, in
+// order.
 void Loader::readSpine(xmlNodePtr spine) {
     if (!spine) {
         return;
@@ -380,6 +381,8 @@ void Loader::readSpine(xmlNodePtr spine) {
             continue;
         }
         std::string idref = trimmed(attr(n, "idref").value_or(""));
+        pkg_.spineRefs.push_back(
+            {idref, lineOf(n), attr(n, "linear"), attr(n, "properties").value_or("")});
         if (idref.empty() || !seen.insert(idref).second) {
             continue;
         }

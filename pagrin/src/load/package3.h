@@ -34,7 +34,7 @@ private:
     void findLinkedFile(xmlNodePtr n);
     // checks/metadata/package_metadata3.cpp
     void readPrefixes(xmlNodePtr root);
-    bool checkPrefixed(xmlNodePtr n, const std::string& name, const char* what);
+    bool checkPrefixed(long line, const std::string& name, const char* what);
     void checkRefines(xmlNodePtr n);
     void checkMeta(xmlNodePtr n);
     void checkModified(xmlNodePtr n, const std::string& value, bool refines);
@@ -43,14 +43,14 @@ private:
     // checks/layout/package_layout.cpp
     void checkRenditionMeta(xmlNodePtr n, const std::string& property, const std::string& value,
                             bool refines);
-    void checkItemrefProperties(xmlNodePtr n, size_t index);
+    void checkItemrefProperties(const SpineRef& ref, size_t index);
     // checks/overlay/package_overlay.cpp
     void checkOverlayMeta(xmlNodePtr n, const std::string& property, const std::string& value,
                           bool refines);
     void checkOverlayAttributes(xmlNodePtr manifest);
     // checks/spine/package_spine3.cpp
     void checkSpine(xmlNodePtr spine);
-    void checkItemref(xmlNodePtr n, size_t index);
+    void checkItemref(const SpineRef& ref, size_t index);
 
     Package& pkg_;
     Report& report_;

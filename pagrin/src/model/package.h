@@ -7,6 +7,7 @@
 #include "base/xml.h"
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -51,6 +52,15 @@ struct ElementRef {
     std::string attribute;
 };
 
+// An itemref of the spine as written: every one of the package's namespace,
+// in order, repeated or naming nothing included, for the spine's checks.
+struct SpineRef {
+    std::string idref; // trimmed, "" when there is none
+    long line = 0;
+    std::optional<std::string> linear; // as written
+    std::string properties;
+};
+
 // A <meta> or <link> of the metadata, as the accessibility checks read it:
 // the 3.0 form (property, text), the 2.0 form (name, content) or a link (rel, href).
 struct MetaEntry {
@@ -79,7 +89,8 @@ struct Package {
     std::vector<Item> items;
     std::map<std::string, size_t> byId;
     std::map<std::string, size_t> byPath;
-    std::vector<size_t> spine;
+    std::vector<size_t> spine;       // the items of the reading order, each once
+    std::vector<SpineRef> spineRefs; // the itemrefs they were read from
     long spineLine = 0;
     std::string tocId; // NCX item named by spine@toc, "" if none
     long navItem = -1; // index of the properties="nav" item

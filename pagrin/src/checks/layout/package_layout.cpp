@@ -80,22 +80,22 @@ void Package3::checkRenditionMeta(xmlNodePtr n, const std::string& prop, const s
 
 // Also decides whether the page is laid out pre-paginated, for the content's
 // layout checks.
-void Package3::checkItemrefProperties(xmlNodePtr n, size_t index) {
+void Package3::checkItemrefProperties(const SpineRef& ref, size_t index) {
     auto global = pkg_.globalMeta.find("rendition:layout");
     bool fixed = global != pkg_.globalMeta.end() && global->second == "pre-paginated";
     std::map<std::string, std::string> groups;
-    for (const std::string& p : spaceSeparated(attr(n, "properties").value_or(""))) {
+    for (const std::string& p : spaceSeparated(ref.properties)) {
         auto known = kItemrefProperties.find(p);
         if (known == kItemrefProperties.end()) {
-            if (!checkPrefixed(n, p, "spine property") || p.rfind("rendition:", 0) == 0) {
-                add(rules::LayoutItemref, lineOf(n),
+            if (!checkPrefixed(ref.line, p, "spine property") || p.rfind("rendition:", 0) == 0) {
+                add(rules::LayoutItemref, ref.line,
                     "\"" + p + "\" is not a spine itemref property");
             }
             continue;
         }
         auto [g, fresh] = groups.emplace(known->second, p);
         if (!fresh) {
-            add(rules::LayoutItemref, lineOf(n),
+            add(rules::LayoutItemref, ref.line,
                 "\"" + p + "\" contradicts \"" + g->second + "\" on the same itemref");
         }
         if (p == "rendition:layout-pre-paginated") {

@@ -120,14 +120,14 @@ void Package3::readPrefixes(xmlNodePtr root) {
 }
 
 // True when `name` has a prefix (known or not); says so when it is undeclared.
-bool Package3::checkPrefixed(xmlNodePtr n, const std::string& name, const char* what) {
+bool Package3::checkPrefixed(long line, const std::string& name, const char* what) {
     size_t colon = name.find(':');
     if (colon == std::string::npos) {
         return false;
     }
     std::string prefix = name.substr(0, colon);
     if (!isReservedPrefix(prefix) && !prefixes_.count(prefix)) {
-        add(rules::MetadataPrefixUndeclared, lineOf(n),
+        add(rules::MetadataPrefixUndeclared, line,
             std::string(what) + " \"" + name + "\" uses the prefix \"" + prefix +
                 "\", which the package's prefix attribute does not declare");
     }
@@ -200,7 +200,7 @@ void Package3::checkMeta(xmlNodePtr n) {
         add(rules::MetadataMeta, lineOf(n), "<meta> has an empty property attribute");
         return;
     }
-    if (!checkPrefixed(n, prop, "meta property")) {
+    if (!checkPrefixed(lineOf(n), prop, "meta property")) {
         auto known = kMetaProperties.find(prop);
         if (known == kMetaProperties.end()) {
             add(rules::MetadataVocabulary, lineOf(n),
@@ -271,7 +271,7 @@ bool Package3::checkLink(xmlNodePtr n) {
             "link rel \"alternate\" stands alone; found \"" + rel + "\"");
     }
     for (const std::string& r : spaceSeparated(rel)) {
-        if (!checkPrefixed(n, r, "link rel") && !kLinkRels.count(r)) {
+        if (!checkPrefixed(lineOf(n), r, "link rel") && !kLinkRels.count(r)) {
             add(rules::MetadataVocabulary, lineOf(n),
                 "link rel \"" + r + "\" is not in the package's vocabulary");
         }

@@ -9,17 +9,17 @@ namespace pagrin {
 
 namespace {
 
-void checkItemrefTarget(const Package& pkg, xmlNodePtr n, const std::string& idref, size_t index,
-                        Report& report) {
+void checkItemrefTarget(const Package& pkg, const SpineRef& ref, size_t index, Report& report) {
+    const std::string& idref = ref.idref;
     const Item& target = pkg.items[index];
     if (target.remote) {
         // Only audio, video and fonts may stay on the network, and a
         // reader must be able to open every page of the book offline.
-        report.add(rules::SpineItemType, pkg.argPath, lineOf(n),
+        report.add(rules::SpineItemType, pkg.argPath, ref.line,
                    "itemref \"" + idref + "\" is the remote resource \"" + target.href +
                        "\"; the pages of the reading order must be files of the book");
     } else if (!reachesContentDocument(pkg, index)) {
-        report.add(rules::SpineItemType, pkg.argPath, lineOf(n),
+        report.add(rules::SpineItemType, pkg.argPath, ref.line,
                    "itemref \"" + idref + "\" is a " + target.mediaType +
                        " file; the spine takes XHTML (or an item with a fallback to XHTML)");
     }
@@ -35,29 +35,26 @@ void checkSpine(const Package& pkg, xmlNodePtr spine, Report& report) {
         return;
     }
     std::map<std::string, long> seen;
-    for (xmlNodePtr n : childElements(spine)) {
-        if (localName(n) != "itemref" || nsOf(n) != nsOf(spine)) {
-            continue;
-        }
-        std::string idref = trimmed(attr(n, "idref").value_or(""));
+    for (const SpineRef& ref : pkg.spineRefs) {
+        const std::string& idref = ref.idref;
         if (idref.empty()) {
-            report.add(rules::SpineIdref, pkg.argPath, lineOf(n), "<itemref> has no idref");
+            report.add(rules::SpineIdref, pkg.argPath, ref.line, "<itemref> has no idref");
             continue;
         }
-        auto [it, fresh] = seen.emplace(idref, lineOf(n));
+        auto [it, fresh] = seen.emplace(idref, ref.line);
         if (!fresh) {
-            report.add(rules::SpineRepeated, pkg.argPath, lineOf(n),
+            report.add(rules::SpineRepeated, pkg.argPath, ref.line,
                        "itemref \"" + idref + "\" repeats the one on line " +
                            std::to_string(it->second) + "; each item may appear once in the spine");
             continue;
         }
         auto item = pkg.byId.find(idref);
         if (item == pkg.byId.end()) {
-            report.add(rules::SpineIdref, pkg.argPath, lineOf(n),
+            report.add(rules::SpineIdref, pkg.argPath, ref.line,
                        "itemref idref=\"" + idref + "\" names no manifest item");
             continue;
         }
-        checkItemrefTarget(pkg, n, idref, item->second, report);
+        checkItemrefTarget(pkg, ref, item->second, report);
     }
     if (seen.empty()) {
         report.add(rules::SpineEmpty, pkg.argPath, pkg.spineLine, "the spine lists no itemref");

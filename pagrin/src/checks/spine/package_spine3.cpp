@@ -15,37 +15,32 @@ void Package3::checkSpine(xmlNodePtr spine) {
                 "page-progression-direction \"" + v + "\" must be ltr, rtl or default");
         }
     }
-    size_t itemrefs = 0, linear = 0;
-    for (xmlNodePtr n : childElements(spine)) {
-        if (localName(n) != "itemref" || nsOf(n) != kOpfNs) {
-            continue;
-        }
-        ++itemrefs;
-        linear += trimmed(attr(n, "linear").value_or("yes")) != "no";
-        auto idref = attr(n, "idref");
-        auto it = idref ? pkg_.byId.find(trimmed(*idref)) : pkg_.byId.end();
+    size_t linear = 0;
+    for (const SpineRef& ref : pkg_.spineRefs) {
+        linear += trimmed(ref.linear.value_or("yes")) != "no";
+        auto it = pkg_.byId.find(ref.idref);
         if (it != pkg_.byId.end()) {
-            checkItemref(n, it->second);
+            checkItemref(ref, it->second);
         }
     }
     // With every document auxiliary, a reader that skips non-linear ones
     // would have nothing to open the book at.
-    if (itemrefs > 0 && linear == 0) {
+    if (!pkg_.spineRefs.empty() && linear == 0) {
         add(rules::SpineLinear, lineOf(spine),
             "every itemref is linear=\"no\"; at least one must be part of the reading order");
     }
 }
 
-void Package3::checkItemref(xmlNodePtr n, size_t index) {
-    if (auto linear = attr(n, "linear")) {
-        std::string v = trimmed(*linear);
+void Package3::checkItemref(const SpineRef& ref, size_t index) {
+    if (ref.linear) {
+        std::string v = trimmed(*ref.linear);
         if (v == "no") {
-            pkg_.nonLinear.emplace(index, lineOf(n));
+            pkg_.nonLinear.emplace(index, ref.line);
         } else if (v != "yes") {
-            add(rules::SpineAttribute, lineOf(n), "linear=\"" + v + "\" must be \"yes\" or \"no\"");
+            add(rules::SpineAttribute, ref.line, "linear=\"" + v + "\" must be \"yes\" or \"no\"");
         }
     }
-    checkItemrefProperties(n, index);
+    checkItemrefProperties(ref, index);
 }
 
 } // namespace pagrin
