@@ -28,6 +28,10 @@ std::string contextName(RefContext context) {
         return "style-element";
     case RefContext::CssStyleAttribute:
         return "style-attribute";
+    case RefContext::Ncx:
+        return "ncx";
+    case RefContext::Overlay:
+        return "overlay";
     }
     return "?";
 }

@@ -137,11 +137,39 @@ const Refused kRefused[] = {
      "[ERROR_MEDIA_OVERLAY]", "text/chapter1.xhtml(3)", "overlay-active-class"},
 };
 
+// A reference to a file the manifest does not list is refused in every
+// context of an overlay: one row each of the reference table
+// (load/documents.cpp), judged under the overlay's status.
+const Refused kEveryOverlayReference[] = {
+    {"TextSrc", [](Files& f) { narrate(f, par("p1", "none.xhtml#start")); },
+     "[ERROR_MEDIA_OVERLAY]", "text/chapter1.smil(3)", "overlay-text"},
+    {"AudioSrc",
+     [](Files& f) {
+         narrate(f, "<par id=\"p1\"><text src=\"chapter1.xhtml#start\"/><audio "
+                    "src=\"../audio/none.mp3\"/></par>");
+     },
+     "[ERROR_MEDIA_OVERLAY]", "text/chapter1.smil(3)", "overlay-audio"},
+    {"BodyTextref",
+     [](Files& f) {
+         narrate(f);
+         edit(f, "text/chapter1.smil", "<body>", "<body epub:textref=\"none.xhtml\">");
+     },
+     "[ERROR_MEDIA_OVERLAY]", "text/chapter1.smil(2)", "overlay-text"},
+    {"SeqTextref",
+     [](Files& f) {
+         narrate(f, "<seq epub:textref=\"none.xhtml\">" + std::string(kPar) + "</seq>");
+     },
+     "[ERROR_MEDIA_OVERLAY]", "text/chapter1.smil(3)", "overlay-text"},
+};
+
 class OverlayFault : public ::testing::TestWithParam<Refused> {};
 TEST_P(OverlayFault, IsRefusedWithItsStatusAndNoBook) {
     expectRefused(GetParam());
 }
 INSTANTIATE_TEST_SUITE_P(OneFaultEach, OverlayFault, ::testing::ValuesIn(kRefused),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(EveryReferenceContext, OverlayFault,
+                         ::testing::ValuesIn(kEveryOverlayReference),
                          [](const auto& info) { return std::string(info.param.name); });
 
 const Accepted kAccepted[] = {

@@ -183,6 +183,13 @@ const Fault kFaults[] = {
                                     "src=\"https://example.org/c.xhtml\"");
      },
      "[ERROR_NAVIGATION]", 8, "toc.ncx(6)", "nav-ncx-target"},
+    // The NCX's entries are in the loaded reference list too, judged under its status.
+    {"NcxContentNotInManifest", false,
+     [](Files& f) {
+         f["toc.ncx"] = replaceOnce(f["toc.ncx"], "src=\"text/chapter1.xhtml#start\"",
+                                    "src=\"text/none.xhtml\"");
+     },
+     "[ERROR_NAVIGATION]", 8, "toc.ncx(6)", "nav-ncx-target"},
     {"IdUsedTwice", false,
      [](Files& f) {
          f["text/chapter1.xhtml"] =

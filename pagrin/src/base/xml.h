@@ -80,6 +80,7 @@ inline constexpr const char* kSvgNs = "http://www.w3.org/2000/svg";
 inline constexpr const char* kXlinkNs = "http://www.w3.org/1999/xlink";
 inline constexpr const char* kNcxNs = "http://www.daisy.org/z3986/2005/ncx/";
 inline constexpr const char* kOpsNs = "http://www.idpf.org/2007/ops";
+inline constexpr const char* kSmilNs = "http://www.w3.org/ns/SMIL";
 inline constexpr const char* kXmlNs = "http://www.w3.org/XML/1998/namespace";
 
 } // namespace pagrin

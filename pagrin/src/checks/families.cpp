@@ -24,7 +24,7 @@ void checkReferencesAndNotes(const Publication& pub, Report& report) {
         const Item& item = pub.pkg.items[index];
         notes.noteDocument(item, doc, report);
         for (const DocRef& ref : doc.refs) {
-            if (isCss(ref.context)) {
+            if (isCss(ref.context) || isOwnRef(ref.context)) {
                 continue; // a style sheet's url()s answer to the resource checks
             }
             checkUseFragment(pub.pkg, item, ref, report);

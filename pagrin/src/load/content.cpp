@@ -84,6 +84,7 @@ void Parser::parseItems() {
         if (epub3 && item.usable && item.whole && item.mediaType == "application/smil+xml") {
             ParsedDoc overlay;
             if (parseXml(i, overlay.doc)) {
+                overlay.refs = referencesOf(overlay.doc.root(), overlay.css);
                 pub_.overlays.emplace(i, std::move(overlay));
             }
             continue;
@@ -196,7 +197,7 @@ void Parser::parsePointedPictures() {
 bool Parser::parsePicturesPointedFrom(const Item& item, const ParsedDoc& parsed) {
     bool any = false;
     for (const DocRef& docRef : parsed.refs) {
-        if (isCss(docRef.context)) {
+        if (isCss(docRef.context) || isOwnRef(docRef.context)) {
             continue; // a style sheet's url() is not followed into the picture
         }
         Ref ref = resolveRef(folderOf(item.path), docRef.url);

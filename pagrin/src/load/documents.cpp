@@ -115,23 +115,40 @@ const RefRow kRows[] = {
     {kSvgNs, "font-face-uri", "", "href", RefUse::Font, false},
     {kSvgNs, "script", "", "href", RefUse::Loaded, false},
     {kSvgNs, "*", "", "href", RefUse::Image, false},
+    {kNcxNs, "content", "", "src", RefUse::NavEntry, false},
+    {kSmilNs, "text", "", "src", RefUse::Narrated, false},
+    {kSmilNs, "audio", "", "src", RefUse::Narration, false},
 };
 
+// The NCX and the overlays answer for their references under their own status.
+RefContext contextOf(const std::string& ns) {
+    return ns == kNcxNs    ? RefContext::Ncx
+           : ns == kSmilNs ? RefContext::Overlay
+                           : RefContext::Attribute;
+}
+
 // Rows that need more than element and attribute: an input is an image only
-// as type=image, a link is loaded only as a style sheet.
-void addSpecial(xmlNodePtr n, const std::string& name, std::vector<DocRef>& out) {
-    auto add = [&](const char* attribute, RefUse use) {
-        if (auto v = attr(n, attribute)) {
+// as type=image, a link is loaded only as a style sheet; an overlay's body
+// and seq name their text in the OPS namespace.
+void addSpecial(xmlNodePtr n, const std::string& ns, const std::string& name,
+                std::vector<DocRef>& out) {
+    auto add = [&](const char* attribute, RefUse use, const std::optional<std::string>& v) {
+        if (v) {
             out.push_back({n, trimmed(*v), use, trimmed(attr(n, "type").value_or("")), false, false,
                            "<" + name + " " + attribute + ">"});
+            out.back().context = contextOf(ns);
             out.back().line = lineOf(n);
         }
     };
-    if (name == "input" && asciiLower(trimmed(attr(n, "type").value_or(""))) == "image") {
-        add("src", RefUse::Image);
+    if (ns == kSmilNs && (name == "body" || name == "seq")) {
+        add("epub:textref", RefUse::Narrated, attrNs(n, kOpsNs, "textref"));
+    } else if (ns != kXhtmlNs) {
+        return;
+    } else if (name == "input" && asciiLower(trimmed(attr(n, "type").value_or(""))) == "image") {
+        add("src", RefUse::Image, attr(n, "src"));
     } else if (name == "link") {
         bool sheet = hasToken(asciiLower(attr(n, "rel").value_or("")), "stylesheet");
-        add("href", sheet ? RefUse::Stylesheet : RefUse::Exempt);
+        add("href", sheet ? RefUse::Stylesheet : RefUse::Exempt, attr(n, "href"));
     }
 }
 
@@ -151,9 +168,7 @@ void addRows(xmlNodePtr n, std::vector<DocRef>& out) {
     std::string name = localName(n);
     std::string parent =
         n->parent && n->parent->type == XML_ELEMENT_NODE ? localName(n->parent) : "";
-    if (ns == kXhtmlNs) {
-        addSpecial(n, name, out);
-    }
+    addSpecial(n, ns, name, out);
     std::set<std::string> done; // the first matching row of an attribute wins
     for (const RefRow& row : kRows) {
         bool anySvg = ns == kSvgNs && std::string(row.element) == "*";
@@ -179,6 +194,7 @@ void addRows(xmlNodePtr n, std::vector<DocRef>& out) {
                    "<" + name + " " + row.attribute + ">"};
         ref.ownFallback = row.use == RefUse::Object && hasOwnFallback(n);
         ref.needsFragment = ns == kSvgNs && name == "use";
+        ref.context = contextOf(ns);
         ref.line = lineOf(n);
         for (const std::string& url :
              row.list ? srcsetUrls(*value) : std::vector<std::string>{trimmed(*value)}) {

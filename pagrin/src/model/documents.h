@@ -33,6 +33,9 @@ enum class RefUse {
     Loaded,     // scripts and text tracks: any type, but from the book
     Stylesheet, // link rel=stylesheet, xml-stylesheet, @import
     Font,       // @font-face src, SVG font-face-uri
+    NavEntry,   // an NCX entry's content src
+    Narrated,   // the text a media overlay narrates: text src, epub:textref
+    Narration,  // the audio of a media overlay
 };
 
 // Where a reference is written; a style sheet answers for its url()s
@@ -43,11 +46,20 @@ enum class RefContext {
     CssFile,           // a style sheet item
     CssStyleElement,   // the text of an XHTML or SVG <style>
     CssStyleAttribute, // a style attribute
+    Ncx,               // an attribute of an NCX element
+    Overlay,           // an attribute of a media overlay's element
 };
 
 inline bool isCss(RefContext context) {
     return context == RefContext::CssFile || context == RefContext::CssStyleElement ||
            context == RefContext::CssStyleAttribute;
+}
+
+// The NCX and the media overlays judge their own references, under their
+// own status; the checks of pages and pictures leave them alone, also where
+// such an element stands inside a page.
+inline bool isOwnRef(RefContext context) {
+    return context == RefContext::Ncx || context == RefContext::Overlay;
 }
 
 // One reference made by an element (or processing instruction) of a
@@ -100,8 +112,8 @@ struct StyleSheet {
     std::vector<DocRef> refs; // context CssFile
 };
 
-// Every reference of a parsed XHTML, SVG or MathML document, in document
-// order, from the table in documents.cpp and from the CSS texts of the
+// Every reference of a parsed XHTML, SVG, MathML, NCX or SMIL document, in
+// document order, from the table in documents.cpp and from the CSS texts of the
 // document, which go to `css` in document order.
 std::vector<DocRef> referencesOf(xmlNodePtr root, std::vector<CssText>& css);
 

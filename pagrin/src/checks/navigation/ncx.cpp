@@ -2,11 +2,44 @@
 
 #include "base/registry.h"
 
+#include <map>
 #include <set>
 
 namespace pagrin {
 
 namespace {
+
+// Where an NCX entry leads: an XHTML document of the book, and an element
+// of it where a fragment names one.
+void checkNcxContent(const Package& pkg, const ParsedDocs& docs, const Item& item, xmlNodePtr n,
+                     const std::string& src, Report& report) {
+    std::string file = shownPath(pkg, item.path);
+    Ref ref = resolveRef(folderOf(item.path), src);
+    if (ref.kind != RefKind::Local) {
+        report.add(rules::NavNcxTarget, file, lineOf(n),
+                   "<content src=\"" + src + "\"> must point to a file of the book");
+        return;
+    }
+    auto target = pkg.byPath.find(ref.path);
+    if (target == pkg.byPath.end()) {
+        report.add(rules::NavNcxTarget, file, lineOf(n),
+                   "<content src=\"" + src + "\">: \"" + ref.path + "\" is not in the manifest");
+        return;
+    }
+    const Item& to = pkg.items[target->second];
+    if (!isContentDocument(to.mediaType)) {
+        report.add(rules::NavNcxTarget, file, lineOf(n),
+                   "<content src=\"" + src + "\"> points to a " + to.mediaType +
+                       " file; entries must point to XHTML");
+        return;
+    }
+    auto other = docs.find(target->second);
+    if (!ref.fragment.empty() && other != docs.end() && !other->second.ids.count(ref.fragment)) {
+        report.add(rules::NavNcxTarget, file, lineOf(n),
+                   "<content src=\"" + src + "\">: \"" + ref.path + "\" has no id \"" +
+                       ref.fragment + "\"");
+    }
+}
 
 void checkNcxEntries(const Package& pkg, const ParsedDocs& docs, const Item& item,
                      const ParsedDoc& parsed, Report& report) {
@@ -17,6 +50,13 @@ void checkNcxEntries(const Package& pkg, const ParsedDocs& docs, const Item& ite
                    "the table of contents must have an <ncx> root element in the namespace " +
                        std::string(kNcxNs));
         return;
+    }
+    // A <content> without src leads nowhere, as one with an empty src.
+    std::map<xmlNodePtr, const DocRef*> entries;
+    for (const DocRef& ref : parsed.refs) {
+        if (ref.use == RefUse::NavEntry) {
+            entries.emplace(ref.node, &ref);
+        }
     }
     forEachElement(root, [&](xmlNodePtr n) {
         if (nsOf(n) != kNcxNs) {
@@ -38,34 +78,9 @@ void checkNcxEntries(const Package& pkg, const ParsedDocs& docs, const Item& ite
                                "\" must be \"front\", \"normal\" or \"special\"");
             }
         } else if (name == "content") {
-            std::string src = attr(n, "src").value_or("");
-            Ref ref = resolveRef(folderOf(item.path), src);
-            if (ref.kind != RefKind::Local) {
-                report.add(rules::NavNcxTarget, file, lineOf(n),
-                           "<content src=\"" + src + "\"> must point to a file of the book");
-                return;
-            }
-            auto target = pkg.byPath.find(ref.path);
-            if (target == pkg.byPath.end()) {
-                report.add(rules::NavNcxTarget, file, lineOf(n),
-                           "<content src=\"" + src + "\">: \"" + ref.path +
-                               "\" is not in the manifest");
-                return;
-            }
-            const Item& to = pkg.items[target->second];
-            if (!isContentDocument(to.mediaType)) {
-                report.add(rules::NavNcxTarget, file, lineOf(n),
-                           "<content src=\"" + src + "\"> points to a " + to.mediaType +
-                               " file; entries must point to XHTML");
-                return;
-            }
-            auto other = docs.find(target->second);
-            if (!ref.fragment.empty() && other != docs.end() &&
-                !other->second.ids.count(ref.fragment)) {
-                report.add(rules::NavNcxTarget, file, lineOf(n),
-                           "<content src=\"" + src + "\">: \"" + ref.path + "\" has no id \"" +
-                               ref.fragment + "\"");
-            }
+            auto ref = entries.find(n);
+            checkNcxContent(pkg, docs, item, n, ref == entries.end() ? "" : ref->second->url,
+                            report);
         }
     });
 }

@@ -11,7 +11,6 @@ namespace pagrin {
 
 namespace {
 
-constexpr const char* kSmilNs = "http://www.w3.org/ns/SMIL";
 constexpr const char* kSmilType = "application/smil+xml";
 
 // Position of every id in document order, for the reading order of a document.
@@ -27,11 +26,17 @@ std::map<std::string, size_t> idOrder(xmlNodePtr root) {
 
 class Overlay {
 public:
-    Overlay(const Package& pkg, const ParsedDocs& docs, size_t index, Report& report)
+    Overlay(const Package& pkg, const ParsedDocs& docs, size_t index, const ParsedDoc& parsed,
+            Report& report)
         : pkg_(pkg), docs_(docs), item_(pkg.items[index]), file_(shownPath(pkg, item_.path)),
           report_(report) {
         for (size_t i = 0; i < pkg.spine.size(); ++i) {
             spinePos_.emplace(pkg.spine[i], i);
+        }
+        for (const DocRef& ref : parsed.refs) {
+            if (ref.context == RefContext::Overlay) {
+                refs_.emplace(ref.node, &ref);
+            }
         }
     }
     void run(xmlNodePtr root);
@@ -41,6 +46,11 @@ public:
 private:
     void add(const Rule& rule, xmlNodePtr n, std::string msg) {
         report_.add(rule, file_, lineOf(n), std::move(msg));
+    }
+    // The text or audio the element names; null when it names none.
+    const DocRef* refOf(xmlNodePtr n) const {
+        auto it = refs_.find(n);
+        return it == refs_.end() ? nullptr : it->second;
     }
     void checkContainer(xmlNodePtr n);
     void checkPar(xmlNodePtr par);
@@ -54,6 +64,7 @@ private:
     std::string file_;
     Report& report_;
     std::map<size_t, size_t> spinePos_;
+    std::map<xmlNodePtr, const DocRef*> refs_; // from the loaded reference list
     std::map<size_t, std::map<std::string, size_t>> orders_;
     std::set<size_t> referenced_;
     std::pair<size_t, size_t> last_{0, 0};
@@ -89,8 +100,8 @@ void Overlay::run(xmlNodePtr root) {
 
 // <body> and <seq>: a sequence of <seq> and <par>.
 void Overlay::checkContainer(xmlNodePtr n) {
-    if (auto textref = attrNs(n, kOpsNs, "textref")) {
-        checkTextRef(n, *textref);
+    if (const DocRef* textref = refOf(n)) {
+        checkTextRef(n, textref->url);
     }
     std::vector<xmlNodePtr> children = childElements(n);
     if (children.empty()) {
@@ -114,8 +125,8 @@ void Overlay::checkPar(xmlNodePtr par) {
     for (xmlNodePtr c : childElements(par)) {
         if (isElement(c, kSmilNs, "text")) {
             ++texts;
-            if (auto src = attr(c, "src")) {
-                checkTextRef(c, *src);
+            if (const DocRef* src = refOf(c)) {
+                checkTextRef(c, src->url);
             } else {
                 add(rules::OverlayStructure, c, "<text> needs a src naming the text it narrates");
             }
@@ -133,7 +144,8 @@ void Overlay::checkPar(xmlNodePtr par) {
 }
 
 void Overlay::checkAudio(xmlNodePtr audio) {
-    std::string src = trimmed(attr(audio, "src").value_or(""));
+    const DocRef* written = refOf(audio);
+    std::string src = written ? written->url : "";
     if (src.empty()) {
         add(rules::OverlayAudio, audio, "<audio> needs a src");
         return;
@@ -311,7 +323,7 @@ void checkOverlays(const Package& pkg, const ParsedDocs& docs, const ParsedDocs&
         if (parsed == overlays.end()) {
             continue;
         }
-        Overlay overlay(pkg, docs, i, report);
+        Overlay overlay(pkg, docs, i, parsed->second, report);
         overlay.run(parsed->second.doc.root());
         narrated[item.id] = overlay.referenced();
         checkOverlayProperties(pkg, item, overlay.usesRemote(), report);

@@ -183,7 +183,7 @@ void ResourceChecker::walkDocument(size_t index, const ParsedDoc& doc) {
     std::map<xmlNodePtr, std::vector<const DocRef*>> media;
     std::vector<xmlNodePtr> mediaOrder;
     for (const DocRef& d : doc.refs) {
-        if (isCss(d.context)) {
+        if (isCss(d.context) || isOwnRef(d.context)) {
             continue;
         }
         if (d.use != Use::Media) {
