@@ -77,6 +77,7 @@ inline constexpr const char* kDcNs = "http://purl.org/dc/elements/1.1/";
 inline constexpr const char* kDcOldNs = "http://purl.org/dc/elements/1.0/";
 inline constexpr const char* kXhtmlNs = "http://www.w3.org/1999/xhtml";
 inline constexpr const char* kSvgNs = "http://www.w3.org/2000/svg";
+inline constexpr const char* kMathNs = "http://www.w3.org/1998/Math/MathML";
 inline constexpr const char* kXlinkNs = "http://www.w3.org/1999/xlink";
 inline constexpr const char* kNcxNs = "http://www.daisy.org/z3986/2005/ncx/";
 inline constexpr const char* kOpsNs = "http://www.idpf.org/2007/ops";

@@ -79,8 +79,6 @@ std::vector<std::string> srcsetUrls(const std::string& srcset) {
 
 namespace {
 
-inline constexpr const char* kMathNs = "http://www.w3.org/1998/Math/MathML";
-
 // What an attribute of an element references. `parent` narrows a row to
 // elements inside that parent ("" for any); SVG rows with element "*" hold
 // for every SVG element with an href.

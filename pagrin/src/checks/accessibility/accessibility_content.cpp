@@ -126,8 +126,6 @@ std::vector<xmlNodePtr> rowsOf(xmlNodePtr table) {
 
 namespace {
 
-constexpr const char* kMathNs = "http://www.w3.org/1998/Math/MathML";
-
 // Where the book's navigation is, for findings about what it lacks.
 struct NavPlace {
     std::string file;

@@ -19,8 +19,6 @@ namespace pagrin {
 
 namespace {
 
-inline constexpr const char* kMathNs = "http://www.w3.org/1998/Math/MathML";
-
 std::string_view asText(const xmlChar* text) {
     return reinterpret_cast<const char*>(text);
 }
