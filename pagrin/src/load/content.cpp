@@ -4,6 +4,7 @@
 #include "load/css.h"
 #include "model/mediatypes.h"
 
+#include <algorithm>
 #include <cctype>
 #include <set>
 
@@ -55,12 +56,13 @@ public:
 
 private:
     void parseItems();
+    void resolve(const Item& item, std::vector<DocRef>& refs) const;
     bool parse(size_t index, ParsedDoc& parsed);
     bool parseXml(size_t index, XmlDoc& doc);
     void collectIds(const Item& item, ParsedDoc& parsed);
     bool parsePicture(size_t index);
     void parsePointedPictures();
-    bool parsePicturesPointedFrom(const Item& item, const ParsedDoc& parsed);
+    bool parsePicturesPointedFrom(const ParsedDoc& parsed);
 
     Publication& pub_;
     const Package& pkg_;
@@ -69,10 +71,13 @@ private:
     EarlyParsed early_;
     std::set<size_t> inSpine_;
     std::set<size_t> triedPictures_; // parsed or not well-formed
+    bool anyRemote_ = false;         // a manifest item is a web address
 };
 
 void Parser::run() {
     inSpine_.insert(pkg_.spine.begin(), pkg_.spine.end());
+    anyRemote_ = std::any_of(pkg_.items.begin(), pkg_.items.end(),
+                             [](const Item& item) { return item.remote; });
     parseItems();
     parsePointedPictures();
 }
@@ -85,12 +90,15 @@ void Parser::parseItems() {
             ParsedDoc overlay;
             if (parseXml(i, overlay.doc)) {
                 overlay.refs = referencesOf(overlay.doc.root(), overlay.css);
+                resolve(item, overlay.refs);
                 pub_.overlays.emplace(i, std::move(overlay));
             }
             continue;
         }
         if (item.usable && item.whole && baseMediaType(item.mediaType) == "text/css") {
-            pub_.styleSheets.emplace(i, scanCssFile(item.data));
+            StyleSheet sheet = scanCssFile(item.data);
+            resolve(item, sheet.refs);
+            pub_.styleSheets.emplace(i, std::move(sheet));
             continue;
         }
         if (!item.usable || !isXmlMediaType(item.mediaType)) {
@@ -120,8 +128,25 @@ bool Parser::parse(size_t index, ParsedDoc& parsed) {
     }
     collectIds(item, parsed);
     parsed.refs = referencesOf(parsed.doc.root(), parsed.css);
+    resolve(item, parsed.refs);
     onParsed_(pkg_, item, parsed, report_);
     return true;
+}
+
+// Each reference resolved once, against the folder of the file that holds
+// it, and the manifest item it names looked up.
+void Parser::resolve(const Item& item, std::vector<DocRef>& refs) const {
+    std::string folder = folderOf(item.path);
+    for (DocRef& ref : refs) {
+        ref.resolved = resolveRef(folder, ref.url);
+        const std::string& scheme = ref.resolved.scheme;
+        if (scheme == "http" || scheme == "https") {
+            ref.target = anyRemote_ ? remoteItem(pkg_, ref.url) : -1;
+        } else if (ref.resolved.kind == RefKind::Local) {
+            auto it = pkg_.byPath.find(ref.resolved.path);
+            ref.target = it == pkg_.byPath.end() ? -1 : static_cast<long>(it->second);
+        }
+    }
 }
 
 bool Parser::parseXml(size_t index, XmlDoc& doc) {
@@ -176,7 +201,7 @@ void Parser::parsePointedPictures() {
     }
     for (const auto& [index, parsed] : pub_.docs) {
         if (followsReferences(pkg_.items[index].mediaType)) {
-            parsePicturesPointedFrom(pkg_.items[index], parsed);
+            parsePicturesPointedFrom(parsed);
         }
     }
     std::set<size_t> done;
@@ -189,24 +214,21 @@ void Parser::parsePointedPictures() {
         }
         more = false;
         for (size_t index : round) {
-            more = parsePicturesPointedFrom(pkg_.items[index], pub_.pictures.at(index)) || more;
+            more = parsePicturesPointedFrom(pub_.pictures.at(index)) || more;
         }
     }
 }
 
-bool Parser::parsePicturesPointedFrom(const Item& item, const ParsedDoc& parsed) {
+bool Parser::parsePicturesPointedFrom(const ParsedDoc& parsed) {
     bool any = false;
-    for (const DocRef& docRef : parsed.refs) {
-        if (isCss(docRef.context) || isOwnRef(docRef.context)) {
+    for (const DocRef& ref : parsed.refs) {
+        if (isCss(ref.context) || isOwnRef(ref.context)) {
             continue; // a style sheet's url() is not followed into the picture
         }
-        Ref ref = resolveRef(folderOf(item.path), docRef.url);
-        if (ref.kind != RefKind::Local || ref.fragment.empty() ||
-            !isElementFragment(ref.fragment)) {
-            continue;
-        }
-        if (auto target = pkg_.byPath.find(ref.path); target != pkg_.byPath.end()) {
-            any = parsePicture(target->second) || any;
+        const Ref& to = ref.resolved;
+        if (to.kind == RefKind::Local && ref.target >= 0 && !to.fragment.empty() &&
+            isElementFragment(to.fragment)) {
+            any = parsePicture(static_cast<size_t>(ref.target)) || any;
         }
     }
     return any;

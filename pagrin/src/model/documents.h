@@ -77,6 +77,13 @@ struct DocRef {
     RefContext context = RefContext::Attribute;
     long line = 0;      // where the URL is written
     size_t cssText = 0; // in CSS: which of the document's CssTexts holds it
+    // Resolved by load/ against the folder of the file that holds the text
+    // (a style sheet item's own folder for its url()s); its scheme is
+    // schemeOf(url).
+    Ref resolved{};
+    // The manifest item named: by its path, or for an http(s) URL the remote
+    // item with that address; -1 when none.
+    long target = -1;
 };
 
 // What the scan of a CSS text found wrong in it; checks/css names the rule

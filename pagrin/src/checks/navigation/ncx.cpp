@@ -11,29 +11,30 @@ namespace {
 
 // Where an NCX entry leads: an XHTML document of the book, and an element
 // of it where a fragment names one.
+// Without a src, a <content> leads nowhere, as one with an empty src.
 void checkNcxContent(const Package& pkg, const ParsedDocs& docs, const Item& item, xmlNodePtr n,
-                     const std::string& src, Report& report) {
+                     const DocRef* written, Report& report) {
     std::string file = shownPath(pkg, item.path);
-    Ref ref = resolveRef(folderOf(item.path), src);
-    if (ref.kind != RefKind::Local) {
+    std::string src = written ? written->url : "";
+    if (!written || written->resolved.kind != RefKind::Local) {
         report.add(rules::NavNcxTarget, file, lineOf(n),
                    "<content src=\"" + src + "\"> must point to a file of the book");
         return;
     }
-    auto target = pkg.byPath.find(ref.path);
-    if (target == pkg.byPath.end()) {
+    const Ref& ref = written->resolved;
+    if (written->target < 0) {
         report.add(rules::NavNcxTarget, file, lineOf(n),
                    "<content src=\"" + src + "\">: \"" + ref.path + "\" is not in the manifest");
         return;
     }
-    const Item& to = pkg.items[target->second];
+    const Item& to = pkg.items[written->target];
     if (!isContentDocument(to.mediaType)) {
         report.add(rules::NavNcxTarget, file, lineOf(n),
                    "<content src=\"" + src + "\"> points to a " + to.mediaType +
                        " file; entries must point to XHTML");
         return;
     }
-    auto other = docs.find(target->second);
+    auto other = docs.find(static_cast<size_t>(written->target));
     if (!ref.fragment.empty() && other != docs.end() && !other->second.ids.count(ref.fragment)) {
         report.add(rules::NavNcxTarget, file, lineOf(n),
                    "<content src=\"" + src + "\">: \"" + ref.path + "\" has no id \"" +
@@ -51,7 +52,6 @@ void checkNcxEntries(const Package& pkg, const ParsedDocs& docs, const Item& ite
                        std::string(kNcxNs));
         return;
     }
-    // A <content> without src leads nowhere, as one with an empty src.
     std::map<xmlNodePtr, const DocRef*> entries;
     for (const DocRef& ref : parsed.refs) {
         if (ref.use == RefUse::NavEntry) {
@@ -79,7 +79,7 @@ void checkNcxEntries(const Package& pkg, const ParsedDocs& docs, const Item& ite
             }
         } else if (name == "content") {
             auto ref = entries.find(n);
-            checkNcxContent(pkg, docs, item, n, ref == entries.end() ? "" : ref->second->url,
+            checkNcxContent(pkg, docs, item, n, ref == entries.end() ? nullptr : ref->second,
                             report);
         }
     });

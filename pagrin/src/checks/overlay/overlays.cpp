@@ -55,7 +55,7 @@ private:
     void checkContainer(xmlNodePtr n);
     void checkPar(xmlNodePtr par);
     void checkAudio(xmlNodePtr audio);
-    void checkTextRef(xmlNodePtr n, const std::string& src);
+    void checkTextRef(xmlNodePtr n, const DocRef& written);
     void checkOrder(xmlNodePtr n, size_t target, const std::string& fragment);
 
     const Package& pkg_;
@@ -101,7 +101,7 @@ void Overlay::run(xmlNodePtr root) {
 // <body> and <seq>: a sequence of <seq> and <par>.
 void Overlay::checkContainer(xmlNodePtr n) {
     if (const DocRef* textref = refOf(n)) {
-        checkTextRef(n, textref->url);
+        checkTextRef(n, *textref);
     }
     std::vector<xmlNodePtr> children = childElements(n);
     if (children.empty()) {
@@ -126,7 +126,7 @@ void Overlay::checkPar(xmlNodePtr par) {
         if (isElement(c, kSmilNs, "text")) {
             ++texts;
             if (const DocRef* src = refOf(c)) {
-                checkTextRef(c, src->url);
+                checkTextRef(c, *src);
             } else {
                 add(rules::OverlayStructure, c, "<text> needs a src naming the text it narrates");
             }
@@ -165,41 +165,40 @@ void Overlay::checkAudio(xmlNodePtr audio) {
             add(rules::OverlayClip, audio, "clipEnd " + *v + " does not come after clipBegin");
         }
     }
-    Ref ref = resolveRef(folderOf(item_.path), src);
-    if (ref.kind == RefKind::Remote) {
+    if (written->resolved.kind == RefKind::Remote) {
         remote_ = true;
-        if (remoteItem(pkg_, src) < 0) {
+        if (written->target < 0) {
             add(rules::OverlayAudio, audio,
                 "<audio src=\"" + src + "\"> is a remote resource not in the manifest");
         }
         return;
     }
-    auto target = ref.kind == RefKind::Local ? pkg_.byPath.find(ref.path) : pkg_.byPath.end();
-    if (target == pkg_.byPath.end()) {
+    if (written->resolved.kind != RefKind::Local || written->target < 0) {
         add(rules::OverlayAudio, audio, "<audio src=\"" + src + "\"> is not in the manifest");
-    } else if (!isCoreAudio(pkg_.items[target->second].mediaType)) {
+    } else if (!isCoreAudio(pkg_.items[written->target].mediaType)) {
         add(rules::OverlayAudio, audio,
-            "<audio src=\"" + src + "\"> is " + pkg_.items[target->second].mediaType +
+            "<audio src=\"" + src + "\"> is " + pkg_.items[written->target].mediaType +
                 "; narration must be MP3, MP4 (AAC) or Ogg Opus (audio/ogg; codecs=opus), "
                 "the audio every reader plays");
     }
 }
 
-void Overlay::checkTextRef(xmlNodePtr n, const std::string& src) {
-    Ref ref = resolveRef(folderOf(item_.path), src);
-    auto target = ref.kind == RefKind::Local ? pkg_.byPath.find(ref.path) : pkg_.byPath.end();
-    if (target == pkg_.byPath.end()) {
+void Overlay::checkTextRef(xmlNodePtr n, const DocRef& written) {
+    const std::string& src = written.url;
+    const Ref& ref = written.resolved;
+    if (ref.kind != RefKind::Local || written.target < 0) {
         add(rules::OverlayText, n, "\"" + src + "\" is not a document of the book");
         return;
     }
-    const Item& doc = pkg_.items[target->second];
+    auto target = static_cast<size_t>(written.target);
+    const Item& doc = pkg_.items[target];
     if (!isContentDocument(doc.mediaType)) {
         add(rules::OverlayText, n,
             "\"" + src + "\" must name an XHTML or SVG document, not a " + doc.mediaType + " file");
         return;
     }
-    if (referenced_.insert(target->second).second) {
-        auto declared = pkg_.mediaOverlay.find(target->second);
+    if (referenced_.insert(target).second) {
+        auto declared = pkg_.mediaOverlay.find(target);
         if (declared == pkg_.mediaOverlay.end() || declared->second != item_.id) {
             add(rules::OverlayTextItem, n,
                 "\"" + doc.path +
@@ -211,7 +210,7 @@ void Overlay::checkTextRef(xmlNodePtr n, const std::string& src) {
     if (ref.fragment.empty()) {
         return;
     }
-    auto parsed = docs_.find(target->second);
+    auto parsed = docs_.find(target);
     if (!isElementFragment(ref.fragment)) {
         bool svgView = doc.mediaType == "image/svg+xml" && ref.fragment.rfind("svgView(", 0) == 0;
         if (!svgView) {
@@ -224,7 +223,7 @@ void Overlay::checkTextRef(xmlNodePtr n, const std::string& src) {
         add(rules::OverlayText, n,
             "\"" + src + "\": \"" + doc.path + "\" has no id \"" + ref.fragment + "\"");
     } else if (parsed != docs_.end() && localName(n) == "text") {
-        checkOrder(n, target->second, ref.fragment);
+        checkOrder(n, target, ref.fragment);
     }
 }
 

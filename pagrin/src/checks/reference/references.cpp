@@ -11,7 +11,7 @@ void checkReference(const Publication& pub, const Item& item, const ParsedDoc& d
     std::string file = shownPath(pkg, item.path);
     long line = lineOf(docRef.node);
     bool hyperlink = docRef.use == RefUse::Hyperlink || docRef.use == RefUse::Exempt;
-    Ref ref = resolveRef(folderOf(item.path), value);
+    const Ref& ref = docRef.resolved;
     std::string where = docRef.where + " reference \"" + value + "\"";
     switch (ref.kind) {
     case RefKind::OtherUri:
@@ -24,7 +24,7 @@ void checkReference(const Publication& pub, const Item& item, const ParsedDoc& d
         return;
     case RefKind::Remote:
         if (!hyperlink) {
-            if (remoteItem(pkg, value) < 0) {
+            if (docRef.target < 0) {
                 report.add(rules::RefRemoteUndeclared, file, line,
                            where + " loads a remote resource that is not declared in the "
                                    "manifest; include the file in the book instead");
@@ -48,8 +48,7 @@ void checkReference(const Publication& pub, const Item& item, const ParsedDoc& d
     if (ref.path == pkg.name && ref.fragment.rfind("epubcfi(", 0) == 0) {
         return; // a position in the book, counted from its package document
     }
-    auto target = pkg.byPath.find(ref.path);
-    if (target == pkg.byPath.end()) {
+    if (docRef.target < 0) {
         report.add(rules::RefNotInManifest, file, line,
                    where + ": \"" + ref.path +
                        "\" is not in the manifest, so it would be missing from the book");
@@ -58,7 +57,7 @@ void checkReference(const Publication& pub, const Item& item, const ParsedDoc& d
     if (ref.fragment.empty() || !isElementFragment(ref.fragment)) {
         return;
     }
-    const ParsedDoc* other = documentOf(pub, target->second);
+    const ParsedDoc* other = documentOf(pub, static_cast<size_t>(docRef.target));
     if (other && !other->ids.count(ref.fragment)) {
         report.add(rules::RefFragment, file, line,
                    where + ": \"" + ref.path + "\" has no id \"" + ref.fragment + "\"");

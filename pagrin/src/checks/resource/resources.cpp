@@ -51,7 +51,6 @@ private:
     void checkRemote(size_t index, const DocRef& ref, const std::string& shownUrl);
     void checkType(size_t index, const DocRef& ref, const std::string& mediaType, long target);
     bool fallsBackToCore(long target, bool contentOk) const;
-    long targetOf(size_t index, const std::string& url) const;
     void checkRemoteItems();
 
     const Package& pkg_;
@@ -239,9 +238,8 @@ void ResourceChecker::checkMedia(size_t index, xmlNodePtr n,
     for (const DocRef* source : sources) {
         const DocRef& ref = *source;
         checkRef(index, ref);
-        std::string scheme = schemeOf(ref.url);
-        long target =
-            scheme.empty() || scheme == "http" || scheme == "https" ? targetOf(index, ref.url) : -1;
+        const std::string& scheme = ref.resolved.scheme;
+        long target = ref.target;
         std::string type = scheme == "data" ? ref.url.substr(5, ref.url.find_first_of(";,") - 5)
                            : target >= 0    ? pkg_.items[target].mediaType
                                             : "";
@@ -275,19 +273,6 @@ void ResourceChecker::checkCss(size_t index, const std::vector<CssIssue>& issues
     }
 }
 
-long ResourceChecker::targetOf(size_t index, const std::string& url) const {
-    std::string scheme = schemeOf(url);
-    if (scheme == "http" || scheme == "https") {
-        return remoteItem(pkg_, url);
-    }
-    pagrin::Ref ref = resolveRef(folderOf(pkg_.items[index].path), url);
-    if (ref.kind != RefKind::Local) {
-        return -1;
-    }
-    auto it = pkg_.byPath.find(ref.path);
-    return it == pkg_.byPath.end() ? -1 : static_cast<long>(it->second);
-}
-
 bool ResourceChecker::fallsBackToCore(long target, bool contentOk) const {
     return fallbackChainReaches(pkg_, target, [contentOk](const Item& item) {
         return isCoreMediaType(item.mediaType) || (contentOk && isContentDocument(item.mediaType));
@@ -296,12 +281,11 @@ bool ResourceChecker::fallsBackToCore(long target, bool contentOk) const {
 
 void ResourceChecker::checkRemote(size_t index, const DocRef& ref, const std::string& shownUrl) {
     const Item& item = pkg_.items[index];
-    std::string scheme = schemeOf(ref.url);
     if (ref.use == Use::Hyperlink || ref.use == Use::Exempt) {
         return; // followed or fetched on demand, not part of the page
     }
     features_[index].remote = true;
-    long target = targetOf(index, ref.url);
+    long target = ref.target;
     loadedRemote_.insert(target);
     // What may be remote is decided by what the resource is, wherever it is
     // used: an object may play remote audio.
@@ -317,7 +301,7 @@ void ResourceChecker::checkRemote(size_t index, const DocRef& ref, const std::st
     if (isCss(ref.context)) {
         checkCssRemoteUrl(shown(item), ref.line, shownUrl, target, report_);
     }
-    if (scheme == "http") {
+    if (ref.resolved.scheme == "http") {
         report_.add(rules::ResourceRemoteHttp, shown(item), ref.line,
                     "\"" + shownUrl + "\" is fetched over plain http; use https");
     }
@@ -329,7 +313,7 @@ void ResourceChecker::checkRemote(size_t index, const DocRef& ref, const std::st
 void ResourceChecker::checkRef(size_t index, const DocRef& ref) {
     bool fromCss = isCss(ref.context);
     const Item& item = pkg_.items[index];
-    std::string scheme = schemeOf(ref.url);
+    const std::string& scheme = ref.resolved.scheme;
     std::string shownUrl = ref.url.size() > 80 ? ref.url.substr(0, 60) + "..." : ref.url;
     if (ref.url.empty()) {
         if (fromCss) {
@@ -358,31 +342,26 @@ void ResourceChecker::checkRef(size_t index, const DocRef& ref) {
     if (!scheme.empty()) {
         return;
     }
-    pagrin::Ref local = resolveRef(folderOf(item.path), ref.url);
     if (fromCss) {
-        checkCssLocalUrl(pkg_, shown(item), ref.line, shownUrl, local, report_);
+        checkCssLocalUrl(pkg_, shown(item), ref.line, shownUrl, ref.resolved, report_);
     }
-    if (local.kind != RefKind::Local) {
+    if (ref.target < 0) {
         return;
     }
-    auto it = pkg_.byPath.find(local.path);
-    if (it == pkg_.byPath.end()) {
-        return;
-    }
-    const Item& to = pkg_.items[it->second];
+    const Item& to = pkg_.items[ref.target];
     if (to.mediaType == "image/svg+xml" &&
         (ref.use == Use::Image || ref.use == Use::Embedded || ref.use == Use::Object ||
          ref.use == Use::PictureImg || ref.use == Use::PictureSrc)) {
         features_[index].svgLinked = true;
     }
-    if (!local.fragment.empty() && (ref.use == Use::Image || ref.use == Use::PictureImg) &&
+    if (!ref.resolved.fragment.empty() && (ref.use == Use::Image || ref.use == Use::PictureImg) &&
         isCoreImage(to.mediaType) && to.mediaType != "image/svg+xml") {
         report_.add(rules::ResourceImageFragment, shown(item), ref.line,
                     "\"" + shownUrl + "\": a fragment means nothing in a " + to.mediaType +
                         " image");
     }
     if (ref.use != Use::Media) {
-        checkType(index, ref, to.mediaType, static_cast<long>(it->second));
+        checkType(index, ref, to.mediaType, ref.target);
     }
 }
 
