@@ -32,6 +32,11 @@ std::string contextName(RefContext context) {
         return "ncx";
     case RefContext::Overlay:
         return "overlay";
+    case RefContext::PackageItem:
+    case RefContext::PackageLink:
+    case RefContext::PackageRefines:
+    case RefContext::PackageGuide:
+        return "package";
     }
     return "?";
 }

@@ -158,11 +158,59 @@ const Refused kRefused[] = {
      "[ERROR_SPINE]", "package.opf(15)", "spine-linear"},
 };
 
+// A URL of the package document that names no file of the manifest, or a
+// file outside the package folder, is refused in every context of the
+// package's reference table (load/package_refs.cpp): a row that went missing
+// from the table fails here.
+const Refused kEveryPackageReferenceContext[] = {
+    {"ItemMissing",
+     [](Files& f) {
+         edit(f, "package.opf", "</manifest>",
+              "<item id=\"x\" href=\"images/none.png\" media-type=\"image/png\"/>\n</manifest>");
+     },
+     "[ERROR_MISSING_FILE]", "package.opf(14)", "missing-file"},
+    {"ItemOutside",
+     [](Files& f) {
+         edit(f, "package.opf", "</manifest>",
+              "<item id=\"x\" href=\"../none.png\" media-type=\"image/png\"/>\n</manifest>");
+     },
+     "[ERROR_UNSAFE_PATH]", "package.opf(14)", "unsafe-outside"},
+    {"LinkMissing", [](Files& f) { linkRecordTo(f, "none.xml"); }, "[ERROR_MISSING_FILE]",
+     "package.opf(8)", "missing-file"},
+    {"LinkOutside", [](Files& f) { linkRecordTo(f, "../record.xml"); }, "[ERROR_METADATA]",
+     "package.opf(8)", "metadata-link"},
+    {"RefinesOfMetaMissing",
+     [](Files& f) {
+         addMetadata(f, "<meta property=\"dcterms:description\" "
+                        "refines=\"text/none.xhtml#start\">X</meta>");
+     },
+     "[ERROR_METADATA]", "package.opf(8)", "metadata-refines"},
+    {"RefinesOfMetaOutside",
+     [](Files& f) {
+         addMetadata(f, "<meta property=\"dcterms:description\" "
+                        "refines=\"../chapter1.xhtml#start\">X</meta>");
+     },
+     "[ERROR_METADATA]", "package.opf(8)", "metadata-refines"},
+    {"RefinesOfLinkMissing",
+     [](Files& f) {
+         addMetadata(f, "<link rel=\"record\" href=\"https://example.org/r.xml\" "
+                        "media-type=\"application/xml\" refines=\"#nowhere\"/>");
+     },
+     "[ERROR_METADATA]", "package.opf(8)", "metadata-refines"},
+    {"GuideMissing", [](Files& f) { guideTo(f, "text/none.xhtml"); }, "[ERROR_REFERENCE]",
+     "package.opf(18)", "ref-guide"},
+    {"GuideOutside", [](Files& f) { guideTo(f, "../chapter1.xhtml"); }, "[ERROR_REFERENCE]",
+     "package.opf(18)", "ref-guide"},
+};
+
 class PackageDetailFault : public ::testing::TestWithParam<Refused> {};
 TEST_P(PackageDetailFault, IsRefusedWithItsStatusAndNoBook) {
     expectRefused(GetParam());
 }
 INSTANTIATE_TEST_SUITE_P(OneFaultEach, PackageDetailFault, ::testing::ValuesIn(kRefused),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(EveryPackageReferenceContext, PackageDetailFault,
+                         ::testing::ValuesIn(kEveryPackageReferenceContext),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The rules judge the elements the book is made from: the first <spine> of

@@ -8,6 +8,7 @@
 #include "checks/spine/package_spine.h"
 #include "load/legacy.h"
 #include "load/package3.h"
+#include "model/documents.h"
 
 #include <algorithm>
 #include <fcntl.h>
@@ -67,9 +68,9 @@ private:
     void checkSectionsOnce(xmlNodePtr root);
     void readMetadata(xmlNodePtr root, xmlNodePtr metadata);
     void recordMeta(xmlNodePtr n, bool link);
-    void loadManifest(xmlNodePtr manifest);
-    void loadItem(xmlNodePtr node);
-    bool placeItem(Item& item, const std::string& label);
+    void loadManifest();
+    void loadItem(const PackageRef& ref);
+    bool placeItem(Item& item, const Ref& ref, const std::string& label);
     void openItem(Item& item, const std::string& label);
     void readSpine(xmlNodePtr spine);
     void readNavigation(xmlNodePtr spine);
@@ -127,9 +128,10 @@ bool Loader::run() {
     const PackageParts parts{root, firstChild(root, ns_, "metadata"),
                              firstChild(root, ns_, "manifest"), firstChild(root, ns_, "spine"),
                              firstChild(root, ns_, "guide")};
+    pkg_.refs = packageReferencesOf(parts);
     readMetadata(root, parts.metadata);
     checkMetadata(pkg_, root, parts.metadata, report_);
-    loadManifest(parts.manifest);
+    loadManifest();
     checkManifestListsItems(pkg_, parts.manifest, report_);
     checkFallbacks(pkg_, report_);
     readSpine(parts.spine);
@@ -138,12 +140,15 @@ bool Loader::run() {
     checkNcxToc(pkg_, parts.spine, report_);
     checkPageMap(pkg_, parts.spine, report_);
     checkNavDocument(pkg_, report_);
-    checkGuide(pkg_, parts.guide, report_);
+    checkGuide(pkg_, report_);
     if (pkg_.major == 3 && !pkg_.legacy) {
         checkPackage3(pkg_, parts, report_);
     }
     if (pkg_.legacy && !report_.failed()) {
         convertLegacy(pkg_, parts, report_, early_);
+    }
+    for (PackageRef& ref : pkg_.refs) {
+        ref.node = nullptr;
     }
     return true;
 }
@@ -232,19 +237,20 @@ void Loader::recordMeta(xmlNodePtr n, bool link) {
     pkg_.metaEntries.push_back(std::move(entry));
 }
 
-void Loader::loadManifest(xmlNodePtr manifest) {
-    for (xmlNodePtr n : childElements(manifest)) {
-        if (localName(n) == "item" && nsOf(n) == ns_) {
-            loadItem(n);
+void Loader::loadManifest() {
+    for (const PackageRef& ref : pkg_.refs) {
+        if (ref.context == RefContext::PackageItem) {
+            loadItem(ref);
         }
     }
 }
 
-void Loader::loadItem(xmlNodePtr node) {
+void Loader::loadItem(const PackageRef& ref) {
+    xmlNodePtr node = ref.node;
     Item item;
-    item.line = lineOf(node);
+    item.line = ref.line;
     item.id = trimmed(attr(node, "id").value_or(""));
-    item.href = trimmed(attr(node, "href").value_or(""));
+    item.href = ref.url;
     item.mediaType = trimmed(attr(node, "media-type").value_or(""));
     item.properties = attr(node, "properties").value_or("");
     item.fallback = trimmed(attr(node, "fallback").value_or(""));
@@ -254,7 +260,7 @@ void Loader::loadItem(xmlNodePtr node) {
     if (!item.id.empty()) {
         pkg_.byId.emplace(item.id, pkg_.items.size()); // the first item of an id keeps it
     }
-    if (!item.href.empty() && placeItem(item, label)) {
+    if (!item.href.empty() && placeItem(item, ref.target, label)) {
         openItem(item, label);
     }
     checkItemHtmlType(pkg_, item, label, report_);
@@ -266,8 +272,7 @@ void Loader::loadItem(xmlNodePtr node) {
 
 // Decides what the href names; true when it is a file of the package that
 // may be opened.
-bool Loader::placeItem(Item& item, const std::string& label) {
-    Ref ref = resolveRef("", item.href);
+bool Loader::placeItem(Item& item, const Ref& ref, const std::string& label) {
     std::string named = label + " href \"" + item.href + "\"";
     switch (ref.kind) {
     case RefKind::Remote:

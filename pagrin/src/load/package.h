@@ -21,6 +21,10 @@ struct PackageParts {
     xmlNodePtr guide = nullptr;
 };
 
+// The references the package's metadata, manifest and guide write, from the
+// package's reference table, in document order.
+std::vector<PackageRef> packageReferencesOf(const PackageParts& parts);
+
 // Documents the loader had to parse already, by manifest index: the pages of
 // an Open eBook 1.x spine, for the titles of the generated NCX. The content
 // stage takes these trees over instead of parsing the pages again.

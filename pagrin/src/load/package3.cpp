@@ -3,10 +3,16 @@
 // files its links name.
 #include "load/package3.h"
 #include "base/registry.h"
+#include "model/documents.h"
 
 namespace pagrin {
 
 void Package3::run(const PackageParts& parts) {
+    for (const PackageRef& ref : pkg_.refs) {
+        if (ref.context == RefContext::PackageLink || ref.context == RefContext::PackageRefines) {
+            refs_.emplace(std::pair{ref.node, ref.context}, &ref);
+        }
+    }
     readPrefixes(parts.root);
     checkDir(parts.root);
     forEachElement(parts.root, [&](xmlNodePtr n) {
@@ -19,7 +25,7 @@ void Package3::run(const PackageParts& parts) {
             checkMeta(n);
         } else if (nsOf(n) == kOpfNs && localName(n) == "link") {
             if (checkLink(n)) {
-                findLinkedFile(n);
+                findLinkedFile(*refOf(n, RefContext::PackageLink));
             }
         } else if (nsOf(n) == kDcNs) {
             checkDublinCore(n);
@@ -40,16 +46,21 @@ void Package3::checkDir(xmlNodePtr root) {
 
 // A link to a file of the book that the manifest does not list: the file must
 // at least exist.
-void Package3::findLinkedFile(xmlNodePtr n) {
-    std::string href = trimmed(attr(n, "href").value_or(""));
-    Ref ref = resolveRef("", href);
+void Package3::findLinkedFile(const PackageRef& link) {
+    const std::string& href = link.url;
+    const Ref& ref = link.target;
     UniqueFd fd;
     FileIdentity identity;
     std::string why;
     if (openInside(pkg_.folder.get(), ref.path, fd, identity, why) != ReadResult::Ok) {
-        add(rules::MissingFile, lineOf(n),
+        add(rules::MissingFile, link.line,
             "<link href=\"" + href + "\">: the file \"" + ref.path + "\" does not exist");
     }
+}
+
+const PackageRef* Package3::refOf(xmlNodePtr n, RefContext context) const {
+    auto it = refs_.find({n, context});
+    return it == refs_.end() ? nullptr : it->second;
 }
 
 void checkPackage3(Package& pkg, const PackageParts& parts, Report& report) {

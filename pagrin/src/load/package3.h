@@ -10,7 +10,9 @@
 #include "load/package.h"
 #include "model/package.h"
 
+#include <map>
 #include <set>
+#include <utility>
 
 namespace pagrin {
 
@@ -31,7 +33,8 @@ private:
     }
     // load/package3.cpp
     void checkDir(xmlNodePtr root);
-    void findLinkedFile(xmlNodePtr n);
+    void findLinkedFile(const PackageRef& link);
+    const PackageRef* refOf(xmlNodePtr n, RefContext context) const;
     // checks/metadata/package_metadata3.cpp
     void readPrefixes(xmlNodePtr root);
     bool checkPrefixed(long line, const std::string& name, const char* what);
@@ -57,6 +60,8 @@ private:
     std::set<std::string> prefixes_;
     std::set<std::string> ids_;
     std::set<std::string> globalSeen_;
+    // The links and refinements of the package's metadata, by element and context.
+    std::map<std::pair<xmlNodePtr, RefContext>, const PackageRef*> refs_;
 };
 
 } // namespace pagrin

@@ -36,6 +36,11 @@ enum class RefUse {
     NavEntry,   // an NCX entry's content src
     Narrated,   // the text a media overlay narrates: text src, epub:textref
     Narration,  // the audio of a media overlay
+    // The package document's own: judged by the package's checks.
+    ManifestItem, // an item's href: the file that becomes part of the book
+    MetadataLink, // a link of the metadata: a record, remote or in the book
+    Refines,      // the element a meta or link refines
+    GuideEntry,   // a key page the 2.0 guide names
 };
 
 // Where a reference is written; a style sheet answers for its url()s
@@ -48,6 +53,10 @@ enum class RefContext {
     CssStyleAttribute, // a style attribute
     Ncx,               // an attribute of an NCX element
     Overlay,           // an attribute of a media overlay's element
+    PackageItem,       // <item href> of the manifest
+    PackageLink,       // <link href> of the metadata
+    PackageRefines,    // refines of a <meta> or <link>
+    PackageGuide,      // <reference href> of the guide
 };
 
 inline bool isCss(RefContext context) {

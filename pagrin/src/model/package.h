@@ -72,6 +72,23 @@ struct MetaEntry {
     bool link = false;
 };
 
+// Declared with the references of the documents, in model/documents.h.
+enum class RefUse;
+enum class RefContext;
+
+// A URL the package document itself writes, one row of the package's
+// reference table (load/package_refs.cpp), in document order.
+struct PackageRef {
+    // The element, while the package document is loaded; null afterwards,
+    // since the tree is freed.
+    xmlNodePtr node = nullptr;
+    std::string url; // trimmed, as written; "" when the attribute is missing
+    Ref target;      // url resolved against the package folder
+    RefUse use{};
+    RefContext context{};
+    long line = 0;
+};
+
 struct Package {
     // Where things are.
     std::string argPath;  // as given, for messages
@@ -104,6 +121,7 @@ struct Package {
     std::vector<ElementRef> elementRefs;
     long metadataLine = 0;
     std::vector<MetaEntry> metaEntries; // every meta and link of the metadata, in order
+    std::vector<PackageRef> refs;       // the package document's own references
 };
 
 // Items whose text the checks read: XML documents of any kind, style sheets.

@@ -4,6 +4,7 @@
 #include "base/text.h"
 #include "checks/resource/package_urls.h"
 #include "load/package3.h"
+#include "model/documents.h"
 
 #include <map>
 
@@ -139,12 +140,12 @@ bool Package3::checkPrefixed(long line, const std::string& name, const char* wha
 // ("chapter.xhtml#p3"). The element's id is checked once the documents are
 // parsed.
 void Package3::checkRefines(xmlNodePtr n) {
-    auto refines = attr(n, "refines");
+    const PackageRef* refines = refOf(n, RefContext::PackageRefines);
     if (!refines) {
         return;
     }
-    std::string v = trimmed(*refines);
-    Ref ref = resolveRef("", v);
+    const std::string& v = refines->url;
+    Ref ref = refines->target;
     if (ref.kind == RefKind::Local && ref.path == pkg_.name) {
         ref.kind = RefKind::SameDocument;
     }
@@ -260,7 +261,11 @@ void Package3::checkDublinCore(xmlNodePtr n) {
 // list; the loader then looks for the file.
 bool Package3::checkLink(xmlNodePtr n) {
     checkRefines(n);
-    std::string href = trimmed(attr(n, "href").value_or(""));
+    const PackageRef* link = refOf(n, RefContext::PackageLink);
+    if (!link) {
+        return false; // not of the package's namespace
+    }
+    const std::string& href = link->url;
     std::string rel = trimmed(attr(n, "rel").value_or(""));
     if (href.empty() || rel.empty()) {
         add(rules::MetadataLink, lineOf(n), "<link> needs both href and rel");
@@ -284,7 +289,7 @@ bool Package3::checkLink(xmlNodePtr n) {
         add(rules::MetadataLanguageTag, lineOf(n),
             "hreflang=\"" + *lang + "\" is not a language tag (such as en, en-GB)");
     }
-    Ref ref = resolveRef("", href);
+    const Ref& ref = link->target;
     if (ref.kind == RefKind::Remote) {
         checkRemoteLink(pkg_, lineOf(n), href, report_);
         return false;

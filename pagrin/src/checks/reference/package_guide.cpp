@@ -3,18 +3,19 @@
 #include "checks/reference/package_guide.h"
 #include "base/registry.h"
 #include "checks/resource/package_urls.h"
+#include "model/documents.h"
 
 namespace pagrin {
 
-void checkGuide(const Package& pkg, xmlNodePtr guide, Report& report) {
-    for (xmlNodePtr n : childElements(guide)) {
-        if (localName(n) != "reference" || nsOf(n) != nsOf(guide)) {
+void checkGuide(const Package& pkg, Report& report) {
+    for (const PackageRef& entry : pkg.refs) {
+        if (entry.context != RefContext::PackageGuide) {
             continue;
         }
-        std::string href = trimmed(attr(n, "href").value_or(""));
-        Ref ref = resolveRef("", href);
+        const std::string& href = entry.url;
+        const Ref& ref = entry.target;
         if (pkg.major == 3) {
-            checkPackageUrlScheme(pkg, ref, lineOf(n), "guide reference href=\"" + href + "\"",
+            checkPackageUrlScheme(pkg, ref, entry.line, "guide reference href=\"" + href + "\"",
                                   report);
         }
         if (ref.kind == RefKind::Remote || ref.kind == RefKind::BadRemote ||
@@ -23,10 +24,10 @@ void checkGuide(const Package& pkg, xmlNodePtr guide, Report& report) {
         }
         auto it = ref.kind == RefKind::Local ? pkg.byPath.find(ref.path) : pkg.byPath.end();
         if (it == pkg.byPath.end()) {
-            report.add(rules::RefGuide, pkg.argPath, lineOf(n),
+            report.add(rules::RefGuide, pkg.argPath, entry.line,
                        "guide reference href=\"" + href + "\" is not a manifest item");
         } else if (!isContentDocument(pkg.items[it->second].mediaType)) {
-            report.add(rules::RefGuide, pkg.argPath, lineOf(n),
+            report.add(rules::RefGuide, pkg.argPath, entry.line,
                        "guide reference href=\"" + href + "\" points to a " +
                            pkg.items[it->second].mediaType + " file; it must point to XHTML");
         }

@@ -7,7 +7,8 @@
 namespace pagrin {
 
 // Every guide reference names an XHTML item of the manifest and, in 3.0, uses
-// no scheme the package document may not hold. `guide` is nullptr when none.
-void checkGuide(const Package& pkg, xmlNodePtr guide, Report& report);
+// no scheme the package document may not hold; read from the package's
+// references.
+void checkGuide(const Package& pkg, Report& report);
 
 } // namespace pagrin
