@@ -4,6 +4,8 @@
 #include "load/package.h"
 #include "model/documents.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string_view>
 
 namespace pagrin {
@@ -35,12 +37,16 @@ const PackageRow kPackageRows[] = {
 void addRows(std::string_view section, xmlNodePtr parent, const std::string& ns,
              std::vector<PackageRef>& out) {
     for (xmlNodePtr n : childElements(parent)) {
-        if (nsOf(n) != ns) {
+        std::string name = localName(n);
+        auto listed = [&](const PackageRow& row) {
+            return section == row.section && name == row.element;
+        };
+        if (std::none_of(std::begin(kPackageRows), std::end(kPackageRows), listed) ||
+            nsOf(n) != ns) {
             continue;
         }
-        std::string name = localName(n);
         for (const PackageRow& row : kPackageRows) {
-            if (section != row.section || name != row.element) {
+            if (!listed(row)) {
                 continue;
             }
             std::optional<std::string> value = attr(n, row.attribute);

@@ -191,7 +191,7 @@ void Package3::checkMeta(xmlNodePtr n) {
     }
     std::string prop = trimmed(*property);
     std::string value = trimmed(textOf(n));
-    bool refines = attr(n, "refines").has_value();
+    bool refines = refOf(n, RefContext::PackageRefines) != nullptr;
     checkRefines(n);
     if (value.empty()) {
         add(rules::MetadataMeta, lineOf(n), "<meta property=\"" + prop + "\"> has no value");
@@ -291,7 +291,7 @@ bool Package3::checkLink(xmlNodePtr n) {
     }
     const Ref& ref = link->target;
     if (ref.kind == RefKind::Remote) {
-        checkRemoteLink(pkg_, lineOf(n), href, report_);
+        checkRemoteLink(pkg_, *link, report_);
         return false;
     }
     if (ref.kind == RefKind::OtherUri) {

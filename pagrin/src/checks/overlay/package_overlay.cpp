@@ -3,6 +3,7 @@
 #include "base/clock.h"
 #include "base/registry.h"
 #include "load/package3.h"
+#include "model/documents.h"
 
 namespace pagrin {
 
@@ -19,7 +20,7 @@ void Package3::checkOverlayMeta(xmlNodePtr n, const std::string& prop, const std
             add(rules::OverlayDuration, lineOf(n),
                 "media:duration \"" + value + "\" is not a clock value (e.g. 0:01:30.5)");
         } else if (refines) {
-            std::string target = trimmed(attr(n, "refines").value_or(""));
+            const std::string& target = refOf(n, RefContext::PackageRefines)->url;
             pkg_.itemDurations.emplace(target.empty() ? target : target.substr(1), value);
         }
     } else if (prop == "media:active-class" || prop == "media:playback-active-class") {

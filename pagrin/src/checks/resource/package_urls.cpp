@@ -30,12 +30,12 @@ void checkPackageUrlScheme(const Package& pkg, const Ref& ref, long line, const 
     }
 }
 
-void checkRemoteLink(const Package& pkg, long line, const std::string& href, Report& report) {
-    long target = remoteItem(pkg, href);
+void checkRemoteLink(const Package& pkg, const PackageRef& link, Report& report) {
+    long target = remoteItem(pkg, link.url);
     if (target >= 0 && !mayBeRemote(pkg.items[target].mediaType)) {
         const Item& item = pkg.items[target];
-        report.add(rules::ResourceRemote, pkg.argPath, line,
-                   "<link href=\"" + href + "\"> names the remote manifest item \"" + item.id +
+        report.add(rules::ResourceRemote, pkg.argPath, link.line,
+                   "<link href=\"" + link.url + "\"> names the remote manifest item \"" + item.id +
                        "\", a " + item.mediaType +
                        " file; only audio, video and fonts may be remote resources of the book");
     }

@@ -16,6 +16,6 @@ void checkPackageUrlScheme(const Package& pkg, const Ref& ref, long line, const 
 // A linked record stays outside the book; listed in the manifest as well, it
 // becomes a publication resource, and only audio, video and fonts may be
 // remote ones.
-void checkRemoteLink(const Package& pkg, long line, const std::string& href, Report& report);
+void checkRemoteLink(const Package& pkg, const PackageRef& link, Report& report);
 
 } // namespace pagrin
