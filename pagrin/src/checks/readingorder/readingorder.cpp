@@ -10,7 +10,7 @@ namespace pagrin {
 
 namespace {
 
-// The href of an element the reader follows when activated, if it is one.
+// The href of a link as written, untrimmed, for messages.
 std::optional<std::string> hyperlinkOf(xmlNodePtr n) {
     std::string ns = nsOf(n);
     std::string name = localName(n);
@@ -33,7 +33,7 @@ public:
     ReadingOrder(const Package& pkg, Report& report) : pkg_(pkg), report_(report) {
         inSpine_.insert(pkg.spine.begin(), pkg.spine.end());
     }
-    void checkLink(size_t from, xmlNodePtr n, const std::string& href);
+    void checkLink(size_t from, const DocRef& link);
     void checkNonLinear();
 
 private:
@@ -43,25 +43,25 @@ private:
     std::set<size_t> reached_;
 };
 
-void ReadingOrder::checkLink(size_t from, xmlNodePtr n, const std::string& href) {
+void ReadingOrder::checkLink(size_t from, const DocRef& link) {
     const Item& source = pkg_.items[from];
-    Ref ref = resolveRef(folderOf(source.path), href);
-    if (ref.kind != RefKind::Local || ref.path == source.path) {
+    if (link.resolved.kind != RefKind::Local || link.resolved.path == source.path) {
         return;
     }
-    auto target = pkg_.byPath.find(ref.path);
-    if (target == pkg_.byPath.end()) {
+    if (link.target < 0) {
         return; // a missing file is reported with the references
     }
-    reached_.insert(target->second);
-    const Item& to = pkg_.items[target->second];
-    std::string where = "<" + localName(n) + "> link \"" + href + "\"";
-    if (!reachesContentDocument(pkg_, target->second)) {
+    auto target = static_cast<size_t>(link.target);
+    reached_.insert(target);
+    const Item& to = pkg_.items[target];
+    xmlNodePtr n = link.node;
+    std::string where = "<" + localName(n) + "> link \"" + hyperlinkOf(n).value_or("") + "\"";
+    if (!reachesContentDocument(pkg_, target)) {
         report_.add(rules::OrderLinkType, shownPath(pkg_, source.path), lineOf(n),
                     where + " leads to a " + to.mediaType +
                         " file; links may only lead to XHTML or SVG documents (or to an item "
                         "with a fallback to one)");
-    } else if (!inSpine_.count(target->second)) {
+    } else if (!inSpine_.count(target)) {
         report_.add(rules::OrderNotInSpine, shownPath(pkg_, source.path), lineOf(n),
                     where + " leads to \"" + to.path +
                         "\", which is not in the spine; add it (linear=\"no\" if it is only "
@@ -100,11 +100,11 @@ void checkReadingOrder(const Package& pkg, const ParsedDocs& docs, Report& repor
         if (!isTextDocument(pkg.items[from])) {
             continue;
         }
-        forEachElement(entry.second.doc.root(), [&](xmlNodePtr n) {
-            if (auto href = hyperlinkOf(n)) {
-                order.checkLink(from, n, *href);
+        for (const DocRef& ref : entry.second.refs) {
+            if (ref.use == RefUse::Hyperlink) {
+                order.checkLink(from, ref);
             }
-        });
+        }
     }
     order.checkNonLinear();
 }
