@@ -243,6 +243,11 @@ void Loader::loadManifest() {
             loadItem(ref);
         }
     }
+    // Each item now holds its href; a package of many items would otherwise
+    // keep every one twice.
+    std::erase_if(pkg_.refs,
+                  [](const PackageRef& ref) { return ref.context == RefContext::PackageItem; });
+    pkg_.refs.shrink_to_fit();
 }
 
 void Loader::loadItem(const PackageRef& ref) {

@@ -121,7 +121,8 @@ struct Package {
     std::vector<ElementRef> elementRefs;
     long metadataLine = 0;
     std::vector<MetaEntry> metaEntries; // every meta and link of the metadata, in order
-    std::vector<PackageRef> refs;       // the package document's own references
+    std::vector<PackageRef> refs;       // the package document's own references; an item's leave
+                                        // once the manifest is read into `items`
 };
 
 // Items whose text the checks read: XML documents of any kind, style sheets.
