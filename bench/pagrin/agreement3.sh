@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Compiles every EPUB 3 conformance case of the shared corpus (and the EPUB 2
-# cases) with Pagrin.exe and compares the outcome with the verdict in the
+# Compiles every EPUB 3 conformance case of the shared corpus (the
+# whole-publication cases, the single-document cases wrapped into books, and
+# the EPUB 2 cases) with Pagrin.exe and compares the outcome with the verdict in the
 # case's folder name: -valid and -warning must compile, -error and -fatal must
 # be refused. Prints one row per case, then a table per area.
 #
-#   bench/pagrin/agreement3.sh [--judge] [--differ] [path/to/Pagrin.exe]
+#   bench/pagrin/agreement3.sh [--judge] [--differ] [--documents] [path/to/Pagrin.exe]
 #
 #   --judge   also runs the TypeScript validator (scripts/setup installs it)
 #             on every book written and shows its verdict (about a second a book)
 #   --differ  prints only the rows that differ, then the table
+#   --documents  only the single-document cases (areas "documents/...")
 #
 # Environment: PAGRIN (executable), PAGRIN_CORPUS (corpus folder),
 # FOLVANE_EPUBCHECK_TS (the validator's install folder).
@@ -16,11 +18,12 @@
 # the compiler writes the book beside the package.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-judge=no differ=no exe=
+judge=no differ=no only_documents=no exe=
 for arg in "$@"; do
     case $arg in
     --judge) judge=yes ;;
     --differ) differ=yes ;;
+    --documents) only_documents=yes ;;
     *) exe=$arg ;;
     esac
 done
@@ -101,39 +104,57 @@ one() { # area name folder-in-scratch package-relative-path
 
 echo "| area | case | expected | Pagrin status | agreement | warning | epubcheck-ts on our book |"
 echo "|---|---|---|---|---|---|---|"
-for areadir in "$corpus"/epubcheck-epub3/*/; do
-    area=$(basename "$areadir")
-    for case in "$areadir"*/; do
-        name=$(basename "$case")
-        cp -r "$case" "$scratch/$name"
-        chmod -R u+w "$scratch/$name"
-        one "$area" "$name" "$scratch/$name" "$(rootfile "$scratch/$name")"
-        rm -rf "${scratch:?}/$name"
+suite() { # folder-of-areas area-prefix
+    local areadir area case name
+    for areadir in "$1"/*/; do
+        [ -d "$areadir" ] || continue
+        area=$2$(basename "$areadir")
+        for case in "$areadir"*/; do
+            name=$(basename "$case")
+            cp -r "$case" "$scratch/$name"
+            chmod -R u+w "$scratch/$name"
+            one "$area" "$name" "$scratch/$name" "$(rootfile "$scratch/$name")"
+            rm -rf "${scratch:?}/$name"
+        done
     done
-done
+}
+if [ $only_documents = no ]; then
+    suite "$corpus"/epubcheck-epub3 ""
+fi
+suite "$corpus"/epubcheck-epub3-documents documents/
 # EPUB 2: the container cases are about a container Pagrin writes itself, so
 # they say nothing about the compiler's verdict and are left out.
-for case in "$corpus"/epubcheck-epub2/*/; do
-    name=$(basename "$case")
-    [[ $name == ocf-* ]] && continue
-    cp -r "$case" "$scratch/$name"
-    chmod -R u+w "$scratch/$name"
-    one epub2 "$name" "$scratch/$name" "$(rootfile "$scratch/$name")"
-    rm -rf "${scratch:?}/$name"
-done
+if [ $only_documents = no ]; then
+    for case in "$corpus"/epubcheck-epub2/*/; do
+        name=$(basename "$case")
+        [[ $name == ocf-* ]] && continue
+        cp -r "$case" "$scratch/$name"
+        chmod -R u+w "$scratch/$name"
+        one epub2 "$name" "$scratch/$name" "$(rootfile "$scratch/$name")"
+        rm -rf "${scratch:?}/$name"
+    done
+fi
 
 echo
 echo "| area | cases | agree | agreement |"
 echo "|---|---:|---:|---:|"
-sum=0 sumok=0 sum3=0 sumok3=0
+sum=0 sumok=0 sum3=0 sumok3=0 sumd=0 sumokd=0
 for area in "${areas[@]}"; do
     t=${total[$area]} a=${agreed[$area]}
     printf '| %s | %d | %d | %d.%d%% |\n' "$area" "$t" "$a" $((a * 100 / t)) $((a * 1000 / t % 10))
     sum=$((sum + t)) sumok=$((sumok + a))
-    if [ "$area" != epub2 ]; then sum3=$((sum3 + t)) sumok3=$((sumok3 + a)); fi
+    case $area in
+    epub2) ;;
+    documents/*) sumd=$((sumd + t)) sumokd=$((sumokd + a)) ;;
+    *) sum3=$((sum3 + t)) sumok3=$((sumok3 + a)) ;;
+    esac
 done
 if [ $sum3 -gt 0 ]; then
-    printf '| all EPUB 3 | %d | %d | %d.%d%% |\n' $sum3 $sumok3 $((sumok3 * 100 / sum3)) \
-        $((sumok3 * 1000 / sum3 % 10))
+    printf '| all EPUB 3 publications | %d | %d | %d.%d%% |\n' $sum3 $sumok3 \
+        $((sumok3 * 100 / sum3)) $((sumok3 * 1000 / sum3 % 10))
+fi
+if [ $sumd -gt 0 ]; then
+    printf '| all EPUB 3 documents | %d | %d | %d.%d%% |\n' $sumd $sumokd \
+        $((sumokd * 100 / sumd)) $((sumokd * 1000 / sumd % 10))
 fi
 printf '| all | %d | %d | %d.%d%% |\n' $sum $sumok $((sumok * 100 / sum)) $((sumok * 1000 / sum % 10))

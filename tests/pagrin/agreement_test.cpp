@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <set>
 #include <sstream>
 
 using namespace pagrin_test;
@@ -147,6 +149,62 @@ TEST(Agreement, Epub2CasesGetTheirFolderVerdict) {
     // The container cases are about a container the compiler writes itself.
     std::erase_if(results, [](const CaseResult& c) { return c.name.rfind("ocf-", 0) == 0; });
     expectAgreement(results, kReachedEpub2PerMille);
+}
+
+// The cases named in the pending list, one "area/case" a line; '#' starts a
+// comment.
+std::set<std::string> pendingCases(const fs::path& list) {
+    std::set<std::string> names;
+    std::ifstream in(list);
+    std::string line;
+    while (std::getline(in, line)) {
+        line = line.substr(0, line.find('#'));
+        line.erase(0, line.find_first_not_of(" \t"));
+        line.erase(line.find_last_not_of(" \t\r") + 1);
+        if (!line.empty()) {
+            names.insert(line);
+        }
+    }
+    return names;
+}
+
+// Every difference must be listed as pending and every listed case must still
+// differ, so the list only shrinks as checks are added.
+void expectOnlyPendingDiffer(const std::vector<CaseResult>& results,
+                             const std::set<std::string>& pending) {
+    ASSERT_FALSE(results.empty());
+    std::ostringstream unlisted, nowAgreeing;
+    std::set<std::string> seen;
+    for (const CaseResult& c : results) {
+        seen.insert(c.name);
+        bool listed = pending.count(c.name) > 0;
+        if (!agrees(c) && !listed) {
+            unlisted << "  " << c.name << " (" << c.expected << "): " << c.status << "\n";
+        } else if (agrees(c) && listed) {
+            nowAgreeing << "  " << c.name << "\n";
+        }
+    }
+    std::ostringstream stale;
+    for (const std::string& name : pending) {
+        if (!seen.count(name)) {
+            stale << "  " << name << "\n";
+        }
+    }
+    EXPECT_EQ(unlisted.str(), "") << "cases that differ and are not pending:\n" << unlisted.str();
+    EXPECT_EQ(nowAgreeing.str(), "")
+        << "pending cases that agree now (remove them from the list):\n"
+        << nowAgreeing.str();
+    EXPECT_EQ(stale.str(), "") << "pending cases not in the corpus:\n" << stale.str();
+}
+
+TEST(Agreement, DocumentCasesGetTheirFolderVerdictOrArePending) {
+    fs::path suite = corpus() / "epubcheck-epub3-documents";
+    if (!fs::is_directory(suite)) {
+        GTEST_SKIP() << "no corpus at " << suite;
+    }
+    std::set<std::string> pending =
+        pendingCases(fs::path(PAGRIN_TESTS_DIR) / "documents-pending.txt");
+    expectOnlyPendingDiffer(runSuite(suite, true), pending);
 }
 
 } // namespace
