@@ -67,20 +67,6 @@ std::string ProgressLine(const RunProgress& p, size_t columns) {
     return line;
 }
 
-const char* OutcomeWord(PackageOutcome outcome) {
-    switch (outcome) {
-    case PackageOutcome::Published:
-        return "published";
-    case PackageOutcome::Failed:
-        return "failed";
-    case PackageOutcome::Stopped:
-        return "stopped";
-    case PackageOutcome::NotStarted:
-        break;
-    }
-    return "not started";
-}
-
 void ConsoleReport::PackageDone(const std::string& path, const PackageReport& report,
                                 const RunProgress& progress) {
     if (terminal_) {

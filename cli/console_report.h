@@ -15,8 +15,6 @@ std::string FormatDuration(double seconds);
 // The live line: done/total, failed, elapsed, ETA and the current package, cut to `columns`
 // by shortening the path from its start.
 std::string ProgressLine(const RunProgress& progress, size_t columns);
-// "published", "failed", "stopped" or "not started".
-const char* OutcomeWord(PackageOutcome outcome);
 
 // What the user sees of a run: on a terminal one progress line redrawn in place (at most ten
 // times a second), otherwise one line per finished package; messages go to `err`.

@@ -1,5 +1,6 @@
 #include "cli/publish_command.h"
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -18,7 +19,7 @@
 #include <unistd.h>
 
 #include "cli/console_report.h"
-#include "cli/json_report.h"
+#include "core/json_report.h"
 #include "cli/package_queue.h"
 #include "cli/publish_options.h"
 #include "cli/publish_run.h"
@@ -27,6 +28,7 @@
 #include "core/change_record.h"
 #include "core/compiler.h"
 #include "core/file_error.h"
+#include "core/html_report.h"
 #include "core/platform.h"
 #include "core/settings.h"
 #include "core/text_lines.h"
@@ -66,16 +68,31 @@ CompilerTool ToolOf(const PublishOptions& o, const AppSettings& s) {
     return tool;
 }
 
-// The JSON file's folder is checked before any work, so a typo costs no run.
-std::string JsonFileOf(const PublishOptions& o) {
-    if (o.jsonFile.empty())
+// A report file's folder is checked before any work, so a typo costs no run. The path is
+// made whole, as the page's links are made relative to its folder.
+std::string ReportFileOf(const std::string& file, const char* kind) {
+    if (file.empty())
         return {};
-    const auto path = std::filesystem::absolute(o.jsonFile).lexically_normal();
+    const auto path = std::filesystem::absolute(file).lexically_normal();
     if (!DirectoryExists(path.parent_path().string()))
-        throw SetupError("no folder for the JSON file: " + o.jsonFile);
+        throw SetupError(std::string("no folder for the ") + kind + " file: " + file);
     if (DirectoryExists(path.string()))
-        throw SetupError("the JSON file is a folder: " + o.jsonFile);
+        throw SetupError(std::string("the ") + kind + " file is a folder: " + file);
     return path.string();
+}
+
+// The compiler's rules for the page: those of the tool folder's compiler, else the bundled one's.
+RuleCatalog RulesFor(const FolderPath& toolFolder, const AppPaths& paths) {
+    return LoadRuleCatalog({toolFolder.Str() + kRulesFileName,
+                            FolderPath(paths.programFolder).Str() + kRulesFileName});
+}
+
+// A name that --merge-reports writes as the page rather than as JSON.
+bool IsPageName(const std::string& file) {
+    std::string lower;
+    for (char c : file)
+        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower.ends_with(".html") || lower.ends_with(".htm");
 }
 
 int CoreCount() {
@@ -140,6 +157,7 @@ struct Plan {
     PublishOptions options;
     CompilerTool tool;
     std::string jsonFile;
+    std::string htmlFile;
     std::vector<std::string> slice;    // the shard's packages, in queue order
     std::vector<bool> upToDate;        // per package of the slice, with --changed
     std::vector<std::string> queue;    // what is compiled: the slice less the up to date
@@ -167,7 +185,8 @@ Plan MakePlan(const PublishOptions& o, const AppPaths& paths) {
     plan.options = o;
     const AppSettings settings = SettingsOf(paths);
     plan.tool = ToolOf(o, settings);
-    plan.jsonFile = JsonFileOf(o);
+    plan.jsonFile = ReportFileOf(o.jsonFile, "JSON");
+    plan.htmlFile = ReportFileOf(o.htmlFile, "HTML");
     const int home = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     QueueResult queue = BuildQueue(o.paths, o.subfolders.value_or(settings.includeSubfolders));
     // The scanner moved the current folder; the compilers work where the command was called.
@@ -196,7 +215,7 @@ RunReport ReportOf(const Plan& plan, const std::vector<PackageReport>& reports) 
         const PackageReport r = next < reports.size() ? reports[next] : PackageReport{};
         ++next;
         report.records.push_back({plan.slice[i], OutcomeWord(r.outcome), r.status, r.failureLog,
-                                  r.seconds, r.accessibility});
+                                  r.seconds, r.accessibility, r.problems});
     }
     return report;
 }
@@ -261,6 +280,8 @@ int Publish(Plan& plan, const AppPaths& paths) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     try {
         WriteReport(plan.jsonFile, report);
+        if (!plan.htmlFile.empty())
+            WriteHtmlReport(plan.htmlFile, ReportToJson(report), RulesFor(plan.tool.folder, paths));
     } catch (const EFileError& e) {
         std::fprintf(stderr, "folvane-publish: %s\n", e.what());
         status = kExitFailed;
@@ -272,7 +293,7 @@ int Publish(Plan& plan, const AppPaths& paths) {
 
 // --merge-reports: 0 when every report finished and every package was published or up to
 // date, 1 when not, 2 when a report cannot be read or the merged one cannot be written.
-int MergeCommand(const PublishOptions& o) {
+int MergeCommand(const PublishOptions& o, const AppPaths& paths) {
     std::vector<ReportInput> inputs;
     for (const std::string& file : o.paths) {
         std::ifstream in(file, std::ios::binary);
@@ -288,7 +309,20 @@ int MergeCommand(const PublishOptions& o) {
         return kExitSetup;
     }
     try {
-        SaveBytes(o.mergeReports, WriteJsonDocument(merged.document));
+        // OUT.html is the page alone; --html adds the page to a merged JSON report.
+        std::string htmlFile = ReportFileOf(o.htmlFile, "HTML");
+        if (IsPageName(o.mergeReports))
+            htmlFile = ReportFileOf(o.mergeReports, "HTML");
+        else
+            SaveBytes(o.mergeReports, WriteJsonDocument(merged.document));
+        if (!htmlFile.empty())
+            WriteHtmlReport(
+                htmlFile, merged.document,
+                RulesFor(o.toolFolder.empty() ? SettingsOf(paths).toolFolder : o.toolFolder,
+                         paths));
+    } catch (const SetupError& e) {
+        std::fprintf(stderr, "folvane-publish: %s\n", e.what());
+        return kExitSetup;
     } catch (const EFileError& e) {
         std::fprintf(stderr, "folvane-publish: %s\n", e.what());
         return kExitSetup;
@@ -314,7 +348,7 @@ int RunPublishCommand(const std::vector<std::string>& args, const AppPaths& path
         return kExitPublished;
     }
     if (!parsed.options.mergeReports.empty())
-        return MergeCommand(parsed.options);
+        return MergeCommand(parsed.options, paths);
     try {
         Plan plan = MakePlan(parsed.options, paths);
         if (plan.options.dryRun) {

@@ -65,6 +65,11 @@ const std::map<std::string, ValueSetter>& ValueOptions() {
              o.jsonFile = v;
              return v.empty() ? std::string("--json needs a file name") : std::string();
          }},
+        {"--html",
+         [](PublishOptions& o, const std::string& v) {
+             o.htmlFile = v;
+             return v.empty() ? std::string("--html needs a file name") : std::string();
+         }},
         {"--merge-reports",
          [](PublishOptions& o, const std::string& v) {
              o.mergeReports = v;
@@ -143,7 +148,7 @@ ParsedOptions ParsePublishOptions(const std::vector<std::string>& args) {
 
 std::string PublishUsage() {
     return "Usage: folvane-publish [options] PATH...\n"
-           "       folvane-publish --merge-reports OUT.json REPORT.json...\n"
+           "       folvane-publish --merge-reports OUT.json|OUT.html REPORT.json...\n"
            "Publishes every package file (.opf) named or found in the folders given, with the\n"
            "compiler of the tool folder, keeping a failure log for every package that fails.\n"
            "\n"
@@ -160,8 +165,10 @@ std::string PublishUsage() {
            "                      successful compile; they are listed as up to date\n"
            "  --json FILE         the run's report (docs/report-format.md): marked running at\n"
            "                      the start, written whole at the end\n"
+           "  --html FILE         the run's report as one web page, written at the end, with\n"
+           "                      links to the failure logs and books\n"
            "  --merge-reports OUT merge the shards' reports named as paths into OUT, with the\n"
-           "                      summary over all of them\n"
+           "                      summary over all of them (OUT.html: as a web page)\n"
            "  --dry-run           print the queue and stop\n"
            "  --help, --version\n"
            "\n"

@@ -14,6 +14,7 @@ struct PublishOptions {
     int shardIndex = 1;             // the K of --shard K/N
     int shardCount = 1;             // the N of --shard K/N
     std::string jsonFile;
+    std::string htmlFile;
     std::string mergeReports; // --merge-reports OUT: merge the reports named as paths
     bool changed = false;     // leave out packages whose inputs are as at their last success
     bool dryRun = false;

@@ -244,6 +244,7 @@ void PublishRun::Commit(Finished& f, RunObserver& observer) {
     r.status = v.status;
     r.seconds = f.seconds;
     r.accessibility = v.accessibility;
+    r.problems = v.problems;
     const Committed committed = CommitVerdict(config_.logStore, v);
     if (!committed.logFile.empty())
         r.failureLog = config_.logStore + committed.logFile;

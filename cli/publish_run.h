@@ -20,6 +20,7 @@ struct PackageReport {
     std::string failureLog; // the failure log's full path, when one was kept
     double seconds = 0;
     std::optional<std::vector<ProblemLine>> accessibility; // as the verdict has them
+    std::optional<std::vector<ProblemLine>> problems;      // as the verdict has them
 };
 
 // Where a run stands, for the progress line.

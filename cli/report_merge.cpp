@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "cli/json_report.h"
+#include "core/json_report.h"
 
 namespace {
 

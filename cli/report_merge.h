@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/json_value.h"
+#include "core/json_value.h"
 
 // One report to merge: the file it came from (as the merged report names it) and its text.
 struct ReportInput {

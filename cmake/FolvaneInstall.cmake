@@ -2,6 +2,8 @@
 # CPack (scripts/package).
 folvane_install_program(folvane LINK)
 folvane_install_program(pagrin)
+# The compiler's rules as data, for the run reports' page (pagrin/CMakeLists.txt writes it).
+install(FILES ${FOLVANE_BIN_DIR}/pagrin-rules.json DESTINATION ${FOLVANE_PROGRAM_DIR})
 # cli/ installs folvane-publish beside them itself.
 
 set(folvane_id org.folvane.Folvane)

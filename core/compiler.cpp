@@ -116,6 +116,14 @@ std::optional<ProblemLine> ParseProblemLine(std::string_view text) {
     return std::nullopt;
 }
 
+std::vector<ProblemLine> ProblemLines(const TextLines& statusLog) {
+    std::vector<ProblemLine> problems;
+    for (size_t i = 1; i < statusLog.size(); ++i)
+        if (auto problem = ParseProblemLine(statusLog[i]))
+            problems.push_back(std::move(*problem));
+    return problems;
+}
+
 std::vector<ProblemLine> AccessibilityFindings(const TextLines& statusLog) {
     std::vector<ProblemLine> findings;
     for (size_t i = 1; i < statusLog.size(); ++i)
@@ -225,6 +233,7 @@ PackageResult CompilePackage(const CompilerTool& tool, const std::string& packag
         ThrowCannotOpen(shown + after.path.substr(folder.size()));
     }
     std::vector<ProblemLine> findings = AccessibilityFindings(lines);
+    std::vector<ProblemLine> problems = ProblemLines(lines);
     PackageResult result;
     if (lines.empty())
         result = Failed(packagePath,
@@ -234,6 +243,7 @@ PackageResult CompilePackage(const CompilerTool& tool, const std::string& packag
         result = Failed(packagePath, std::move(lines));
     result.statusLogFound = true;
     result.accessibility = std::move(findings);
+    result.problems = std::move(problems);
 
     if (auto detail = FindFileNoCase(folder, kDetailLogName))
         DeleteFileAt(folder + *detail);

@@ -62,6 +62,8 @@ struct ProblemLine {
 std::optional<ProblemLine> ParseProblemLine(std::string_view text);
 // The ids of the accessibility rules begin with this.
 inline constexpr const char* kAccessibilityRulePrefix = "accessibility-";
+// The problem lines of a status log, in the log's order (its first line is the status).
+std::vector<ProblemLine> ProblemLines(const TextLines& statusLog);
 // The problem lines of a status log that name an accessibility rule, in the log's order.
 std::vector<ProblemLine> AccessibilityFindings(const TextLines& statusLog);
 
@@ -84,6 +86,7 @@ struct PackageResult {
     // What the status log lists against the accessibility rules, published or not: the next
     // compile replaces the log.
     std::vector<ProblemLine> accessibility;
+    std::vector<ProblemLine> problems; // every problem line of the status log
 };
 
 class StatusLogWatch;

@@ -1,5 +1,6 @@
 #include "core/publishing.h"
 
+#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <utility>
@@ -68,13 +69,29 @@ std::vector<std::string> PackagesInFolder(const FolderPath& folder, bool deep, S
     return paths;
 }
 
+const char* OutcomeWord(PackageOutcome outcome) {
+    switch (outcome) {
+    case PackageOutcome::Published:
+        return "published";
+    case PackageOutcome::Failed:
+        return "failed";
+    case PackageOutcome::Stopped:
+        return "stopped";
+    case PackageOutcome::NotStarted:
+        break;
+    }
+    return "not started";
+}
+
 PackageVerdict PublishPackage(const CompilerTool& tool, const std::string& package,
                               const CompileOptions& options) {
     PackageVerdict verdict;
     try {
         PackageResult result = CompilePackage(tool, package, options);
-        if (result.statusLogFound)
+        if (result.statusLogFound) {
             verdict.accessibility = std::move(result.accessibility);
+            verdict.problems = std::move(result.problems);
+        }
         if (result.failed) {
             verdict.outcome = PackageOutcome::Failed;
             verdict.status = result.failureLog.front();
@@ -140,12 +157,17 @@ RunEnd PublishSerially(SerialRunHost& host, CompilerTool tool, const std::string
             watch.emplace(tool.folder);
             options.watch = &*watch;
         }
+        const auto began = std::chrono::steady_clock::now();
         const PackageVerdict verdict = PublishPackage(tool, package, options);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began;
         const Committed committed = CommitVerdict(logStore, verdict);
         if (committed.stop) {
             host.RunStopped(committed.message);
             return RunEnd::Stopped;
         }
+        host.PackageJudged(package, verdict,
+                           committed.logFile.empty() ? "" : logStore + committed.logFile,
+                           took.count());
         if (!committed.logFile.empty())
             host.PackageFailed(verdict.logName, committed.logFile);
         host.Pause();

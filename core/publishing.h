@@ -54,6 +54,8 @@ std::vector<std::string> PackagesInFolder(const FolderPath& folder, bool deep, S
 // One package
 
 enum class PackageOutcome { NotStarted, Published, Failed, Stopped };
+// The outcome as reports and the console name it: "published", "failed", ...
+const char* OutcomeWord(PackageOutcome outcome);
 
 // How one compile judged its package.
 struct PackageVerdict {
@@ -64,6 +66,8 @@ struct PackageVerdict {
     std::string error;    // the status log could not be read: the run must end
     // The accessibility findings of the status log; nullopt when the compile left none.
     std::optional<std::vector<ProblemLine>> accessibility;
+    // Every problem line of the status log, as `accessibility`.
+    std::optional<std::vector<ProblemLine>> problems;
 };
 
 // Compiles one package with `tool` and judges it. Never throws for a file error: that is
@@ -99,6 +103,11 @@ public:
     // Returns once the compiler, readable on `pidfd` when it has ended, is done.
     virtual void WaitForCompiler(int pidfd) = 0;
     virtual void PackageFailed(const std::string& logName, const std::string& logFile) = 0;
+    // A package judged and its failure log kept: `logPath` is the log's whole path, or empty;
+    // `seconds` how long its compile took. Before PackageFailed; a face that reports on its
+    // run takes its records from here.
+    virtual void PackageJudged(const std::string& /*package*/, const PackageVerdict& /*verdict*/,
+                               const std::string& /*logPath*/, double /*seconds*/) {}
     virtual void RunStopped(const std::string& message) = 0;
     // The pause after each package, before it leaves the queue.
     virtual void Pause() = 0;

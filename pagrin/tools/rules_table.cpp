@@ -1,5 +1,7 @@
 // pagrin-rules [README.md]: prints the table of rules as Markdown, or, given the
 // README, rewrites the table between its markers so that it is never edited by hand.
+// pagrin-rules --rules-json [FILE]: the rules as JSON (registry.h), the file installed beside
+// Pagrin.exe for the run reports.
 #include "base/registry.h"
 
 #include <fstream>
@@ -29,11 +31,24 @@ int rewrite(const char* path) {
     return out ? 0 : 1;
 }
 
+int writeJson(const char* path) {
+    if (path == nullptr) {
+        std::cout << pagrin::rulesJson();
+        return std::cout ? 0 : 1;
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << pagrin::rulesJson();
+    return out ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::string(argv[1]) == "--rules-json" && argc <= 3) {
+        return writeJson(argc == 3 ? argv[2] : nullptr);
+    }
     if (argc > 2) {
-        std::cerr << "usage: pagrin-rules [README.md]\n";
+        std::cerr << "usage: pagrin-rules [README.md] | --rules-json [FILE]\n";
         return 1;
     }
     if (argc == 2) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,9 @@
 #include <gtest/gtest.h>
 
 #include "cli/console_report.h"
-#include "cli/json_report.h"
-#include "cli/json_value.h"
+#include "core/json_report.h"
+#include "core/json_value.h"
+#include "core/rule_catalog.h"
 #include "cli/package_queue.h"
 #include "cli/publish_options.h"
 #include "cli/report_merge.h"
@@ -400,4 +402,40 @@ TEST(PrivateToolFolders, ACompilerThatIsALinkIsFollowedToItsFile) {
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(compiler)));
     std::ifstream in(compiler, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "#!/bin/sh\n");
+}
+
+// The rule table the page reads is the compiler's registry as the build wrote it beside the
+// compiler: every rule of pagrin/README.md's generated table, with its status and severity.
+TEST(RuleCatalog, TheFileBesideTheCompilerHoldsEveryRuleOfTheRegistry) {
+    std::ifstream in(fs::path(PAGRIN_PATH).parent_path() / kRulesFileName, std::ios::binary);
+    ASSERT_TRUE(in) << "no " << kRulesFileName << " beside " << PAGRIN_PATH;
+    const RuleCatalog catalog =
+        ParseRuleCatalog(std::string(std::istreambuf_iterator<char>(in), {}));
+    std::ifstream readme(fs::path(FIXTURES_DIR) / "../../pagrin/README.md");
+    ASSERT_TRUE(readme);
+    size_t rows = 0;
+    bool inTable = false;
+    for (std::string line; std::getline(readme, line);) {
+        if (line.starts_with("<!-- rules: generated") || line.starts_with("<!-- end of rules"))
+            inTable = line.starts_with("<!-- rules");
+        if (!inTable || !line.starts_with("| `"))
+            continue;
+        // | `id` | `[STATUS]` | severity (obligation) | statement | section |
+        const size_t idEnd = line.find('`', 3);
+        const std::string id = line.substr(3, idEnd - 3);
+        const size_t status = line.find('`', idEnd + 1) + 1;
+        const std::string family = line.substr(status, line.find('`', status) - status);
+        const size_t severity = line.find("| ", line.find('`', status)) + 2;
+        const std::string cell = line.substr(severity, line.find(" |", severity) - severity);
+        ++rows;
+        const auto rule = catalog.find(id);
+        ASSERT_NE(rule, catalog.end()) << id;
+        EXPECT_EQ(rule->second.family, family) << id;
+        EXPECT_TRUE(cell.starts_with(rule->second.severity)) << id << ": " << cell;
+        EXPECT_EQ(cell.find("(advice)") != std::string::npos, rule->second.obligation == "advice")
+            << id;
+        EXPECT_FALSE(rule->second.statement.empty()) << id;
+    }
+    EXPECT_GT(rows, 100u) << "the README's table was not found";
+    EXPECT_EQ(catalog.size(), rows);
 }

@@ -501,8 +501,10 @@ TEST(PublishAccessibility, FindingsAreReportedAndTheCompilersSettingsFailPackage
     CliSandbox box;
     const std::string warning = "bare.opf(2): warning [accessibility-summary]: no summary";
     const std::string error = "bare.opf(2): error [accessibility-summary]: no summary";
+    // A finding of another family, which only the full list of problems carries.
+    const std::string other = "bare.opf: warning [css-font-face]: odd";
     // As the compiler does: warnings by default, an accessibility failure with its settings.
-    box.Script("/bare\tfail [ERROR_NONE]\\r\\n" + warning +
+    box.Script("/bare\tfail [ERROR_NONE]\\r\\n" + warning + "\\r\\n" + other +
                "\\r\\n;ini [ERROR_ACCESSIBILITY]\\r\\n" + error + "\\r\\n\n");
     for (const char* n : {"bare1.opf", "bare2.opf", "bare3.opf", "good.opf"})
         box.Book(n);
@@ -519,12 +521,17 @@ TEST(PublishAccessibility, FindingsAreReportedAndTheCompilersSettingsFailPackage
                                         "\"failure_log\": null, \"seconds\": T, "
                                         "\"accessibility\": [{\"id\": \"accessibility-summary\", "
                                         "\"severity\": \"warning\", \"file\": \"bare.opf\", "
-                                        "\"line\": 2, \"message\": \"no summary\"}]}")),
+                                        "\"line\": 2, \"message\": \"no summary\"}], "
+                                        "\"problems\": [{\"id\": \"accessibility-summary\", "
+                                        "\"severity\": \"warning\", \"file\": \"bare.opf\", "
+                                        "\"line\": 2, \"message\": \"no summary\"}, {\"id\": "
+                                        "\"css-font-face\", \"severity\": \"warning\", \"file\": "
+                                        "\"bare.opf\", \"line\": null, \"message\": \"odd\"}]}")),
                   std::string::npos)
             << report;
     EXPECT_NE(report.find(record("good.opf", "\"published\", \"status\": \"[ERROR_NONE]\", "
                                              "\"failure_log\": null, \"seconds\": T, "
-                                             "\"accessibility\": []}")),
+                                             "\"accessibility\": [], \"problems\": []}")),
               std::string::npos)
         << report;
     EXPECT_TRUE(box.FailureLogs().empty());

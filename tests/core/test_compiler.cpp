@@ -388,8 +388,17 @@ TEST(ProblemLines, AccessibilityFindingsAreTheLinesOfThatFamilyInOrder) {
         {"t/c.xhtml", 9, "warning", "accessibility-epub-type-role", "no role"},
     };
     EXPECT_EQ(AccessibilityFindings(log), expected);
+    // Every problem line, whatever its family, in the log's order; free text is none.
+    const std::vector<ProblemLine> all = {
+        {"a.opf", 4, "error", "accessibility-summary", "no summary"},
+        {"a.opf", 2, "error", "metadata-title", "no title"},
+        {"t/c.xhtml", 9, "warning", "accessibility-epub-type-role", "no role"},
+        {"t/c.xhtml", 9, "warning", "metadata-accessibility-like", "another family"},
+    };
+    EXPECT_EQ(ProblemLines(log), all);
     // The first line is the status, never a problem.
     EXPECT_TRUE(AccessibilityFindings({"a.opf: error [accessibility-summary]: m"}).empty());
+    EXPECT_TRUE(ProblemLines({"a.opf: error [metadata-title]: m"}).empty());
 }
 
 } // namespace
@@ -417,6 +426,8 @@ TEST_F(Compile, AccessibilityFindingsAreKeptWhetherThePackagePublishesOrNot) {
         SCOPED_TRACE(c.action);
         EXPECT_EQ(r.failed, c.failed);
         EXPECT_EQ(r.accessibility, c.findings);
+        // Here every problem is an accessibility finding: the two lists agree.
+        EXPECT_EQ(r.problems, c.findings);
     }
     // A package failed by an accessibility requirement keeps the whole status log as its
     // failure log, as any other failure does.

@@ -13,7 +13,7 @@ tmp=$(mktemp -d /tmp/folvane-install.XXXXXX)
 trap 'rm -rf "$tmp"' EXIT
 for prefix in "$tmp/usr" "$tmp/opt/with blank"; do
   cmake --install "$build_dir" --prefix "$prefix" >/dev/null
-  for f in lib/folvane/folvane lib/folvane/Pagrin.exe share/applications/org.folvane.Folvane.desktop \
+  for f in lib/folvane/folvane lib/folvane/Pagrin.exe lib/folvane/pagrin-rules.json share/applications/org.folvane.Folvane.desktop \
     share/metainfo/org.folvane.Folvane.metainfo.xml share/mime/packages/org.folvane.Folvane.xml share/icons/hicolor/scalable/apps/org.folvane.Folvane.svg \
     share/icons/hicolor/{16x16,24x24,32x32,48x48,64x64,128x128,256x256}/apps/org.folvane.Folvane.png; do
     [ -f "$prefix/$f" ] || fail "$prefix/$f is missing"
@@ -22,7 +22,7 @@ for prefix in "$tmp/usr" "$tmp/opt/with blank"; do
     fail "$prefix/bin/folvane: $(ls -l "$prefix/bin")"
   [ -x "$prefix/lib/folvane/folvane" ] && [ -x "$prefix/lib/folvane/Pagrin.exe" ] || fail "not executable"
   # Nothing from the tests or the benchmarks is installed.
-  extra=$(cd "$prefix" && find . -type f -o -type l | grep -v -E '^\./(lib/folvane/(folvane|Pagrin\.exe|folvane-publish)|bin/(folvane|folvane-publish)|share/(applications|metainfo|mime|icons)/.*)$' || true)
+  extra=$(cd "$prefix" && find . -type f -o -type l | grep -v -E '^\./(lib/folvane/(folvane|Pagrin\.exe|folvane-publish|pagrin-rules\.json)|bin/(folvane|folvane-publish)|share/(applications|metainfo|mime|icons)/.*)$' || true)
   [ -z "$extra" ] || fail "unexpected files under $prefix: $extra"
   # Each PNG has the size its folder names.
   for png in "$prefix"/share/icons/hicolor/*x*/apps/org.folvane.Folvane.png; do

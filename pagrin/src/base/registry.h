@@ -44,4 +44,8 @@ std::span<const Rule* const> allRules();
 // The table of rules of pagrin/README.md, as Markdown.
 std::string rulesTable();
 
+// Every rule as JSON, {"rules": [{"id", "family", "severity", "obligation" (accessibility
+// rules only), "statement", "section"}...]}, for readers outside Pagrin such as run reports.
+std::string rulesJson();
+
 } // namespace pagrin

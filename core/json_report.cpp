@@ -1,4 +1,4 @@
-#include "cli/json_report.h"
+#include "core/json_report.h"
 
 #include <ctime>
 
@@ -73,6 +73,12 @@ JsonValue ReportToJson(const RunReport& report) {
             for (const ProblemLine& p : *r.accessibility)
                 findings.items.push_back(FindingToJson(p));
             record.Add("accessibility", std::move(findings));
+        }
+        if (r.problems) {
+            JsonValue problems = JsonValue::Array();
+            for (const ProblemLine& p : *r.problems)
+                problems.items.push_back(FindingToJson(p));
+            record.Add("problems", std::move(problems));
         }
         packages.items.push_back(std::move(record));
     }

@@ -1,4 +1,4 @@
-#include "cli/json_value.h"
+#include "core/json_value.h"
 
 #include <cmath>
 #include <cstdio>

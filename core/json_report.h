@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/json_value.h"
+#include "core/json_value.h"
 #include "core/compiler.h"
 
 // The report's shape; docs/report-format.md describes it. Readers check this number, and a
@@ -21,6 +21,9 @@ struct PackageRecord {
     // The compile's accessibility findings; nullopt when it left no status log (or was not
     // compiled in this run), and the record then has no "accessibility" field.
     std::optional<std::vector<ProblemLine>> accessibility = std::nullopt;
+    // Every problem line of the status log, accessibility findings among them; nullopt as
+    // above, and the record then has no "problems" field.
+    std::optional<std::vector<ProblemLine>> problems = std::nullopt;
 };
 
 // What a report says about a whole run.
