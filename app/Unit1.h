@@ -185,7 +185,8 @@ private:
 
     // What Add package(s) and Add folder do once they know what to queue; a drop does the same.
     void QueuePackageFiles(const std::vector<std::string>& files);
-    void QueueFolder(const std::string& folder);
+    // Queues the packages of `folder`; returns how many folders and packages it could not read.
+    size_t QueueFolder(const std::string& folder);
     void DropOnPackages(const std::vector<std::string>& paths);
 
     // Runs a handler so that no error escapes into the event loop: a failed file operation

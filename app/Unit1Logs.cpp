@@ -9,7 +9,7 @@
 
 void TForm1::ListErrorLogs() {
     TWindowScanHost host(dialogs_, this);
-    for (const ErrorLogEntry& e : ListErrorLogFiles(Paths.logFolder, host))
+    for (const ErrorLogEntry& e : ListErrorLogFiles(FolderPath(Paths.logFolder), host))
         lbLogs->Add(e.name, e.fileName);
 }
 

@@ -71,7 +71,7 @@ private:
 void TForm1::hbPublishClick() {
     if (!busy_.MayStart(TBusy::TWork::PrintRun))
         return;
-    const CompilerTool tool = LocateCompiler(ToolFolder);
+    const CompilerTool tool = LocateCompiler(FolderPath(ToolFolder));
     if (tool.compiler.empty()) {
         ShowInformation(CompilerMissingMessage(ToolFolder));
         return;

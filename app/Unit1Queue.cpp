@@ -58,7 +58,8 @@ void TForm1::hbAddFolderClick() {
         return;
     }
     PackageFolder = folder;
-    QueueFolder(folder);
+    // The note under the list tells of the last intake: what this scan could not read.
+    lblDropStatus->setText(QString::fromStdString(NotReadNote(QueueFolder(folder))));
     UpdatePackageCommands();
 }
 
@@ -66,25 +67,34 @@ void TForm1::QueuePackageFiles(const std::vector<std::string>& files) {
     lbPackages->AddUnique(files);
 }
 
-void TForm1::QueueFolder(const std::string& folder) {
+size_t TForm1::QueueFolder(const std::string& folder) {
     if (!busy_.MayStart(TBusy::TWork::Scan))
-        return;
+        return 0;
     THiddenStatus status;
     TWindowScanHost host(dialogs_, this);
     const TBusy::TScope scan = busy_.Enter(TBusy::TWork::Scan);
-    lbPackages->AddUnique(PackagesInFolder(folder, IncludeSubfolders, host, &status));
+    // What could be read is queued all the same.
+    const FolderScan found = PackagesInFolder(FolderPath(folder), IncludeSubfolders, host, &status);
+    lbPackages->AddUnique(found.packages);
+    return found.notRead.size();
 }
 
 void TForm1::DropOnPackages(const std::vector<std::string>& paths) {
     // As Add package(s) and Add folder would: PackageFolder moves to where the first item
     // lies, and during a run the queue grows under it as it does for those commands.
-    const Intake items = SortOutPaths(paths);
+    const Intake items = SortOutPaths(paths, IntakePolicy::Skip);
     lblDropStatus->setText(QString::fromStdString(LeftOutNote(items.leftOut)));
     if (!items.firstFolder.empty())
         PackageFolder = items.firstFolder;
     QueuePackageFiles(items.packages);
+    size_t notRead = 0;
     for (const std::string& folder : items.folders)
-        QueueFolder(folder);
+        notRead += QueueFolder(folder);
+    if (notRead > 0) {
+        std::string note = LeftOutNote(items.leftOut);
+        note += (note.empty() ? "" : " ") + NotReadNote(notRead);
+        lblDropStatus->setText(QString::fromStdString(note));
+    }
     UpdatePackageCommands();
 }
 

@@ -67,6 +67,10 @@ std::string ProgressLine(const RunProgress& p, size_t columns) {
     return line;
 }
 
+std::string NotReadLine(const UnreadPath& unread) {
+    return "cannot read " + DisplayPath(unread.path) + ": " + unread.reason;
+}
+
 void ConsoleReport::PackageDone(const std::string& path, const PackageReport& report,
                                 const RunProgress& progress) {
     if (terminal_) {
@@ -102,8 +106,10 @@ void ConsoleReport::Finish(const RunTotals& totals, const std::string& logStore,
         const size_t left = totals.stopped + totals.notStarted;
         std::fprintf(out_, "Stopped: %zu package%s not published.\n", left, left == 1 ? "" : "s");
     }
-    const std::string skipped =
-        upToDate ? ", " + std::to_string(*upToDate) + " up to date" : std::string();
+    std::string skipped =
+        totals.notRead > 0 ? ", " + std::to_string(totals.notRead) + " not read" : std::string();
+    if (upToDate)
+        skipped += ", " + std::to_string(*upToDate) + " up to date";
     std::fprintf(out_, "%zu published, %zu failed%s in %s\n", totals.published, totals.failed,
                  skipped.c_str(), FormatDuration(totals.seconds).c_str());
     if (totals.failed > 0)

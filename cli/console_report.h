@@ -15,6 +15,8 @@ std::string FormatDuration(double seconds);
 // The live line: done/total, failed, elapsed, ETA and the current package, cut to `columns`
 // by shortening the path from its start.
 std::string ProgressLine(const RunProgress& progress, size_t columns);
+// "cannot read PATH: REASON", for a folder or package a scan could not read.
+std::string NotReadLine(const UnreadPath& unread);
 
 // What the user sees of a run: on a terminal one progress line redrawn in place (at most ten
 // times a second), otherwise one line per finished package; messages go to `err`.
@@ -27,8 +29,9 @@ public:
                      const RunProgress& progress) override;
     void Tick(const RunProgress& progress) override;
     void Message(const std::string& text) override;
-    // The last progress line, then "N published, M failed in T" (with ", U up to date" when
-    // given), where the logs are, and how many accessibility findings the run had, if any.
+    // The last progress line, then "N published, M failed in T" (with ", R not read" when
+    // any was, and ", U up to date" when given), where the logs are, and how many accessibility
+    // findings the run had, if any.
     void Finish(const RunTotals& totals, const std::string& logStore,
                 std::optional<size_t> upToDate = std::nullopt);
 

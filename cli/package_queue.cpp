@@ -9,55 +9,46 @@
 
 namespace {
 
-// Collects what the scanner would show the user, to report it as an error instead.
-class CollectingHost : public ScanHost {
+// The scanner's message box has no place here: what a scan could not read comes back with
+// its reason, as part of the queue.
+class QuietHost : public ScanHost {
 public:
-    void ShowMessage(const std::string& text) override { message = text; }
-    std::string message;
+    void ShowMessage(const std::string&) override {}
 };
+
+// The path that picks a shard: relative to the folder that found it.
+std::string KeyUnder(const FolderPath& root, const std::string& full) {
+    return full.starts_with(root.Str()) ? full.substr(root.size()) : ExtractFileName(full);
+}
 
 } // namespace
 
 QueueResult BuildQueue(const std::vector<std::string>& paths, bool subfolders) {
     QueueResult result;
-    std::vector<std::string> whole;
-    whole.reserve(paths.size());
-    // The scanner moves the current folder, so every path is made whole before any scan.
-    for (const std::string& given : paths)
-        whole.push_back(WholePath(given));
+    const Intake intake = SortOutPaths(paths, IntakePolicy::Refuse);
+    if (!intake.refused.empty()) {
+        result.error = intake.refused;
+        return result;
+    }
     std::vector<std::string> found;
     std::map<std::string, std::string> keys; // the first root that finds a package names it
-    for (size_t i = 0; i < paths.size(); ++i) {
-        const std::string& given = paths[i];
-        const std::string& path = whole[i];
-        switch (KindOfPath(path)) {
-        case PathKind::Folder: {
-            const FolderPath root(path);
-            CollectingHost scanHost;
-            std::vector<std::string> packages =
-                PackagesInFolder(root, subfolders, scanHost, nullptr);
-            if (!scanHost.message.empty()) {
-                result.error = "cannot enter the folder " + given;
-                return result;
-            }
-            for (std::string& full : packages) {
-                std::string key =
-                    full.starts_with(root.Str()) ? full.substr(root.size()) : ExtractFileName(full);
-                keys.emplace(full, std::move(key));
-                found.push_back(std::move(full));
-            }
-            break;
+    std::map<std::string, UnreadPath> unread;
+    for (const IntakeItem& item : intake.items) {
+        if (item.kind == PathKind::Package) {
+            keys.emplace(item.path, item.path);
+            found.push_back(item.path);
+            continue;
         }
-        case PathKind::Package:
-            keys.emplace(path, path);
-            found.push_back(path);
-            break;
-        case PathKind::NotAPackage:
-            result.error = "not a package file (.opf): " + given;
-            return result;
-        default:
-            result.error = "no such file or folder: " + given;
-            return result;
+        const FolderPath root(item.path);
+        QuietHost scanHost;
+        FolderScan scan = PackagesInFolder(root, subfolders, scanHost, nullptr);
+        for (std::string& full : scan.packages) {
+            keys.emplace(full, KeyUnder(root, full));
+            found.push_back(std::move(full));
+        }
+        for (UnreadPath& u : scan.notRead) {
+            keys.emplace(u.path, KeyUnder(root, u.path));
+            unread.emplace(u.path, std::move(u));
         }
     }
     TSortedTextList queue;
@@ -68,6 +59,10 @@ QueueResult BuildQueue(const std::vector<std::string>& paths, bool subfolders) {
         result.packages.push_back(queue[i]);
         const auto key = keys.find(queue[i]);
         result.shardKeys.push_back(key != keys.end() ? key->second : queue[i]);
+    }
+    for (auto& [path, u] : unread) {
+        result.notReadKeys.push_back(keys[path]);
+        result.notRead.push_back(std::move(u));
     }
     return result;
 }
@@ -87,12 +82,27 @@ int ShardOfKey(std::string_view key, int n) {
     return static_cast<int>(ShardHash(key) % static_cast<std::uint64_t>(n)) + 1;
 }
 
-std::vector<std::string> ShardOf(const QueueResult& queue, int k, int n) {
-    std::vector<std::string> slice;
+namespace {
+
+// The items whose keys fall to shard K of N, in their order.
+template <typename Item>
+std::vector<Item> SliceOf(const std::vector<Item>& items, const std::vector<std::string>& keys,
+                          int k, int n) {
+    std::vector<Item> slice;
     if (k < 1 || n < 1 || k > n)
         return slice;
-    for (size_t i = 0; i < queue.packages.size(); ++i)
-        if (n == 1 || ShardOfKey(queue.shardKeys[i], n) == k)
-            slice.push_back(queue.packages[i]);
+    for (size_t i = 0; i < items.size(); ++i)
+        if (n == 1 || ShardOfKey(keys[i], n) == k)
+            slice.push_back(items[i]);
     return slice;
+}
+
+} // namespace
+
+std::vector<std::string> ShardOf(const QueueResult& queue, int k, int n) {
+    return SliceOf(queue.packages, queue.shardKeys, k, n);
+}
+
+std::vector<UnreadPath> NotReadOfShard(const QueueResult& queue, int k, int n) {
+    return SliceOf(queue.notRead, queue.notReadKeys, k, n);
 }

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/publishing.h"
+
 // The queue a run works through, or a one-line error naming the path at fault.
 struct QueueResult {
     std::vector<std::string> packages;
@@ -12,14 +14,19 @@ struct QueueResult {
     // command line that found it (the first such folder), or the whole path of a package
     // named itself.
     std::vector<std::string> shardKeys;
+    // What the scans found but could not read, in byte order of the path, with the keys that
+    // pick their shards as a package's key would.
+    std::vector<UnreadPath> notRead;
+    std::vector<std::string> notReadKeys;
     std::string error;
 };
 
-// What the command line names, through the engine's intake: package files are queued as
-// they are, folders are scanned for packages as Add folder scans them (deep when
-// `subfolders`). Relative paths are taken from the current folder. Sorted, letter case
-// ignored, and without duplicates, as the window's queue. The scanner leaves the current
-// folder changed.
+// What the command line names, through the engine's intake (refusing what is neither a
+// package nor a folder): package files are queued as they are, folders are scanned for
+// packages as Add folder scans them (deep when `subfolders`). Relative paths are taken from
+// the current folder. Sorted, letter case ignored, and without duplicates, as the window's
+// queue. A folder or package that is there but cannot be read is no error of the command
+// line: it is listed in `notRead`. The scanner leaves the current folder changed.
 QueueResult BuildQueue(const std::vector<std::string>& paths, bool subfolders);
 
 // FNV-1a, 64 bits, over the bytes of `key`.
@@ -31,3 +38,5 @@ int ShardOfKey(std::string_view key, int n);
 // shard K. A package's slice depends on its own key alone, so neither the collation nor other
 // packages coming or going move it; the slices of one queue are disjoint and cover it.
 std::vector<std::string> ShardOf(const QueueResult& queue, int k, int n);
+// The K-th of N slices of what could not be read, by the same keys.
+std::vector<UnreadPath> NotReadOfShard(const QueueResult& queue, int k, int n);

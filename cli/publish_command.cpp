@@ -40,6 +40,7 @@
 namespace {
 
 constexpr const char* kOutcomeUpToDate = "up to date";
+constexpr const char* kOutcomeNotRead = "not read";
 // Beside the failure logs for a writable program folder, else in the user's state folder.
 constexpr const char* kChangeRecordFolder = "changed/";
 
@@ -53,7 +54,7 @@ AppSettings SettingsOf(const AppPaths& paths) {
     try {
         return LoadAppSettings(SettingsSourceOf(paths));
     } catch (const EFileError& e) {
-        throw SetupError(std::string("cannot read the settings: ") + e.what());
+        throw SetupError("cannot read the settings: " + e.WithCause());
     }
 }
 
@@ -61,10 +62,11 @@ AppSettings SettingsOf(const AppPaths& paths) {
 // the workers' folders and their compilers all follow from it.
 CompilerTool ToolOf(const PublishOptions& o, const AppSettings& s) {
     CompilerTool tool = LocateCompiler(
-        o.toolFolder.empty() ? s.toolFolder
-                             : std::filesystem::absolute(o.toolFolder).lexically_normal().string());
+        FolderPath(o.toolFolder.empty()
+                       ? s.toolFolder
+                       : std::filesystem::absolute(o.toolFolder).lexically_normal().string()));
     if (tool.compiler.empty())
-        throw SetupError(CompilerMissingLine(tool.folder));
+        throw SetupError(CompilerMissingLine(tool.folder.Str()));
     return tool;
 }
 
@@ -159,6 +161,7 @@ struct Plan {
     std::string jsonFile;
     std::string htmlFile;
     std::vector<std::string> slice;    // the shard's packages, in queue order
+    std::vector<UnreadPath> notRead;   // what the shard's scans could not read
     std::vector<bool> upToDate;        // per package of the slice, with --changed
     std::vector<std::string> queue;    // what is compiled: the slice less the up to date
     std::vector<InputSnapshot> inputs; // per package of `queue`, taken before the run
@@ -197,6 +200,7 @@ Plan MakePlan(const PublishOptions& o, const AppPaths& paths) {
     if (!queue.error.empty())
         throw SetupError(queue.error);
     plan.slice = ShardOf(queue, o.shardIndex, o.shardCount);
+    plan.notRead = NotReadOfShard(queue, o.shardIndex, o.shardCount);
     return plan;
 }
 
@@ -217,6 +221,9 @@ RunReport ReportOf(const Plan& plan, const std::vector<PackageReport>& reports) 
         report.records.push_back({plan.slice[i], OutcomeWord(r.outcome), r.status, r.failureLog,
                                   r.seconds, r.accessibility, r.problems});
     }
+    for (const UnreadPath& u : plan.notRead)
+        report.records.push_back(
+            {u.path, kOutcomeNotRead, "", "", 0, std::nullopt, std::nullopt, u.reason});
     return report;
 }
 
@@ -225,6 +232,21 @@ RunReport ReportOf(const Plan& plan, const std::vector<PackageReport>& reports) 
 void WriteReport(const std::string& file, const RunReport& report) {
     if (!file.empty())
         WriteJsonReport(file, report);
+}
+
+// The last report of a run that ended, for whatever reason. One that cannot be written is
+// said on stderr with its cause, since the file still holds the report of the run's start.
+bool WriteFinalReport(const std::string& file, const RunReport& report) {
+    try {
+        WriteReport(file, report);
+        return true;
+    } catch (const EFileError& e) {
+        std::fprintf(stderr,
+                     "folvane-publish: the report %s still says \"running\": it could not be "
+                     "written at the end: %s\n",
+                     file.c_str(), e.WithCause().c_str());
+        return false;
+    }
 }
 
 int Publish(Plan& plan, const AppPaths& paths) {
@@ -238,7 +260,7 @@ int Publish(Plan& plan, const AppPaths& paths) {
     try {
         WriteReport(plan.jsonFile, report);
     } catch (const EFileError& e) {
-        throw SetupError(e.what());
+        throw SetupError(e.WithCause());
     }
     const int signalFd = TakeStopSignals();
     const int jobs = plan.options.jobs > 0 ? plan.options.jobs : CoreCount();
@@ -247,11 +269,17 @@ int Publish(Plan& plan, const AppPaths& paths) {
     try {
         folders.emplace(plan.tool, static_cast<int>(workers));
     } catch (const std::exception& e) {
+        // The report said "running": it ends as stopped, with the reason.
+        report.state = "stopped";
+        report.reason = e.what();
+        report.seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        WriteFinalReport(plan.jsonFile, report);
         throw SetupError(e.what());
     }
     RunConfig config;
     config.queue = plan.queue;
-    config.toolFolder = plan.tool.folder;
+    config.toolFolder = plan.tool.folder.Str();
     for (size_t w = 0; w < workers; ++w)
         config.tools.push_back(folders->Tool(static_cast<int>(w)));
     config.logStore = logFolder;
@@ -266,24 +294,31 @@ int Publish(Plan& plan, const AppPaths& paths) {
     for (size_t i = 0; i < plan.slice.size() && !terminal; ++i)
         if (plan.upToDate[i])
             std::printf("%s %s\n", kOutcomeUpToDate, DisplayPath(plan.slice[i]).c_str());
+    for (const UnreadPath& u : plan.notRead)
+        console.Message(NotReadLine(u));
     PublishRun run(config);
     RecordKeeper keeper(console, records, plan.queue, plan.inputs);
-    const RunTotals totals = run.Run(keeper);
+    RunTotals totals = run.Run(keeper);
+    totals.notRead = plan.notRead.size();
     folders.reset();
     console.Finish(totals, logFolder,
                    plan.options.changed ? std::optional<size_t>(upToDate) : std::nullopt);
-    int status = totals.failed > 0 || totals.aborted ? kExitFailed : kExitPublished;
+    // A book left out because it could not be read is a failure of the run like any other.
+    int status =
+        totals.failed > 0 || totals.notRead > 0 || totals.aborted ? kExitFailed : kExitPublished;
     report = ReportOf(plan, run.Reports());
     report.started = started;
     report.state = totals.interrupted || totals.aborted ? "stopped" : "finished";
+    report.reason = totals.interrupted ? "interrupted" : totals.abortReason;
     report.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!WriteFinalReport(plan.jsonFile, report))
+        status = kExitFailed;
     try {
-        WriteReport(plan.jsonFile, report);
         if (!plan.htmlFile.empty())
             WriteHtmlReport(plan.htmlFile, ReportToJson(report), RulesFor(plan.tool.folder, paths));
     } catch (const EFileError& e) {
-        std::fprintf(stderr, "folvane-publish: %s\n", e.what());
+        std::fprintf(stderr, "folvane-publish: %s\n", e.WithCause().c_str());
         status = kExitFailed;
     }
     if (signalFd >= 0)
@@ -316,15 +351,15 @@ int MergeCommand(const PublishOptions& o, const AppPaths& paths) {
         else
             SaveBytes(o.mergeReports, WriteJsonDocument(merged.document));
         if (!htmlFile.empty())
-            WriteHtmlReport(
-                htmlFile, merged.document,
-                RulesFor(o.toolFolder.empty() ? SettingsOf(paths).toolFolder : o.toolFolder,
-                         paths));
+            WriteHtmlReport(htmlFile, merged.document,
+                            RulesFor(FolderPath(o.toolFolder.empty() ? SettingsOf(paths).toolFolder
+                                                                     : o.toolFolder),
+                                     paths));
     } catch (const SetupError& e) {
         std::fprintf(stderr, "folvane-publish: %s\n", e.what());
         return kExitSetup;
     } catch (const EFileError& e) {
-        std::fprintf(stderr, "folvane-publish: %s\n", e.what());
+        std::fprintf(stderr, "folvane-publish: %s\n", e.WithCause().c_str());
         return kExitSetup;
     }
     std::printf("%s\n", merged.summaryLine.c_str());
@@ -354,7 +389,9 @@ int RunPublishCommand(const std::vector<std::string>& args, const AppPaths& path
         if (plan.options.dryRun) {
             for (const std::string& p : plan.slice)
                 std::printf("%s\n", DisplayPath(p).c_str());
-            return kExitPublished;
+            for (const UnreadPath& u : plan.notRead)
+                std::fprintf(stderr, "folvane-publish: %s\n", NotReadLine(u).c_str());
+            return plan.notRead.empty() ? kExitPublished : kExitFailed;
         }
         return Publish(plan, paths);
     } catch (const SetupError& e) {

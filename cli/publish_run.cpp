@@ -156,6 +156,7 @@ RunTotals PublishRun::Run(RunObserver& observer) {
     }
     totals.interrupted = signals_ > 0;
     totals.aborted = aborted_;
+    totals.abortReason = abortReason_;
     totals.seconds = SecondsSince(start_);
     return totals;
 }
@@ -164,7 +165,7 @@ void PublishRun::Worker(size_t worker) {
     const CompilerTool& tool = config_.tools[worker];
     // One watch for the worker's whole run: opening and closing one per package would cost
     // the kernel's grace period every time.
-    StatusLogWatch watch(tool.folder);
+    StatusLogWatch watch(tool.folder.Str());
     for (;;) {
         size_t index = 0;
         {
@@ -204,19 +205,13 @@ PublishRun::Finished PublishRun::CompileOne(size_t index, const CompilerTool& to
     // Messages name the tool folder the user chose: the worker's private one is gone when the
     // run ends, and differs from run to run.
     options.shownFolder = config_.toolFolder;
-    f.verdict = PublishPackage(tool, package, options);
+    options.keepErrorOutput = true;
+    PackageVerdict verdict = PublishPackage(tool, package, options);
     f.seconds = SecondsSince(start);
-    // Judged by what the compiler left, not by the clock: one that was ended while it put
-    // its book in place finishes that and says so (its book goes in before its status log).
-    const bool published =
-        f.verdict.error.empty() && f.verdict.outcome == PackageOutcome::Published;
-    if (watch.timedOut && !published) {
-        // Whatever the compiler left before it was ended is no verdict on the package.
-        f.verdict = TimedOutVerdict(package, config_.timeoutSeconds);
-    } else if (watch.stopped && !published) {
-        f.verdict = PackageVerdict();
-        f.verdict.outcome = PackageOutcome::Stopped;
-    }
+    const CompileEnd end = watch.timedOut  ? CompileEnd::TimedOut
+                           : watch.stopped ? CompileEnd::Stopped
+                                           : CompileEnd::Ran;
+    f.verdict = VerdictOnEnd(std::move(verdict), end, package, config_.timeoutSeconds);
     return f;
 }
 
@@ -239,17 +234,26 @@ void PublishRun::CommitReady(RunObserver& observer) {
 
 void PublishRun::Commit(Finished& f, RunObserver& observer) {
     PackageReport& r = reports_[f.index];
-    const PackageVerdict& v = f.verdict;
+    PackageVerdict& v = f.verdict;
+    // Names are given out in queue order, so a run gives every package the same log name
+    // however its workers finished.
+    if (v.outcome == PackageOutcome::Failed && v.error.empty())
+        v.logName = logNames_.Claim(v.logName, config_.queue[f.index]);
     r.outcome = v.outcome;
     r.status = v.status;
     r.seconds = f.seconds;
     r.accessibility = v.accessibility;
     r.problems = v.problems;
+    // What the compiler said on its error output is passed on whole, one compile at a time.
+    for (const std::string& line : SplitLines(v.errorOutput))
+        observer.Message(line);
     const Committed committed = CommitVerdict(config_.logStore, v);
     if (!committed.logFile.empty())
         r.failureLog = config_.logStore + committed.logFile;
     if (committed.stop) {
-        observer.Message(committed.message);
+        observer.Message(committed.messageWithCause);
+        if (!aborted_)
+            abortReason_ = committed.messageWithCause;
         aborted_ = true;
         StopStarting();
     }

@@ -60,15 +60,18 @@ struct RunTotals {
     size_t failed = 0;
     size_t stopped = 0;    // ended by a second Ctrl+C, judged neither way
     size_t notStarted = 0; // left when the run stopped
+    size_t notRead = 0;    // folders and packages the scans could not read (not in the queue)
     bool interrupted = false;
     bool aborted = false;             // a failure log or status log could not be written or read
+    std::string abortReason;          // why, with the system's reason
     size_t accessibilityFindings = 0; // over all packages
     size_t accessibilityPackages = 0; // packages with at least one
     double seconds = 0;
 };
 
 // Publishes a queue with one worker per tool folder. Results are kept in queue order, so
-// failure logs of packages sharing a log name end as a one-by-one run leaves them.
+// packages sharing a log name get the same failure logs whatever order the workers finish in:
+// the first keeps the name, the others get their folder's name added (RunLogNames).
 class PublishRun {
 public:
     explicit PublishRun(RunConfig config);
@@ -112,4 +115,6 @@ private:
     size_t failed_ = 0;
     int signals_ = 0;
     bool aborted_ = false;
+    std::string abortReason_;
+    RunLogNames logNames_;
 };

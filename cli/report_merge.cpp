@@ -16,9 +16,10 @@ std::string Check(const std::optional<JsonValue>& doc, const std::string& parseE
         return "not JSON (" + parseError + ")";
     if (doc->kind != JsonValue::Kind::Object || !doc->Find("format"))
         return "not a folvane-publish report";
-    if (doc->NumberOr("format", 0) != kReportFormat)
+    const double format = doc->NumberOr("format", 0);
+    if (format < kOldestReportFormat || format > kReportFormat)
         return "report format " + doc->Find("format")->text + ", this program reads " +
-               std::to_string(kReportFormat);
+               std::to_string(kOldestReportFormat) + " to " + std::to_string(kReportFormat);
     const JsonValue* packages = doc->Find("packages");
     if (!packages || packages->kind != JsonValue::Kind::Array)
         return "no package records";
@@ -69,11 +70,13 @@ MergedReport MergeReports(const std::vector<ReportInput>& inputs) {
     JsonValue summary = SummaryOf(packages.items, started, seconds);
     const std::string state = anyRunning ? "running" : anyStopped ? "stopped" : "finished";
     merged.allFinished = state == "finished";
-    merged.allPublished = summary.NumberOr("failed", 0) + summary.NumberOr("stopped", 0) +
-                              summary.NumberOr("not_started", 0) ==
+    merged.allPublished = summary.NumberOr("failed", 0) + summary.NumberOr("not_read", 0) +
+                              summary.NumberOr("stopped", 0) + summary.NumberOr("not_started", 0) ==
                           0;
     merged.summaryLine =
         CountOf(summary, "published", "published") + ", " + CountOf(summary, "failed", "failed") +
+        (summary.NumberOr("not_read", 0) > 0 ? ", " + CountOf(summary, "not_read", "not read")
+                                             : std::string()) +
         ", " + CountOf(summary, "up_to_date", "up to date") + ", " +
         CountOf(summary, "stopped", "stopped") + ", " +
         CountOf(summary, "not_started", "not started") + " in " + std::to_string(inputs.size()) +

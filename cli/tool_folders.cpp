@@ -108,12 +108,13 @@ void PrivateToolFolders::MakeRoot() {
 
 PrivateToolFolders::PrivateToolFolders(const std::string& toolFolder, int count)
     // Links must name their targets by whole paths to work from another folder.
-    : PrivateToolFolders(LocateCompiler(std::filesystem::absolute(toolFolder).string()), count) {}
+    : PrivateToolFolders(LocateCompiler(FolderPath(std::filesystem::absolute(toolFolder).string())),
+                         count) {}
 
 PrivateToolFolders::PrivateToolFolders(const CompilerTool& tool, int count)
     : compilerName_(ExtractFileName(tool.compiler)) {
     if (tool.compiler.empty())
-        throw std::runtime_error(CompilerMissingLine(tool.folder));
+        throw std::runtime_error(CompilerMissingLine(tool.folder.Str()));
     MakeRoot();
     try {
         for (int i = 0; i < count; ++i) {
@@ -139,7 +140,7 @@ PrivateToolFolders::~PrivateToolFolders() {
 }
 
 void PrivateToolFolders::Fill(const CompilerTool& tool, const std::string& folder) const {
-    const std::string& toolFolder = tool.folder;
+    const std::string& toolFolder = tool.folder.Str();
     std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(toolFolder.c_str()), closedir);
     if (!dir)
         Fail("read the tool folder", toolFolder);

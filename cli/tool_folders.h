@@ -25,7 +25,9 @@ public:
     // The folder of worker `index` (from 0), with a trailing separator.
     const std::string& Folder(int index) const { return folders_[static_cast<size_t>(index)]; }
     // The folder of worker `index` and its own copy of the compiler.
-    CompilerTool Tool(int index) const { return {Folder(index), Folder(index) + compilerName_}; }
+    CompilerTool Tool(int index) const {
+        return {FolderPath(Folder(index)), Folder(index) + compilerName_};
+    }
     const std::string& Root() const { return root_; }
 
 private:

@@ -51,7 +51,7 @@ std::string LinkTarget(const std::string& link) {
 void LinkCompiler(const AppPaths& paths, const std::string& compilerName) {
     // The compiler takes its folder from the path it was started by, so a link in a folder of
     // the user's own gives it a folder where it may write its status log.
-    const auto installed = FindFileNoCase(paths.programFolder, compilerName);
+    const auto installed = FindFileNoCase(FolderPath(paths.programFolder), compilerName);
     if (!installed)
         return;
     const std::string target = paths.programFolder + *installed;

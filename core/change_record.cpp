@@ -150,7 +150,7 @@ std::string BookPathOf(const std::string& packagePath) {
 }
 
 std::string CompilerIdentity(const std::string& toolFolder) {
-    return CompilerIdentity(LocateCompiler(toolFolder));
+    return CompilerIdentity(LocateCompiler(FolderPath(toolFolder)));
 }
 
 std::string CompilerIdentity(const CompilerTool& tool) {

@@ -1,8 +1,10 @@
 #include "core/compiler.h"
 
+#include <cstddef>
 #include <cstring>
 #include <utility>
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,8 +44,13 @@ std::string CompilerMissingLine(const std::string& toolFolder) {
     return "Pagrin could not be found in the folder: " + toolFolder;
 }
 
+std::vector<std::string> CompilerArguments(const std::string& compilerPath,
+                                           const std::string& packagePath) {
+    return {compilerPath, packagePath};
+}
+
 std::string CompilerCommandLine(const std::string& compilerPath, const std::string& packagePath) {
-    return BuildCommandLine({compilerPath, packagePath});
+    return BuildCommandLine(CompilerArguments(compilerPath, packagePath));
 }
 
 std::string LogNameOf(const std::string& packagePath) {
@@ -164,6 +171,46 @@ StatusLogState CurrentStatusLog(const FolderPath& toolFolder) {
     return state;
 }
 
+// The compiler's error output kept in a file without a name, read back once it has ended.
+class ErrorOutput {
+public:
+    explicit ErrorOutput(bool keep)
+        : fd_(keep ? memfd_create("compiler-errors", MFD_CLOEXEC) : -1) {}
+    ~ErrorOutput() {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    ErrorOutput(const ErrorOutput&) = delete;
+    ErrorOutput& operator=(const ErrorOutput&) = delete;
+    int Fd() const { return fd_; }
+    // The last `limit` bytes written.
+    std::string Text() const {
+        constexpr off_t kLimit = 64 * 1024;
+        struct stat st {};
+        if (fd_ < 0 || fstat(fd_, &st) != 0 || st.st_size <= 0)
+            return {};
+        const off_t from = st.st_size > kLimit ? st.st_size - kLimit : 0;
+        std::string text(static_cast<size_t>(st.st_size - from), '\0');
+        const ssize_t n = pread(fd_, text.data(), text.size(), from);
+        text.resize(n > 0 ? static_cast<size_t>(n) : 0);
+        return text;
+    }
+
+private:
+    int fd_;
+};
+
+// The last lines the compiler wrote on its error output, blank ones left out.
+TextLines LastLines(const std::string& text, size_t count) {
+    TextLines lines;
+    for (std::string& line : SplitLines(text))
+        if (line.find_first_not_of(" \t") != std::string::npos)
+            lines.push_back(std::move(line));
+    if (lines.size() > count)
+        lines.erase(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(count));
+    return lines;
+}
+
 PackageResult Failed(const std::string& packagePath, TextLines lines) {
     PackageResult result;
     result.failed = true;
@@ -183,7 +230,7 @@ PackageResult CompilePackage(const std::string& toolFolder, const std::string& p
 
 PackageResult CompilePackage(const std::string& toolFolder, const std::string& packagePath,
                              const CompileOptions& options) {
-    return CompilePackage(LocateCompiler(toolFolder), packagePath, options);
+    return CompilePackage(LocateCompiler(FolderPath(toolFolder)), packagePath, options);
 }
 
 PackageResult CompilePackage(const CompilerTool& tool, const std::string& packagePath,
@@ -204,13 +251,15 @@ PackageResult CompilePackage(const CompilerTool& tool, const std::string& packag
     if (watch && watch->Folder() == folder.Str()) {
         watch->Reset();
     } else {
-        ownWatch.emplace(folder);
+        ownWatch.emplace(folder.Str());
         watch = &*ownWatch;
     }
     const StatusLogState before = CurrentStatusLog(folder);
-    const RunResult run = RunCommandLine(CompilerCommandLine(tool.compiler, packagePath),
-                                         options.waitHook, options.ownProcessGroup);
+    const ErrorOutput errors(options.keepErrorOutput);
+    const RunResult run = RunProgram(CompilerArguments(tool.compiler, packagePath),
+                                     options.waitHook, options.ownProcessGroup, errors.Fd());
     const StatusLogState after = CurrentStatusLog(folder);
+    const std::string errorOutput = errors.Text();
 
     const bool fresh =
         !after.path.empty() && (before.path != after.path || !(before.stamp == after.stamp) ||
@@ -223,15 +272,18 @@ PackageResult CompilePackage(const CompilerTool& tool, const std::string& packag
         else
             why = "The compiler ended with exit code " + std::to_string(run.exitCode) +
                   " and left no status log in " + shown + ".";
-        return Failed(packagePath, {kStatusNoLog, why});
+        // Its own words say why, where it had any.
+        TextLines lines{kStatusNoLog, why};
+        for (std::string& line : LastLines(errorOutput, 20))
+            lines.push_back(std::move(line));
+        PackageResult result = Failed(packagePath, std::move(lines));
+        result.errorOutput = errorOutput;
+        return result;
     }
 
-    TextLines lines;
-    try {
-        lines = LoadLines(after.path);
-    } catch (const EFileError&) {
-        ThrowCannotOpen(shown + after.path.substr(folder.size()));
-    }
+    // A status log that cannot be read is named where it is: a private copy of the tool
+    // folder is the compile's own, and the user's folder holds another log.
+    const TextLines lines = LoadLines(after.path);
     std::vector<ProblemLine> findings = AccessibilityFindings(lines);
     std::vector<ProblemLine> problems = ProblemLines(lines);
     PackageResult result;
@@ -240,10 +292,11 @@ PackageResult CompilePackage(const CompilerTool& tool, const std::string& packag
                         {kStatusEmptyLog, "The compiler left the status log " + shown +
                                               after.path.substr(folder.size()) + " empty."});
     else if (!IsPublished(lines))
-        result = Failed(packagePath, std::move(lines));
+        result = Failed(packagePath, lines);
     result.statusLogFound = true;
     result.accessibility = std::move(findings);
     result.problems = std::move(problems);
+    result.errorOutput = errorOutput;
 
     if (auto detail = FindFileNoCase(folder, kDetailLogName))
         DeleteFileAt(folder + *detail);

@@ -39,7 +39,10 @@ std::string CompilerMissingMessage(const std::string& toolFolder);
 // The same in one line, for the command's error output.
 std::string CompilerMissingLine(const std::string& toolFolder);
 
-// "<compiler>" "<package>", quoted so that the package reaches the compiler as one argument.
+// What the compiler is started with: its path, then the package as its one argument.
+std::vector<std::string> CompilerArguments(const std::string& compilerPath,
+                                           const std::string& packagePath);
+// The same as one command line, "<compiler>" "<package>", as the window's runner reads it.
 std::string CompilerCommandLine(const std::string& compilerPath, const std::string& packagePath);
 
 // The package's file name less its first ".opf" (case ignored): Notes.opf.opf -> Notes.opf.
@@ -83,6 +86,8 @@ struct PackageResult {
     std::string logName;  // set when failed
     TextLines failureLog; // the lines to keep when failed
     bool statusLogFound = false;
+    // The compiler's error output, when the options asked to keep it (its last 64 KiB).
+    std::string errorOutput;
     // What the status log lists against the accessibility rules, published or not: the next
     // compile replaces the log.
     std::vector<ProblemLine> accessibility;
@@ -99,6 +104,9 @@ struct CompileOptions {
     // The tool folder that messages name, when the compile runs in a private copy of it
     // (with its trailing separator); empty: the folder compiled in.
     std::string shownFolder;
+    // Keeps the compiler's error output instead of letting it through to ours: the result
+    // holds it, and a compile that left no status log gives its last lines as its reason.
+    bool keepErrorOutput = false;
 };
 
 // Runs the compiler of `toolFolder` on one package and judges it: a fresh status log whose

@@ -32,7 +32,7 @@ std::vector<ErrorLogEntry> ListErrorLogFiles(const FolderPath& appFolder, ScanHo
     names.reserve(files.size());
     for (auto& f : files)
         names.push_back(std::move(f.Name));
-    if (DirectoryExists(appFolder))
+    if (DirectoryExists(appFolder.Str()))
         AddDotNamedLogs(appFolder, mask, names);
     std::vector<ErrorLogEntry> entries;
     entries.reserve(names.size());

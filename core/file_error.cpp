@@ -1,9 +1,18 @@
 #include "core/file_error.h"
 
-void ThrowCannotOpen(const std::string& path) {
-    throw EFileError("Cannot open file " + path);
+#include <cstring>
+
+std::string EFileError::WithCause() const {
+    std::string text = what();
+    if (cause_ != 0)
+        text += std::string(": ") + std::strerror(cause_);
+    return text;
 }
 
-void ThrowCannotCreate(const std::string& path) {
-    throw EFileError("Cannot create file " + path);
+void ThrowCannotOpen(const std::string& path, int cause) {
+    throw EFileError("Cannot open file " + path, cause);
+}
+
+void ThrowCannotCreate(const std::string& path, int cause) {
+    throw EFileError("Cannot create file " + path, cause);
 }

@@ -3,13 +3,22 @@
 #include <stdexcept>
 #include <string>
 
-// A file operation that failed; the text is what the user reads in the error report.
+// A file operation that failed; the text is what the user reads in the error report. The
+// window shows the text alone, as it always has; the command adds the system's reason.
 class EFileError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit EFileError(const std::string& text, int cause = 0)
+        : std::runtime_error(text), cause_(cause) {}
+    // The errno of the call that failed; 0 when no system call gave one.
+    int Cause() const { return cause_; }
+    // The text followed by ": " and the system's words for the cause, when there is one.
+    std::string WithCause() const;
+
+private:
+    int cause_;
 };
 
-// "Cannot open file <path>".
-[[noreturn]] void ThrowCannotOpen(const std::string& path);
-// "Cannot create file <path>".
-[[noreturn]] void ThrowCannotCreate(const std::string& path);
+// "Cannot open file <path>", with the errno that made it fail (0: none known).
+[[noreturn]] void ThrowCannotOpen(const std::string& path, int cause = 0);
+// "Cannot create file <path>", with the errno that made it fail (0: none known).
+[[noreturn]] void ThrowCannotCreate(const std::string& path, int cause = 0);

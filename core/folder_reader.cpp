@@ -29,7 +29,7 @@ std::vector<std::string> SystemFolderReader::Drives() const {
 }
 
 std::vector<std::string> SystemFolderReader::Subfolders(const std::string& folder) const {
-    return ListSubfolders(folder);
+    return ListSubfolders(FolderPath(folder));
 }
 
 bool SystemFolderReader::IsFolder(const std::string& path) const {

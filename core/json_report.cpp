@@ -6,7 +6,8 @@
 
 namespace {
 
-constexpr const char* kOutcomes[] = {"published", "failed", "up to date", "stopped", "not started"};
+constexpr const char* kOutcomes[] = {"published",  "failed",  "not read",
+                                     "up to date", "stopped", "not started"};
 
 // "up to date" becomes "up_to_date", a key a reader can name without quoting trouble.
 std::string CountKey(const std::string& outcome) {
@@ -68,6 +69,8 @@ JsonValue ReportToJson(const RunReport& report) {
             .Add("status", JsonValue::StringOrNull(r.status))
             .Add("failure_log", JsonValue::StringOrNull(r.failureLog))
             .Add("seconds", JsonValue::Number(r.seconds, 3));
+        if (!r.reason.empty())
+            record.Add("reason", JsonValue::String(r.reason));
         if (r.accessibility) {
             JsonValue findings = JsonValue::Array();
             for (const ProblemLine& p : *r.accessibility)
@@ -88,8 +91,10 @@ JsonValue ReportToJson(const RunReport& report) {
     JsonValue summary = SummaryOf(packages.items, report.started, report.seconds);
     JsonValue doc = JsonValue::Object();
     doc.Add("format", JsonValue::Number(kReportFormat))
-        .Add("state", JsonValue::String(report.state))
-        .Add("shard", std::move(shard))
+        .Add("state", JsonValue::String(report.state));
+    if (!report.reason.empty())
+        doc.Add("reason", JsonValue::String(report.reason));
+    doc.Add("shard", std::move(shard))
         .Add("summary", std::move(summary))
         .Add("packages", std::move(packages));
     return doc;

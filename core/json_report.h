@@ -9,12 +9,16 @@
 
 // The report's shape; docs/report-format.md describes it. Readers check this number, and a
 // change that would break them raises it; new fields alone do not.
-inline constexpr int kReportFormat = 1;
+inline constexpr int kReportFormat = 2;
+// The oldest format this program still reads (to merge): every format-1 report is a format-2
+// report without the outcome "not read".
+inline constexpr int kOldestReportFormat = 1;
 
 // One package of a run, as the --json file records it.
 struct PackageRecord {
     std::string path;
-    std::string outcome;    // "published", "failed", "up to date", "stopped" or "not started"
+    // "published", "failed", "not read", "up to date", "stopped" or "not started"
+    std::string outcome;
     std::string status;     // the status line; empty when there is none
     std::string failureLog; // the failure log's full path; empty when none was kept
     double seconds = 0;
@@ -24,6 +28,8 @@ struct PackageRecord {
     // Every problem line of the status log, accessibility findings among them; nullopt as
     // above, and the record then has no "problems" field.
     std::optional<std::vector<ProblemLine>> problems = std::nullopt;
+    // Why the package (or folder) could not be read, for "not read"; empty otherwise.
+    std::string reason = {};
 };
 
 // What a report says about a whole run.
@@ -34,6 +40,7 @@ struct RunReport {
     std::string started; // UTC, "2026-12-17T09:30:00Z"
     double seconds = 0;  // from the start to the report
     std::vector<PackageRecord> records;
+    std::string reason = {}; // why a run stopped; "" when it did not
 };
 
 // The current time as the report writes it.

@@ -68,14 +68,27 @@ struct DeepScan {
     ScanStatus* status;
 };
 
+// Gone meanwhile, or a link that leads nowhere or in a circle: nothing is there to be read.
+bool NothingThere(int error) {
+    return error == ENOENT || error == ENOTDIR || error == ELOOP;
+}
+
 // One pass over an open folder: appends the matching regular files and, when `subfolders`
 // is given, collects the names of the folders to enter afterwards (depth first, after the
-// folder's own files). d_type spares a stat for every entry that cannot be listed.
+// folder's own files). d_type spares a stat for every entry that cannot be listed. What is
+// there but cannot be read (a failed listing, an entry whose type cannot be asked) goes to
+// the host, so that a scan never drops a package without saying so.
 void ReadFolder(DIR* dir, const std::string& folder, const std::string& mask, TDupFileList& result,
-                std::vector<std::string>* subfolders) {
+                std::vector<std::string>* subfolders, ScanHost& host) {
     const int fd = dirfd(dir);
-    errno = 0;
-    while (dirent* e = readdir(dir)) {
+    for (;;) {
+        errno = 0;
+        const dirent* e = readdir(dir);
+        if (!e) {
+            if (errno != 0)
+                host.NotRead(folder, errno);
+            return;
+        }
         const char* name = e->d_name;
         if (name[0] == '.') // hidden, and "." and ".."
             continue;
@@ -83,8 +96,12 @@ void ReadFolder(DIR* dir, const std::string& folder, const std::string& mask, TD
         struct stat st {};
         bool haveStat = false;
         if (type == DT_UNKNOWN) {
-            if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                // It may be a folder of packages as well as a package.
+                if (!NothingThere(errno) && (subfolders || MatchesMask(name, mask)))
+                    host.NotRead(folder + name, errno);
                 continue;
+            }
             haveStat = true;
             type = S_ISDIR(st.st_mode)   ? DT_DIR
                    : S_ISREG(st.st_mode) ? DT_REG
@@ -102,8 +119,11 @@ void ReadFolder(DIR* dir, const std::string& folder, const std::string& mask, TD
             continue;
         // A link counts as what it points to, and only a regular file is listed.
         if (type == DT_LNK || !haveStat) {
-            if (fstatat(fd, name, &st, 0) != 0)
+            if (fstatat(fd, name, &st, 0) != 0) {
+                if (!NothingThere(errno))
+                    host.NotRead(folder + name, errno);
                 continue;
+            }
         }
         if (!S_ISREG(st.st_mode))
             continue;
@@ -113,7 +133,7 @@ void ReadFolder(DIR* dir, const std::string& folder, const std::string& mask, TD
 
 void ScanLevel(DeepScan& scan, DIR* dir, const std::string& base) {
     std::vector<std::string> subfolders;
-    ReadFolder(dir, base, scan.mask, scan.result, &subfolders);
+    ReadFolder(dir, base, scan.mask, scan.result, &subfolders, scan.host);
     const int fd = dirfd(dir);
     for (const auto& name : subfolders) {
         if (scan.status)
@@ -121,12 +141,16 @@ void ScanLevel(DeepScan& scan, DIR* dir, const std::string& base) {
                                  "\r\n\r\nFiles scanned: " + std::to_string(scan.result.size()));
         scan.host.ProcessMessages();
         // O_NOFOLLOW: a folder swapped for a link while the window ran is still not entered.
-        // A subfolder that cannot be opened is skipped; nothing else depends on it.
+        // A subfolder that cannot be opened is skipped; the host hears why, unless it is gone.
         const int sub = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (sub < 0)
+        if (sub < 0) {
+            if (!NothingThere(errno))
+                scan.host.NotRead(base + name + kPathSep, errno);
             continue;
+        }
         DirPtr subDir(fdopendir(sub), closedir);
         if (!subDir) {
+            scan.host.NotRead(base + name + kPathSep, errno);
             close(sub);
             continue;
         }
@@ -161,20 +185,25 @@ bool MatchesMask(const std::string& name, const std::string& mask) {
 
 void FindFiles(const FolderPath& folder, const std::string& mask, TDupFileList& result,
                ScanHost& host) {
-    const std::string& dir = folder;
+    const std::string& dir = folder.Str();
     if (dir.empty() || chdir(dir.c_str()) != 0)
         host.ShowMessage(kDriveNotReady);
     // Searched by its full path all the same, as the folder may be readable but not enterable.
     DirPtr d(opendir(dir.c_str()), closedir);
     if (d)
-        ReadFolder(d.get(), dir, mask, result, nullptr);
+        ReadFolder(d.get(), dir, mask, result, nullptr, host);
+    else if (!dir.empty() && !NothingThere(errno))
+        host.NotRead(dir, errno);
 }
 
 void FindFilesDeep(const FolderPath& folder, const std::string& mask, TDupFileList& result,
                    ScanHost& host, ScanStatus* status) {
     FolderPath base = folder;
     if (base.empty() || chdir(base.c_str()) != 0) {
+        const int error = errno;
         host.ShowMessage(kDriveNotReady);
+        if (!base.empty() && !NothingThere(error))
+            host.NotRead(base.Str(), error);
         return;
     }
     if (base.Str().front() != kPathSep) {
@@ -186,15 +215,18 @@ void FindFilesDeep(const FolderPath& folder, const std::string& mask, TDupFileLi
     // The walk below goes by folder descriptors, so the current directory stays at the
     // folder passed whatever happens to the tree meanwhile.
     const int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        host.NotRead(base.Str(), errno);
         return;
+    }
     DirPtr d(fdopendir(fd), closedir);
     if (!d) {
+        host.NotRead(base.Str(), errno);
         close(fd);
         return;
     }
     DeepScan scan{mask, result, host, status};
-    ScanLevel(scan, d.get(), base);
+    ScanLevel(scan, d.get(), base.Str());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -220,7 +252,8 @@ struct ChildSetup {
     char* const* envp;
     pid_t parent;
     bool ownProcessGroup;
-    int error; // errno of the step that failed, written by the child
+    int errorOutput; // the descriptor that becomes the child's stderr, or -1
+    int error;       // errno of the step that failed, written by the child
 };
 
 // The child, on a stack of its own, while the parent thread waits (CLONE_VFORK). The compiler
@@ -246,6 +279,10 @@ __attribute__((no_sanitize("address", "undefined"))) int ChildMain(void* arg) {
     syscall(SYS_rt_sigprocmask, SIG_SETMASK, &none, nullptr, sizeof none);
     const int in = open("/dev/null", O_RDONLY);
     if (in < 0 || (in != STDIN_FILENO && dup2(in, STDIN_FILENO) != STDIN_FILENO)) {
+        setup->error = errno;
+        _exit(127);
+    }
+    if (setup->errorOutput >= 0 && dup2(setup->errorOutput, STDERR_FILENO) != STDERR_FILENO) {
         setup->error = errno;
         _exit(127);
     }
@@ -298,19 +335,26 @@ uint32_t ExitCodeOf(int status) {
 
 RunResult RunCommandLine(const std::string& commandLine,
                          const std::function<void(int pidfd)>& waitHook, bool ownProcessGroup) {
+    return RunProgram(SplitCommandLine(commandLine), waitHook, ownProcessGroup);
+}
+
+RunResult RunProgram(const std::vector<std::string>& args,
+                     const std::function<void(int pidfd)>& waitHook, bool ownProcessGroup,
+                     int errorOutput) {
     RunResult out;
-    std::vector<std::string> args = SplitCommandLine(commandLine);
     if (args.empty() || args[0].empty()) {
         out.error = "The command line names no program";
         return out;
     }
+    // The child may not allocate, so everything execve takes is made here.
+    std::vector<std::string> owned(args);
     std::vector<char*> argv;
-    argv.reserve(args.size() + 1);
-    for (auto& a : args)
+    argv.reserve(owned.size() + 1);
+    for (auto& a : owned)
         argv.push_back(a.data());
     argv.push_back(nullptr);
 
-    ChildSetup setup{argv[0], argv.data(), environ, 0, ownProcessGroup, 0};
+    ChildSetup setup{argv[0], argv.data(), environ, 0, ownProcessGroup, errorOutput, 0};
     const pid_t pid = StartChild(setup, out.error);
     if (pid < 0)
         return out;

@@ -26,6 +26,13 @@ public:
     virtual void ShowMessage(const std::string& text) = 0;
     // Lets the window handle its pending events once (deep scan, before each subfolder).
     virtual void ProcessMessages() {}
+    // A folder, or a file that matches the mask, that is there but could not be read
+    // (`error` is the errno): the scan goes on without it, and the caller decides whether
+    // that is a failure. A name that is gone meanwhile, or a link that leads nowhere, is not.
+    virtual void NotRead(const std::string& path, int error) {
+        (void)path;
+        (void)error;
+    }
 };
 
 // A text label that shows the deep scan's progress and repaints at once.
@@ -47,8 +54,8 @@ bool MatchesMask(const std::string& name, const std::string& mask);
 void FindFiles(const FolderPath& folder, const std::string& mask, TDupFileList& result,
                ScanHost& host);
 // The same for the folder and all its subfolders, depth first; hidden, system and linked
-// folders are not entered, and one that cannot be opened is skipped silently. The current
-// directory ends at `folder`.
+// folders are not entered, and one that cannot be opened is skipped without a message (the
+// host hears of it through NotRead). The current directory ends at `folder`.
 void FindFilesDeep(const FolderPath& folder, const std::string& mask, TDupFileList& result,
                    ScanHost& host, ScanStatus* status);
 
@@ -73,6 +80,12 @@ struct RunResult {
 RunResult RunCommandLine(const std::string& commandLine,
                          const std::function<void(int pidfd)>& waitHook = {},
                          bool ownProcessGroup = false);
+// The same with the arguments as they are, the first naming the program: nothing is quoted,
+// split or cut, so every argument reaches the program byte for byte. With `errorOutput` (a
+// descriptor, -1 for none) the program's error output goes there instead of ours.
+RunResult RunProgram(const std::vector<std::string>& args,
+                     const std::function<void(int pidfd)>& waitHook = {},
+                     bool ownProcessGroup = false, int errorOutput = -1);
 
 // A window's outer rectangle.
 struct WindowRect {

@@ -75,7 +75,7 @@ bool DeleteFileAt(const std::string& path) {
 }
 
 std::optional<std::string> FindFileNoCase(const FolderPath& folder, const std::string& name) {
-    const std::string& dir = folder;
+    const std::string& dir = folder.Str();
     if (FileExists(dir + name))
         return name;
     std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(dir.empty() ? "." : dir.c_str()), closedir);

@@ -16,18 +16,16 @@ std::string IncludeTrailingSeparator(std::string folder);
 // A folder as the program holds it: its path with the trailing separator (an empty path stays
 // empty, a relative one relative). A folder becomes one where it enters the program (the
 // settings, the program folder, a dialog, a drop, the command's options); whatever holds one
-// passes it on as it is, and names inside it are added with `+`. A plain string converts, so
-// a caller that holds a folder in another form hands it over as it is.
+// passes it on as it is, and names inside it are added with `+`. Both ways are explicit: a
+// text becomes a folder by saying so, and a folder is read as text by `Str()`, so a file's
+// path can never be taken for a folder on the way.
 class FolderPath {
 public:
     FolderPath() = default;
-    // Not explicit: a folder still held as a plain string is made whole where it is handed in.
-    FolderPath(std::string path) : path_(IncludeTrailingSeparator(std::move(path))) {}
-    FolderPath(const char* path) : FolderPath(std::string(path)) {}
+    explicit FolderPath(std::string path) : path_(IncludeTrailingSeparator(std::move(path))) {}
+    explicit FolderPath(const char* path) : FolderPath(std::string(path)) {}
 
     const std::string& Str() const { return path_; }
-    // A folder reads as its path wherever a path is taken.
-    operator const std::string&() const { return path_; }
     const char* c_str() const { return path_.c_str(); }
     bool empty() const { return path_.empty(); }
     size_t size() const { return path_.size(); }

@@ -2,11 +2,13 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <utility>
 
 #include "core/app_paths.h"
 #include "core/error_logs.h"
+#include "core/file_error.h"
 #include "core/platform.h"
 #include "core/status_log_watch.h"
 
@@ -24,20 +26,57 @@ PathKind KindOfPath(const std::string& path) {
     return PathKind::Missing;
 }
 
-Intake SortOutPaths(const std::vector<std::string>& paths) {
+namespace {
+
+// Collects what a scan could not read, and passes everything else on to the caller's host.
+class UnreadCollector : public ScanHost {
+public:
+    explicit UnreadCollector(ScanHost& next) : next_(next) {}
+    void ShowMessage(const std::string& text) override { next_.ShowMessage(text); }
+    void ProcessMessages() override { next_.ProcessMessages(); }
+    void NotRead(const std::string& path, int error) override {
+        notRead.push_back({path, std::strerror(error)});
+        next_.NotRead(path, error);
+    }
+    std::vector<UnreadPath> notRead;
+
+private:
+    ScanHost& next_;
+};
+
+// Why a command line's path is not usable, naming it as it was given.
+std::string RefusalOf(PathKind kind, const std::string& given) {
+    if (kind == PathKind::NotAPackage)
+        return "not a package file (.opf): " + given;
+    return "no such file or folder: " + given;
+}
+
+} // namespace
+
+Intake SortOutPaths(const std::vector<std::string>& paths, IntakePolicy policy) {
     Intake intake;
-    for (const std::string& path : paths) {
+    for (const std::string& given : paths) {
+        // The scanner moves the current folder, so a command line's paths are made whole as
+        // they come in, before any scan.
+        const std::string path = policy == IntakePolicy::Refuse ? WholePath(given) : given;
+        const PathKind kind = KindOfPath(path);
         std::string folderOfItem;
-        switch (KindOfPath(path)) {
+        switch (kind) {
         case PathKind::Folder:
             folderOfItem = FolderPath(path).Str();
             intake.folders.push_back(folderOfItem);
+            intake.items.push_back({kind, folderOfItem});
             break;
         case PathKind::Package:
             intake.packages.push_back(path);
+            intake.items.push_back({kind, path});
             folderOfItem = ExtractFilePath(path);
             break;
         default:
+            if (policy == IntakePolicy::Refuse) {
+                intake.refused = RefusalOf(kind, given);
+                return intake;
+            }
             ++intake.leftOut;
             continue;
         }
@@ -55,18 +94,28 @@ std::string LeftOutNote(int leftOut) {
     return std::to_string(leftOut) + " dropped items ignored: not package files or folders.";
 }
 
-std::vector<std::string> PackagesInFolder(const FolderPath& folder, bool deep, ScanHost& host,
-                                          ScanStatus* status) {
+std::string NotReadNote(size_t notRead) {
+    if (notRead == 0)
+        return {};
+    if (notRead == 1)
+        return "1 folder or package could not be read.";
+    return std::to_string(notRead) + " folders or packages could not be read.";
+}
+
+FolderScan PackagesInFolder(const FolderPath& folder, bool deep, ScanHost& host,
+                            ScanStatus* status) {
+    UnreadCollector collector(host);
     TDupFileList found;
     if (deep)
-        FindFilesDeep(folder, kPackageMask, found, host, status);
+        FindFilesDeep(folder, kPackageMask, found, collector, status);
     else
-        FindFiles(folder, kPackageMask, found, host);
-    std::vector<std::string> paths;
-    paths.reserve(found.size());
+        FindFiles(folder, kPackageMask, found, collector);
+    FolderScan scan;
+    scan.packages.reserve(found.size());
     for (const TDupFile& f : found)
-        paths.push_back(f.Folder + f.Name);
-    return paths;
+        scan.packages.push_back(f.Folder + f.Name);
+    scan.notRead = std::move(collector.notRead);
+    return scan;
 }
 
 const char* OutcomeWord(PackageOutcome outcome) {
@@ -88,6 +137,7 @@ PackageVerdict PublishPackage(const CompilerTool& tool, const std::string& packa
     PackageVerdict verdict;
     try {
         PackageResult result = CompilePackage(tool, package, options);
+        verdict.errorOutput = std::move(result.errorOutput);
         if (result.statusLogFound) {
             verdict.accessibility = std::move(result.accessibility);
             verdict.problems = std::move(result.problems);
@@ -101,9 +151,14 @@ PackageVerdict PublishPackage(const CompilerTool& tool, const std::string& packa
             verdict.outcome = PackageOutcome::Published;
             verdict.status = kStatusOk;
         }
+    } catch (const EFileError& e) {
+        verdict.outcome = PackageOutcome::Failed;
+        verdict.error = e.what();
+        verdict.errorWithCause = e.WithCause();
     } catch (const std::exception& e) {
         verdict.outcome = PackageOutcome::Failed;
         verdict.error = e.what();
+        verdict.errorWithCause = e.what();
     }
     return verdict;
 }
@@ -121,20 +176,65 @@ PackageVerdict TimedOutVerdict(const std::string& package, double seconds) {
     return verdict;
 }
 
+PackageVerdict VerdictOnEnd(PackageVerdict verdict, CompileEnd end, const std::string& package,
+                            double timeoutSeconds) {
+    // A status log that could not be read is an error of the run, whatever ended the compile.
+    const bool published = verdict.error.empty() && verdict.outcome == PackageOutcome::Published;
+    if (end == CompileEnd::Ran || published)
+        return verdict;
+    if (end == CompileEnd::TimedOut)
+        return TimedOutVerdict(package, timeoutSeconds);
+    PackageVerdict stopped;
+    stopped.outcome = PackageOutcome::Stopped;
+    return stopped;
+}
+
+bool RunLogNames::Free(const std::string& name) const {
+    return !taken_.contains(FoldAZ(name + kErrorLogExt));
+}
+
+std::string RunLogNames::Claim(const std::string& logName, const std::string& package) {
+    std::string parent = ExtractFilePath(package);
+    if (!parent.empty())
+        parent.pop_back();
+    std::string folder = ExtractFileName(parent);
+    // A file name holds at most 255 bytes: a folder name too long to add is left out.
+    constexpr size_t kRoom = 255 - sizeof " ( 999999).err";
+    if (logName.size() + folder.size() > kRoom)
+        folder.clear();
+    std::string name = logName;
+    for (int n = 1; !Free(name); ++n) {
+        if (folder.empty())
+            name = logName + " (" + std::to_string(n + 1) + ")";
+        else
+            name = logName + " (" + folder + (n == 1 ? "" : " " + std::to_string(n)) + ")";
+    }
+    taken_.insert(FoldAZ(name + kErrorLogExt));
+    return name;
+}
+
 Committed CommitVerdict(const std::string& logStore, const PackageVerdict& verdict) {
     Committed committed;
     if (!verdict.error.empty()) {
         committed.stop = true;
         committed.message = verdict.error;
+        committed.messageWithCause =
+            verdict.errorWithCause.empty() ? verdict.error : verdict.errorWithCause;
         return committed;
     }
     if (verdict.outcome != PackageOutcome::Failed)
         return committed;
     try {
-        committed.logFile = WriteErrorLog(logStore, verdict.logName, verdict.failureLog);
+        committed.logFile =
+            WriteErrorLog(FolderPath(logStore), verdict.logName, verdict.failureLog);
+    } catch (const EFileError& e) {
+        committed.stop = true;
+        committed.message = e.what();
+        committed.messageWithCause = e.WithCause();
     } catch (const std::exception& e) {
         committed.stop = true;
         committed.message = e.what();
+        committed.messageWithCause = e.what();
     }
     return committed;
 }
@@ -142,7 +242,7 @@ Committed CommitVerdict(const std::string& logStore, const PackageVerdict& verdi
 RunEnd PublishSerially(SerialRunHost& host, CompilerTool tool, const std::string& logStore) {
     // One watch of the tool folder for the whole run: closing a watch waits for the kernel,
     // which would cost every package of a long queue that much.
-    std::optional<StatusLogWatch> watch(std::in_place, tool.folder);
+    std::optional<StatusLogWatch> watch(std::in_place, tool.folder.Str());
     CompileOptions options;
     options.waitHook = [&host](int pidfd) { host.WaitForCompiler(pidfd); };
     options.watch = &*watch;
@@ -154,7 +254,7 @@ RunEnd PublishSerially(SerialRunHost& host, CompilerTool tool, const std::string
         // only when it has changed.
         if (const FolderPath folder(host.ToolFolder()); folder != tool.folder) {
             tool = LocateCompiler(folder);
-            watch.emplace(tool.folder);
+            watch.emplace(tool.folder.Str());
             options.watch = &*watch;
         }
         const auto began = std::chrono::steady_clock::now();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,22 +34,55 @@ enum class PathKind {
 };
 PathKind KindOfPath(const std::string& path);
 
+// What becomes of a path that is neither a package nor a folder.
+enum class IntakePolicy {
+    // A drop: relative paths are not usable; what is not usable is counted and left out.
+    Skip,
+    // A command line: relative paths are taken from the current folder; the first path that
+    // is not usable refuses the whole intake, with the reason naming the path as given.
+    Refuse,
+};
+
+// A path taken in: a package, or a folder to scan (with a trailing separator).
+struct IntakeItem {
+    PathKind kind = PathKind::Package;
+    std::string path;
+};
+
 // A list of paths sorted out as a drop (or a command line) gives them.
 struct Intake {
+    std::vector<IntakeItem> items;     // the packages and folders, in the order given
     std::vector<std::string> packages; // in the order given
     std::vector<std::string> folders;  // in the order given, each with a trailing separator
     std::string firstFolder;           // where the first usable item lies ("" when none)
-    int leftOut = 0;                   // paths that are neither
+    int leftOut = 0;                   // paths that are neither (Skip)
+    std::string refused;               // why the intake was refused (Refuse); "" when not
 };
-Intake SortOutPaths(const std::vector<std::string>& paths);
+Intake SortOutPaths(const std::vector<std::string>& paths,
+                    IntakePolicy policy = IntakePolicy::Skip);
 
 // The short note for `leftOut` items of a drop; "" when none was.
 std::string LeftOutNote(int leftOut);
+// The short note for folders (and packages) a scan could not read; "" when none.
+std::string NotReadNote(size_t notRead);
 
-// The packages of `folder` (with every subfolder when `deep`), as full paths in the scanner's
-// order. The scanner leaves the current folder at `folder`; see FindFiles.
-std::vector<std::string> PackagesInFolder(const FolderPath& folder, bool deep, ScanHost& host,
-                                          ScanStatus* status);
+// A path a scan found but could not read, and why (the system's text for the error).
+struct UnreadPath {
+    std::string path; // a folder with its trailing separator, or a package file
+    std::string reason;
+    bool operator==(const UnreadPath&) const = default;
+};
+
+// What a folder scan found.
+struct FolderScan {
+    std::vector<std::string> packages; // full paths, in the scanner's order
+    std::vector<UnreadPath> notRead;   // in the order met
+};
+
+// The packages of `folder` (with every subfolder when `deep`), and what could not be read on
+// the way. The scanner leaves the current folder at `folder`; see FindFiles.
+FolderScan PackagesInFolder(const FolderPath& folder, bool deep, ScanHost& host,
+                            ScanStatus* status);
 
 // ---------------------------------------------------------------------------------------
 // One package
@@ -60,10 +94,12 @@ const char* OutcomeWord(PackageOutcome outcome);
 // How one compile judged its package.
 struct PackageVerdict {
     PackageOutcome outcome = PackageOutcome::NotStarted;
-    std::string status;   // the status line; empty when none
-    std::string logName;  // the failure log's name, when failed
-    TextLines failureLog; // its lines, when failed
-    std::string error;    // the status log could not be read: the run must end
+    std::string status;         // the status line; empty when none
+    std::string logName;        // the failure log's name, when failed
+    TextLines failureLog;       // its lines, when failed
+    std::string error;          // the status log could not be read: the run must end
+    std::string errorWithCause; // `error` with the system's reason, for the command's output
+    std::string errorOutput;    // the compiler's error output, when the options kept it
     // The accessibility findings of the status log; nullopt when the compile left none.
     std::optional<std::vector<ProblemLine>> accessibility;
     // Every problem line of the status log, as `accessibility`.
@@ -77,6 +113,19 @@ PackageVerdict PublishPackage(const CompilerTool& tool, const std::string& packa
 // The verdict on a compile ended for running past `seconds`: whatever it left is no verdict.
 PackageVerdict TimedOutVerdict(const std::string& package, double seconds);
 
+// Why a run's watch of a compile let it end.
+enum class CompileEnd {
+    Ran,      // it ended by itself
+    TimedOut, // it was ended for running past the time allowed
+    Stopped,  // it was ended at the user's asking
+};
+// The verdict on a compile as it ended. One that was ended is judged by what it left only
+// when it published its package (it puts its book in place before its status log, so a
+// success is whole); anything else it left is no verdict: a timeout fails the package, a
+// stop leaves it judged neither way.
+PackageVerdict VerdictOnEnd(PackageVerdict verdict, CompileEnd end, const std::string& package,
+                            double timeoutSeconds);
+
 // ---------------------------------------------------------------------------------------
 // A run
 
@@ -87,8 +136,25 @@ PackageVerdict TimedOutVerdict(const std::string& package, double seconds);
 struct Committed {
     std::string logFile; // the failure log's file name in the store, when one was kept
     bool stop = false;
-    std::string message;
+    std::string message;          // as the window shows it
+    std::string messageWithCause; // with the system's reason, as the command prints it
 };
+
+// The failure-log names one run has given out, so that no two of its failed packages share a
+// log (an archive where every package is "content.opf" would otherwise keep only the last
+// reason). Between runs nothing is remembered: a new failure replaces an old log of its name.
+class RunLogNames {
+public:
+    // The log name for `package`, whose own log name is `logName`: that name the first time
+    // the run gives it out (A-Z case ignored, as the store matches names), else the name with
+    // the package's folder name added, "content (b)", and then with a number, "content (b 2)".
+    std::string Claim(const std::string& logName, const std::string& package);
+
+private:
+    bool Free(const std::string& name) const;
+    std::set<std::string> taken_; // the file names given out, A-Z folded
+};
+
 Committed CommitVerdict(const std::string& logStore, const PackageVerdict& verdict);
 
 // What a run one package at a time needs of its face.

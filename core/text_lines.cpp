@@ -50,11 +50,12 @@ TextLines LoadLines(const std::string& path) {
     // some writer came along; without blocking it opens at once and is refused below.
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
-        ThrowCannotOpen(path);
+        ThrowCannotOpen(path, errno);
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int cause = st.st_mode == 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
         close(fd);
-        ThrowCannotOpen(path);
+        ThrowCannotOpen(path, cause);
     }
     std::string data;
     data.reserve(static_cast<size_t>(st.st_size));
@@ -64,8 +65,9 @@ TextLines LoadLines(const std::string& path) {
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
+            const int cause = errno;
             close(fd);
-            ThrowCannotOpen(path);
+            ThrowCannotOpen(path, cause);
         }
         if (n == 0)
             break;
@@ -87,6 +89,8 @@ bool WriteAll(int fd, std::string_view bytes) {
         const ssize_t n = write(fd, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR)
             continue;
+        if (n == 0)
+            errno = ENOSPC; // a write that takes nothing has no room left
         if (n <= 0)
             return false;
         bytes.remove_prefix(static_cast<size_t>(n));
@@ -124,15 +128,17 @@ std::string NameOf(int fd, const std::string& prefix) {
 }
 
 // Writes the bytes to a new hidden file beside `path` and makes them durable; returns its
-// name, or "" when that failed. The file is written without a name (O_TMPFILE) and named
-// only once whole, so a process killed meanwhile leaves nothing behind.
-std::string WriteTemporary(const std::string& path, mode_t mode, std::string_view bytes) {
+// name, or "" with `cause` set when that failed. The file is written without a name
+// (O_TMPFILE) and named only once whole, so a process killed meanwhile leaves nothing behind.
+std::string WriteTemporary(const std::string& path, mode_t mode, std::string_view bytes,
+                           int& cause) {
     const std::string folder = ExtractFilePath(path);
     const std::string prefix = folder + "." + ExtractFileName(path) + ".";
     const int nameless = open(folder.empty() ? "." : folder.c_str(),
                               O_TMPFILE | O_WRONLY | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (nameless >= 0) {
         const bool written = FillAndSync(nameless, mode, bytes);
+        cause = errno;
         std::string name = written ? NameOf(nameless, prefix) : std::string();
         close(nameless);
         if (!written || !name.empty())
@@ -140,10 +146,16 @@ std::string WriteTemporary(const std::string& path, mode_t mode, std::string_vie
     }
     std::string tmp = prefix + "XXXXXX";
     const int fd = mkostemp(tmp.data(), O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        cause = errno;
         return {};
+    }
     bool ok = FillAndSync(fd, mode, bytes);
-    ok = (close(fd) == 0) && ok;
+    cause = errno;
+    if (close(fd) != 0 && ok) {
+        cause = errno;
+        ok = false;
+    }
     if (!ok) {
         unlink(tmp.c_str());
         return {};
@@ -152,15 +164,15 @@ std::string WriteTemporary(const std::string& path, mode_t mode, std::string_vie
 }
 
 // The rename is durable only once its folder is on the disk too. File systems that cannot
-// sync a folder say EINVAL: there is nothing more to do there.
-bool SyncFolder(const std::string& path) {
+// sync a folder say EINVAL: there is nothing more to do there. Returns 0, or the errno.
+int SyncFolder(const std::string& path) {
     const std::string folder = ExtractFilePath(path);
     const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return false;
-    const bool ok = fsync(fd) == 0 || errno == EINVAL;
+        return errno;
+    const int cause = fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
     close(fd);
-    return ok;
+    return cause;
 }
 } // namespace
 
@@ -169,12 +181,12 @@ void SaveBytes(const std::string& path, std::string_view bytes) {
     struct stat st {};
     const bool exists = stat(path.c_str(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode))
-        ThrowCannotCreate(path);
+        ThrowCannotCreate(path, S_ISDIR(st.st_mode) ? EISDIR : EEXIST);
     // The rename needs only the folder's permission, so it would replace a file that its
     // owner made read-only (or one we could not even read, losing what it held); writing in
     // place would be refused there, and so is this.
     if (exists && access(path.c_str(), W_OK) != 0)
-        ThrowCannotCreate(path);
+        ThrowCannotCreate(path, errno);
     // Keep the permissions an existing file had; a new one gets the usual 0666 & ~umask.
     mode_t mode = st.st_mode & 07777;
     if (!exists) {
@@ -182,15 +194,17 @@ void SaveBytes(const std::string& path, std::string_view bytes) {
         umask(mask);
         mode = 0666 & ~mask;
     }
-    const std::string tmp = WriteTemporary(path, mode, bytes);
+    int cause = 0;
+    const std::string tmp = WriteTemporary(path, mode, bytes, cause);
     if (tmp.empty())
-        ThrowCannotCreate(path);
+        ThrowCannotCreate(path, cause);
     if (rename(tmp.c_str(), path.c_str()) != 0) {
+        cause = errno;
         unlink(tmp.c_str());
-        ThrowCannotCreate(path);
+        ThrowCannotCreate(path, cause);
     }
-    if (!SyncFolder(path))
-        ThrowCannotCreate(path);
+    if (const int unsynced = SyncFolder(path); unsynced != 0)
+        ThrowCannotCreate(path, unsynced);
 }
 
 void SaveLines(const std::string& path, const TextLines& lines) {

@@ -110,7 +110,7 @@ void TOptionsDialog::hbPathClick() {
     // The picker's top node gives "Drives/", which names no folder; taken relative to the
     // current directory it could find a folder of that name there, so only an absolute
     // folder can hold the compiler.
-    if (IsAbsoluteFolder(folder) && IsCompilerPresent(folder)) {
+    if (IsAbsoluteFolder(folder) && IsCompilerPresent(FolderPath(folder))) {
         settings_.toolFolder = folder;
         hbPath->SetCaption(ShownPath(settings_.toolFolder));
     } else {

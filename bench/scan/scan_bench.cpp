@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
     long findAll = 0, findVisible = 0;
     auto scan = [&] {
         TDupFileList found;
-        FindFilesDeep(root, "*.opf", found, host, nullptr);
+        FindFilesDeep(FolderPath(root), "*.opf", found, host, nullptr);
         scanned = found.size();
     };
     auto find = [&] { findAll = RunFind({"find", dir, "-iname", "*.opf"}); };

@@ -74,7 +74,7 @@ TEST(PublishCommand, UnreadableSettingsAreASetupError) {
     const auto r = box.Run({"--tool-folder", box.Tool(), "a.opf"});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "folvane-publish: cannot read the settings: Cannot open file " + box.App() +
-                         "Folvane.ini\n");
+                         "Folvane.ini: Is a directory\n");
     EXPECT_TRUE(box.Compiled().empty());
 }
 

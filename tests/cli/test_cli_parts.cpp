@@ -169,10 +169,11 @@ TEST(JsonText, ReportIsAVersionedObjectWithSummaryAndRecords) {
                       {"/b/e.opf", "not started", "", "", 0}};
     EXPECT_EQ(WriteJsonDocument(ReportToJson(report)),
               "{\n"
-              "\"format\": 1,\n"
+              "\"format\": 2,\n"
               "\"state\": \"finished\",\n"
               "\"shard\": {\"index\": 2, \"count\": 3},\n"
-              "\"summary\": {\"packages\": 4, \"published\": 1, \"failed\": 1, \"up_to_date\": 1, "
+              "\"summary\": {\"packages\": 4, \"published\": 1, \"failed\": 1, \"not_read\": 0, "
+              "\"up_to_date\": 1, "
               "\"stopped\": 0, \"not_started\": 1, \"started\": \"2026-12-17T09:30:00Z\", "
               "\"seconds\": 3.500, \"compile_seconds\": 3.250},\n"
               "\"packages\": [\n"
@@ -218,7 +219,7 @@ TEST(JsonText, AccessibilityFindingsAreListedByRuleWhereACompileLeftAStatusLog) 
         "\"failure_log\": null, \"seconds\": 0.000}"};
     for (const std::string& line : lines)
         EXPECT_NE(text.find("\n" + line + "\n"), std::string::npos) << line << "\n" << text;
-    EXPECT_NE(text.find("\"format\": 1,"), std::string::npos) << "a new field alone";
+    EXPECT_NE(text.find("\"format\": 2,"), std::string::npos) << "a new field alone";
     // The findings pass through a merge as they are.
     const MergedReport merged = MergeReports({{"r.json", text}});
     ASSERT_EQ(merged.error, "");
@@ -289,11 +290,13 @@ TEST(MergeReports, RecordsFollowOneAnotherAndTheSummaryCountsThemAll) {
     EXPECT_TRUE(merged.allFinished);
     EXPECT_FALSE(merged.allPublished);
     const std::string text = WriteJsonDocument(merged.document);
-    EXPECT_NE(text.find("\"summary\": {\"packages\": 3, \"published\": 1, \"failed\": 1, "
-                        "\"up_to_date\": 1, \"stopped\": 0, \"not_started\": 0, \"started\": "
-                        "\"2026-12-17T09:30:00Z\", \"seconds\": 12.000, \"compile_seconds\": "
-                        "5.000}"),
-              std::string::npos)
+    EXPECT_NE(
+        text.find(
+            "\"summary\": {\"packages\": 3, \"published\": 1, \"failed\": 1, "
+            "\"not_read\": 0, \"up_to_date\": 1, \"stopped\": 0, \"not_started\": 0, \"started\": "
+            "\"2026-12-17T09:30:00Z\", \"seconds\": 12.000, \"compile_seconds\": "
+            "5.000}"),
+        std::string::npos)
         << text;
     EXPECT_NE(text.find("\"checks\": {\"a11y\": [1, 2]}"), std::string::npos) << text;
     const auto a = text.find("/b/a.opf"), c = text.find("/b/c.opf"), b = text.find("/b/b.opf");
@@ -319,7 +322,10 @@ TEST(MergeReports, AKilledOrStoppedShardShowsAndBadReportsAreNamed) {
                                   "in 3 reports (2 not finished)");
     const std::vector<std::pair<std::string, std::string>> bad = {
         {"[]", "old.json: not a folvane-publish report"},
-        {"{\"format\": 2, \"packages\": []}", "old.json: report format 2, this program reads 1"},
+        {"{\"format\": 3, \"packages\": []}",
+         "old.json: report format 3, this program reads 1 to 2"},
+        {"{\"format\": 0, \"packages\": []}",
+         "old.json: report format 0, this program reads 1 to 2"},
         {"{\"format\": 1}", "old.json: no package records"},
         {"{\"format\": 1, \"packages\": [{\"path\": \"x\"}]}",
          "old.json: a package record without path or outcome"},

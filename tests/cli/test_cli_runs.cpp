@@ -1,9 +1,11 @@
 // Whole runs of folvane-publish: stopping, time limits, parallel against serial, shards, and
 // the failure logs the window finds at its next start.
 #include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <string>
 #include <thread>
@@ -13,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/json_value.h"
 #include "cli/package_queue.h"
 #include "core/app_paths.h"
 #include "core/error_logs.h"
@@ -125,7 +128,8 @@ TEST(PublishTimeout, HangingCompilersAreEndedAndFailWithTheirOwnStatus) {
 TEST(PublishParallel, TwoWorkersGiveWhatOneGivesWithTheFakeCompiler) {
     CliSandbox box;
     // Two packages share the log name "same"; the first is slow, so with two workers it
-    // ends last, yet its log must be replaced by the later package's as in a serial run.
+    // ends last, yet it keeps the name and the later package gets its folder's name added,
+    // as in a serial run.
     box.Script("/a/same.opf\tsleep 400;fail [ERROR_A]\\r\\nfirst\\r\\n\n"
                "/b/same.opf\tfail [ERROR_B]\\nsecond\n"
                "/nolog.opf\tnolog\n"
@@ -149,8 +153,9 @@ TEST(PublishParallel, TwoWorkersGiveWhatOneGivesWithTheFakeCompiler) {
     }
     EXPECT_EQ(outcomes[0].status, 1);
     EXPECT_EQ(outcomes[1].status, 1);
-    EXPECT_EQ(outcomes[0].logs.at("same.err"), "[ERROR_B]\r\nsecond\r\n");
-    EXPECT_EQ(outcomes[0].logs.size(), 4u); // same, nolog, empty, exit
+    EXPECT_EQ(outcomes[0].logs.at("same.err"), "[ERROR_A]\r\nfirst\r\n");
+    EXPECT_EQ(outcomes[0].logs.at("same (b).err"), "[ERROR_B]\r\nsecond\r\n");
+    EXPECT_EQ(outcomes[0].logs.size(), 5u); // same, same (b), nolog, empty, exit
     // Our own sentences name the tool folder the user gave, not a worker's passing copy.
     EXPECT_EQ(outcomes[0].logs.at("empty.err"), "[ERROR_EMPTY_STATUS_LOG]\r\nThe compiler left "
                                                 "the status log " +
@@ -172,7 +177,8 @@ TEST(PublishParallel, TwoWorkersGiveWhatOneGivesWithPagrin) {
     CliSandbox box;
     const std::string tool = box.Dir().MakeDir("pagrin");
     fs::copy_file(PAGRIN_PATH, tool + "Pagrin.exe");
-    // Two good copies and two broken ones; all are content.opf, so the failures share a log.
+    // Two good copies and two broken ones; all are content.opf, so the failures share a log
+    // name, and each keeps a log of its own.
     for (const char* n : {"b1", "b2", "b3", "b4"})
         fs::copy(book, box.Books() + n, fs::copy_options::recursive);
     for (const char* n : {"b3", "b4"}) {
@@ -202,8 +208,10 @@ TEST(PublishParallel, TwoWorkersGiveWhatOneGivesWithPagrin) {
     }
     EXPECT_EQ(books[0].size(), 2u);
     EXPECT_EQ(books[1], books[0]);
-    ASSERT_EQ(logs[0].size(), 1u);
+    ASSERT_EQ(logs[0].size(), 2u);
     EXPECT_TRUE(logs[0].at("content.err").starts_with("[ERROR_")) << logs[0].at("content.err");
+    EXPECT_TRUE(logs[0].at("content (b4).err").starts_with("[ERROR_"));
+    EXPECT_NE(logs[0].at("content.err"), logs[0].at("content (b4).err"));
     EXPECT_EQ(logs[1], logs[0]);
     EXPECT_EQ(reports[1], reports[0]);
     EXPECT_EQ(Count(reports[0], "\"outcome\": \"published\""), 2u) << reports[0];
@@ -336,7 +344,8 @@ TEST(PublishChanged, OnlyPackagesWhoseInputsChangedOrThatFailedAreCompiledAgain)
     EXPECT_NE(second.out.find("2 published, 1 failed, 1 up to date in "), std::string::npos)
         << second.out;
     const std::string report = box.Dir().Read("run.json");
-    EXPECT_NE(report.find("\"published\": 2, \"failed\": 1, \"up_to_date\": 1,"), std::string::npos)
+    EXPECT_NE(report.find("\"published\": 2, \"failed\": 1, \"not_read\": 0, \"up_to_date\": 1,"),
+              std::string::npos)
         << report;
     EXPECT_NE(
         report.find("{\"path\": \"" + box.Books() + "c/content.opf\", \"outcome\": \"up to date\""),
@@ -371,6 +380,42 @@ TEST(PublishReport, ARunningRunsReportSaysSoAndAFinishedOneReplacesIt) {
     const std::string finished = box.Dir().Read("run.json");
     EXPECT_NE(finished.find("\"state\": \"finished\""), std::string::npos) << finished;
     EXPECT_NE(finished.find("\"published\": 2,"), std::string::npos) << finished;
+}
+
+// A folder of the archive that cannot be read is a failure of the run, named with its reason,
+// and what could be read is published all the same; a dry run names it too.
+TEST(PublishNotRead, AnUnreadableFolderFailsTheRunAndIsReported) {
+    RUN_AS_NOBODY_WHEN_ROOT();
+    CliSandbox box;
+    box.Book("a/content.opf");
+    box.Book("locked/content.opf");
+    const std::string locked = box.Books() + "locked/";
+    ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+    const std::string json = box.Dir() / "run.json";
+    const auto r = box.Run({"--tool-folder", box.Tool(), "--json", json, "."});
+    const auto dry = box.Run({"--tool-folder", box.Tool(), "--dry-run", "."});
+    chmod(locked.c_str(), 0755);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err, "folvane-publish: cannot read " + locked + ": Permission denied\n");
+    EXPECT_NE(r.out.find("\n1 published, 0 failed, 1 not read in "), std::string::npos) << r.out;
+    EXPECT_EQ(box.Compiled(), (std::vector<std::string>{box.Books() + "a/content.opf"}));
+    const std::string report = box.Dir().Read("run.json");
+    EXPECT_NE(report.find("\"format\": 2,"), std::string::npos) << report;
+    EXPECT_NE(report.find("\"published\": 1, \"failed\": 0, \"not_read\": 1,"), std::string::npos)
+        << report;
+    EXPECT_NE(report.find("{\"path\": \"" + locked +
+                          "\", \"outcome\": \"not read\", \"status\": null, \"failure_log\": "
+                          "null, \"seconds\": 0.000, \"reason\": \"Permission denied\"}"),
+              std::string::npos)
+        << report;
+    EXPECT_EQ(dry.status, 1);
+    EXPECT_EQ(dry.out, box.Books() + "a/content.opf\n");
+    EXPECT_EQ(dry.err, r.err);
+    // A merge counts it as what it is: not everything was published.
+    const auto merged = box.Run({"--merge-reports", box.Dir() / "all.json", json});
+    EXPECT_EQ(merged.status, 1);
+    EXPECT_EQ(merged.out, "1 published, 0 failed, 1 not read, 0 up to date, 0 stopped, 0 not "
+                          "started in 1 report\n");
 }
 
 TEST(PublishReport, MergedReportsGiveTheSummaryOverAllShards) {
@@ -415,7 +460,7 @@ TEST(PublishFailureLogs, TheWindowListsWhatTheCommandKept) {
     EXPECT_EQ(r.status, 1);
     QuietHost host;
     std::vector<std::string> names, files;
-    for (const ErrorLogEntry& e : ListErrorLogFiles(box.App(), host)) {
+    for (const ErrorLogEntry& e : ListErrorLogFiles(FolderPath(box.App()), host)) {
         names.push_back(e.name);
         files.push_back(e.fileName);
     }
@@ -426,6 +471,83 @@ TEST(PublishFailureLogs, TheWindowListsWhatTheCommandKept) {
     EXPECT_EQ(box.Dir().Read("app/aX.opf.err"), "[error_none]\r\n");
     EXPECT_TRUE(box.Dir().Read("app/gone.err").starts_with("[ERROR_NO_STATUS_LOG]\r\n"));
     EXPECT_TRUE(host.messages.empty());
+}
+
+// Packages of one run that share a log name each keep their own failure log: the first in
+// queue order keeps the name, the next get their folder's name added, whatever order the
+// workers finished in; the report names each one's own log, and the window lists them all.
+TEST(PublishFailureLogs, PackagesSharingALogNameKeepALogEach) {
+    CliSandbox box;
+    box.Script("/a/\tsleep 300;fail [ERROR_A]\n/c/b/\tfail [ERROR_C]\n/b/\tfail [ERROR_B]\n"
+               "/d/\tfail [ERROR_D]\n");
+    for (const char* n : {"a/content.opf", "b/content.opf", "c/b/Content.opf", "d/CONTENT.opf"})
+        box.Book(n);
+    box.Dir().Write("app/content.err", "[ERROR_OLD]\r\n");
+    const std::string json = box.Dir() / "run.json";
+    for (const char* jobs : {"1", "3"}) {
+        const auto r = box.Run({"--tool-folder", box.Tool(), "-j", jobs, "--json", json, "."});
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(box.FailureLogs(),
+                  (std::map<std::string, std::string>{{"content.err", "[ERROR_A]\r\n"},
+                                                      {"content (b).err", "[ERROR_B]\r\n"},
+                                                      {"Content (b 2).err", "[ERROR_C]\r\n"},
+                                                      {"CONTENT (d).err", "[ERROR_D]\r\n"}}))
+            << "-j " << jobs;
+        const std::string report = box.Dir().Read("run.json");
+        for (const auto& [book, log] : std::vector<std::pair<std::string, std::string>>{
+                 {"a/content.opf", "content.err"},
+                 {"b/content.opf", "content (b).err"},
+                 {"c/b/Content.opf", "Content (b 2).err"},
+                 {"d/CONTENT.opf", "CONTENT (d).err"}})
+            EXPECT_NE(report.find(box.Books() + book +
+                                  "\", \"outcome\": \"failed\", \"status\": "
+                                  "\"[ERROR_" +
+                                  std::string(1, static_cast<char>(std::toupper(book[0]))) +
+                                  "]\", \"failure_log\": \"" + box.App() + log + "\""),
+                      std::string::npos)
+                << book << "\n"
+                << report;
+    }
+    QuietHost host;
+    EXPECT_EQ(ListErrorLogFiles(FolderPath(box.App()), host).size(), 4u);
+}
+
+// The compiler's own words are the reason of a compile that left no status log, and what
+// it says on its error output reaches the user once per compile.
+TEST(PublishFailureLogs, ACompilerWithoutAStatusLogGivesItsOwnReason) {
+    CliSandbox box;
+    box.Script("/a.opf\tnolog;exit 11;say Pagrin.exe: cannot write /w/Pagrin.log: No space left "
+               "on device\\n\n");
+    box.Book("a.opf");
+    const auto r = box.Run({"--tool-folder", box.Tool(), "a.opf"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "folvane-publish: Pagrin.exe: cannot write /w/Pagrin.log: No space left on "
+                     "device\n");
+    EXPECT_EQ(box.FailureLogs()["a.err"],
+              "[ERROR_NO_STATUS_LOG]\r\nThe compiler ended with exit code 11 and left no status "
+              "log in " +
+                  box.Tool() +
+                  ".\r\nPagrin.exe: cannot write /w/Pagrin.log: No space left on device\r\n");
+}
+
+// A run that cannot set up its workers after its report said "running" leaves the report
+// stopped, with the reason, and exits as a setup error.
+TEST(PublishReport, ASetupFailureLeavesNoRunningReport) {
+    CliSandbox box;
+    box.Book("a.opf");
+    box.extraEnv = {"TMPDIR=" + box.Dir() / "no-such-folder"};
+    const std::string json = box.Dir() / "run.json";
+    const auto r = box.Run({"--tool-folder", box.Tool(), "--json", json, "a.opf"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.err.starts_with("folvane-publish: cannot ")) << r.err;
+    EXPECT_NE(r.err.find(": No such file or directory\n"), std::string::npos) << r.err;
+    const std::string report = box.Dir().Read("run.json");
+    const std::string reason = r.err.substr(17, r.err.size() - 18);
+    EXPECT_NE(report.find("\"state\": \"stopped\",\n\"reason\": " + JsonString(reason) + ",\n"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("\"not_started\": 1,"), std::string::npos) << report;
+    EXPECT_TRUE(box.Compiled().empty());
 }
 
 TEST(PublishFailureLogs, AStoreThatCannotBeWrittenStopsTheRunAndNamesTheFile) {
@@ -440,7 +562,8 @@ TEST(PublishFailureLogs, AStoreThatCannotBeWrittenStopsTheRunAndNamesTheFile) {
     const std::string json = box.Dir() / "run.json";
     const auto r = box.Run({"--tool-folder", box.Tool(), "-j", "1", "--json", json, "."});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "folvane-publish: Cannot create file " + box.App() + "bad.err\n");
+    EXPECT_EQ(r.err,
+              "folvane-publish: Cannot create file " + box.App() + "bad.err: Is a directory\n");
     EXPECT_TRUE(std::filesystem::is_directory(box.App() + "bad.err"));
     std::vector<std::string> left;
     for (const auto& e : std::filesystem::directory_iterator(box.App()))
@@ -492,7 +615,7 @@ TEST(PublishFailureLogs, AnInstalledCopyKeepsThemWhereTheWindowLooks) {
     input.home = home;
     input.xdgDataHome = data;
     QuietHost host;
-    const auto logs = ListErrorLogFiles(DecideAppPaths(input).logFolder, host);
+    const auto logs = ListErrorLogFiles(FolderPath(DecideAppPaths(input).logFolder), host);
     ASSERT_EQ(logs.size(), 1u);
     EXPECT_EQ(logs[0].name, "bad");
 }

@@ -30,8 +30,8 @@ TEST(CompilerPresence, FoundInAnyLetterCase) {
         const TempTree tool;
         for (const auto& f : c.files)
             tool.File(f);
-        const auto found = FindCompiler(tool.Path());
-        EXPECT_EQ(IsCompilerPresent(tool.Path()), c.expected != nullptr);
+        const auto found = FindCompiler(FolderPath(tool.Path()));
+        EXPECT_EQ(IsCompilerPresent(FolderPath(tool.Path())), c.expected != nullptr);
         if (c.expected) {
             ASSERT_TRUE(found.has_value());
             EXPECT_EQ(*found, tool.Path() + c.expected);
@@ -42,8 +42,8 @@ TEST(CompilerPresence, FoundInAnyLetterCase) {
 TEST(CompilerPresence, AFolderNamedLikeTheCompilerDoesNotCount) {
     const TempTree tool;
     tool.Dir("Pagrin.exe");
-    EXPECT_FALSE(IsCompilerPresent(tool.Path()));
-    EXPECT_FALSE(IsCompilerPresent(tool / "no-such-folder/"));
+    EXPECT_FALSE(IsCompilerPresent(FolderPath(tool.Path())));
+    EXPECT_FALSE(IsCompilerPresent(FolderPath(tool / "no-such-folder/")));
 }
 
 TEST(CompilerCommandLine, QuotesBothPaths) {
@@ -255,11 +255,19 @@ TEST_F(Compile, UnreadableStatusLogThrows) {
     RUN_AS_NOBODY_WHEN_ROOT();
     tool.Script("Pagrin.exe", "printf 'x' > '" + tool.Path() + "Pagrin.log'; chmod 000 '" +
                                   tool.Path() + "Pagrin.log'\n");
-    try {
-        CompilePackage(tool.Path(), books / "e.opf");
-        FAIL() << "no error";
-    } catch (const EFileError& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot open file " + tool.Path() + "Pagrin.log");
+    // The log is named where it is, with the system's reason, also when messages otherwise
+    // name the folder the user chose rather than a private copy of it.
+    for (const std::string& shown : {std::string(), std::string("/the/users/tools/")}) {
+        CompileOptions options;
+        options.shownFolder = shown;
+        try {
+            CompilePackage(tool.Path(), books / "e.opf", options);
+            FAIL() << "no error";
+        } catch (const EFileError& e) {
+            EXPECT_EQ(std::string(e.what()), "Cannot open file " + tool.Path() + "Pagrin.log");
+            EXPECT_EQ(e.WithCause(),
+                      "Cannot open file " + tool.Path() + "Pagrin.log: Permission denied");
+        }
     }
 }
 

@@ -39,7 +39,7 @@ TEST_F(ErrorLogs, ListedByNameLessTheLastFourBytes) {
     app.Dir("folder.err");
     app.Dir(".folder.err");
 
-    auto entries = ListErrorLogFiles(NoSep(app.Path()), host);
+    auto entries = ListErrorLogFiles(FolderPath(NoSep(app.Path())), host);
     std::sort(entries.begin(), entries.end(),
               [](const ErrorLogEntry& a, const ErrorLogEntry& b) { return a.name < b.name; });
     const struct {
@@ -54,7 +54,7 @@ TEST_F(ErrorLogs, ListedByNameLessTheLastFourBytes) {
         EXPECT_EQ(entries[i].name, expected[i].name);
         EXPECT_EQ(entries[i].fileName, expected[i].fileName);
         EXPECT_TRUE(FileExists(app.Path() + entries[i].fileName));
-        EXPECT_EQ(ErrorLogFileName(app.Path(), entries[i].name), entries[i].fileName);
+        EXPECT_EQ(ErrorLogFileName(FolderPath(app.Path()), entries[i].name), entries[i].fileName);
     }
     EXPECT_EQ(CurrentDir(), NoSep(app.Path()))
         << "the start-up scan leaves the program's folder current";
@@ -73,22 +73,24 @@ TEST_F(ErrorLogs, FileNameFindsAnyCaseElseTheLowerExtension) {
         {"a.err", "a.err.err"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ErrorLogFileName(app.Path(), c.name), c.fileName) << c.name;
+        EXPECT_EQ(ErrorLogFileName(FolderPath(app.Path()), c.name), c.fileName) << c.name;
 }
 
 TEST_F(ErrorLogs, WriteReplacesTheFileInWhateverCaseItHas) {
     app.File("Dune.ERR", "[ERROR_OLD]\r\nold line\r\nthird\r\n");
-    const std::string written = WriteErrorLog(app.Path(), "dune", TextLines{"[ERROR_NEW]", "line"});
+    const std::string written =
+        WriteErrorLog(FolderPath(app.Path()), "dune", TextLines{"[ERROR_NEW]", "line"});
     EXPECT_EQ(written, "Dune.ERR");
     EXPECT_EQ(ReadWhole(app / "Dune.ERR"), "[ERROR_NEW]\r\nline\r\n");
     EXPECT_FALSE(FileExists(app / "dune.err"));
 
-    EXPECT_EQ(WriteErrorLog(NoSep(app.Path()), "Fresh", TextLines{"[ERROR_X]"}), "Fresh.err");
+    EXPECT_EQ(WriteErrorLog(FolderPath(NoSep(app.Path())), "Fresh", TextLines{"[ERROR_X]"}),
+              "Fresh.err");
     EXPECT_EQ(ReadWhole(app / "Fresh.err"), "[ERROR_X]\r\n");
 }
 
 TEST_F(ErrorLogs, WriteIntoAMissingFolderThrows) {
-    EXPECT_THROW(WriteErrorLog(app / "gone/", "x", TextLines{"[ERROR_X]"}), EFileError);
+    EXPECT_THROW(WriteErrorLog(FolderPath(app / "gone/"), "x", TextLines{"[ERROR_X]"}), EFileError);
 }
 
 } // namespace

@@ -62,8 +62,8 @@ TEST(FolderReader, ListSubfoldersShowsVisibleRealFoldersInCaseBlindOrder) {
     dir.Write("Alpha/inner/x.opf", "x");
     std::filesystem::create_directory_symlink(dir / "beta", dir / "link to beta");
     std::filesystem::create_symlink(dir / "file.txt", dir / "link to file");
-    EXPECT_EQ(ListSubfolders(root), (Strings{"Alpha", "beta", "gamma", "\xE9t\xE9"}));
-    EXPECT_EQ(ListSubfolders(root + "/no such"), Strings{});
+    EXPECT_EQ(ListSubfolders(FolderPath(root)), (Strings{"Alpha", "beta", "gamma", "\xE9t\xE9"}));
+    EXPECT_EQ(ListSubfolders(FolderPath(root + "/no such")), Strings{});
 }
 
 TEST(FolderReader, TheSystemReaderAnswersFromTheDisk) {

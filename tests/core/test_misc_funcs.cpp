@@ -9,6 +9,7 @@
 #include <utility>
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -111,7 +112,7 @@ TEST_F(Scanner, FindFilesListsOnlyMatchingRegularVisibleFiles) {
     tree.File("old.opf/inside.opf");
 
     TDupFileList found;
-    FindFiles(NoSep(tree.Path()), "*.opf", found, host);
+    FindFiles(FolderPath(NoSep(tree.Path())), "*.opf", found, host);
 
     const std::string folder = tree.Path();
     EXPECT_EQ(
@@ -146,7 +147,7 @@ TEST_F(Scanner, DeepScanEntersOnlyVisibleRealFolders) {
     symlink((tree / "Sub").c_str(), (tree / "loop").c_str());
 
     TDupFileList found;
-    FindFilesDeep(tree.Path(), "*.opf", found, host, nullptr);
+    FindFilesDeep(FolderPath(tree.Path()), "*.opf", found, host, nullptr);
 
     const std::string r = tree.Path();
     EXPECT_EQ(AsSet(found), (Found{{r, "top.opf"},
@@ -169,7 +170,7 @@ TEST_F(Scanner, DeepScanIsDepthFirstAfterEarlierRecords) {
     TDupFileList found(2);
     found[0].Name = "earlier";
     found[1].Name = "records";
-    FindFilesDeep(tree.Path(), "*.opf", found, host, nullptr);
+    FindFilesDeep(FolderPath(tree.Path()), "*.opf", found, host, nullptr);
 
     ASSERT_EQ(found.size(), 11u);
     EXPECT_EQ(found[0].Name, "earlier");
@@ -196,8 +197,8 @@ TEST_F(Scanner, FolderEndsWithOneSeparator) {
     tree.File("Sub/s.opf");
     for (const std::string& given : {NoSep(tree.Path()), tree.Path()}) {
         TDupFileList flat, deep;
-        FindFiles(given, "*.opf", flat, host);
-        FindFilesDeep(given, "*.opf", deep, host, nullptr);
+        FindFiles(FolderPath(given), "*.opf", flat, host);
+        FindFilesDeep(FolderPath(given), "*.opf", deep, host, nullptr);
         EXPECT_EQ(AsSet(flat), (Found{{tree.Path(), "f.opf"}})) << given;
         EXPECT_EQ(AsSet(deep), (Found{{tree.Path(), "f.opf"}, {tree.Path() + "Sub/", "s.opf"}}))
             << given;
@@ -206,7 +207,7 @@ TEST_F(Scanner, FolderEndsWithOneSeparator) {
 
 TEST_F(Scanner, RootFolderKeepsItsSingleSeparator) {
     TDupFileList found;
-    FindFiles("/", "*.nonexistentmask", found, host);
+    FindFiles(FolderPath("/"), "*.nonexistentmask", found, host);
     EXPECT_TRUE(found.empty());
     EXPECT_TRUE(host.messages.empty());
     EXPECT_EQ(CurrentDir(), "/");
@@ -271,7 +272,7 @@ TEST_F(Scanner, TimeIsLocalEvenSecondsAsDays) {
         ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 
         TDupFileList found;
-        FindFiles(tree.Path(), "t.opf", found, host);
+        FindFiles(FolderPath(tree.Path()), "t.opf", found, host);
         ASSERT_EQ(found.size(), 1u);
         const double expected = DaysFrom1899(c.y, c.mo, c.d) + c.expectSec / 86400.0;
         EXPECT_NEAR(found[0].Time, expected, 1e-9) << c.y << "-" << c.mo << "-" << c.d;
@@ -289,7 +290,7 @@ TEST_F(Scanner, SizeKeepsTheLow32Bits) {
         const std::string path = tree.File("s.opf", "");
         ASSERT_EQ(truncate(path.c_str(), c.size), 0); // sparse, takes no room
         TDupFileList found;
-        FindFiles(tree.Path(), "*.opf", found, host);
+        FindFiles(FolderPath(tree.Path()), "*.opf", found, host);
         ASSERT_EQ(found.size(), 1u);
         EXPECT_EQ(found[0].Size, c.expected) << c.size;
     }
@@ -303,14 +304,14 @@ TEST_F(Scanner, CurrentDirectoryEndsAtTheFolderPassed) {
     tree.Dir("empty");
 
     TDupFileList found;
-    FindFiles(tree / "a/b", "*.opf", found, host);
+    FindFiles(FolderPath(tree / "a/b"), "*.opf", found, host);
     EXPECT_EQ(CurrentDir(), tree / "a/b");
 
-    FindFilesDeep(tree.Path(), "*.opf", found, host, nullptr);
+    FindFilesDeep(FolderPath(tree.Path()), "*.opf", found, host, nullptr);
     EXPECT_EQ(CurrentDir(), NoSep(tree.Path()));
     EXPECT_EQ(found.size(), 1u);
 
-    FindFilesDeep(tree / "empty", "*.opf", found, host, nullptr);
+    FindFilesDeep(FolderPath(tree / "empty"), "*.opf", found, host, nullptr);
     EXPECT_EQ(CurrentDir(), tree / "empty");
     EXPECT_EQ(found.size(), 1u);
 }
@@ -325,9 +326,9 @@ TEST_F(Scanner, FolderThatCannotBeEnteredIsReportedOnce) {
             ASSERT_EQ(chdir(tree.Path().c_str()), 0);
             TDupFileList found(1);
             if (deep)
-                FindFilesDeep(folder, "*", found, h, nullptr);
+                FindFilesDeep(FolderPath(folder), "*", found, h, nullptr);
             else
-                FindFiles(folder, "*", found, h);
+                FindFiles(FolderPath(folder), "*", found, h);
             EXPECT_EQ(h.messages, std::vector<std::string>{kDriveNotReady}) << folder;
             EXPECT_EQ(found.size(), 1u) << folder;
             EXPECT_EQ(CurrentDir(), NoSep(tree.Path())) << folder;
@@ -358,7 +359,7 @@ TEST_F(Scanner, SubfolderThatCannotBeEnteredIsSkipped) {
                 symlink(NoSep(elsewhere.Path()).c_str(), (root / "gone").c_str());
         };
         TDupFileList found;
-        FindFilesDeep(root.Path(), "*.opf", found, h, nullptr);
+        FindFilesDeep(FolderPath(root.Path()), "*.opf", found, h, nullptr);
         EXPECT_EQ(AsSet(found), (Found{{root.Path(), "top.opf"}, {root / "kept/", "k.opf"}}));
         EXPECT_EQ(found.size(), 2u);
         EXPECT_EQ(CurrentDir(), NoSep(root.Path()));
@@ -373,7 +374,7 @@ TEST_F(Scanner, SubfolderWithoutAccessRightsIsSkipped) {
     tree.File("locked/l.opf");
     chmod((tree / "locked").c_str(), 0);
     TDupFileList found;
-    FindFilesDeep(tree.Path(), "*.opf", found, host, nullptr);
+    FindFilesDeep(FolderPath(tree.Path()), "*.opf", found, host, nullptr);
     EXPECT_EQ(AsSet(found), (Found{{tree.Path(), "top.opf"}}));
     EXPECT_EQ(found.size(), 1u);
     EXPECT_EQ(CurrentDir(), NoSep(tree.Path()));
@@ -389,17 +390,17 @@ TEST_F(Scanner, StatusTextAndMessagesBeforeEachSubfolder) {
 
     RecordingStatus status;
     TDupFileList found(3);
-    FindFilesDeep(NoSep(tree.Path()), "*.opf", found, host, &status);
+    FindFilesDeep(FolderPath(NoSep(tree.Path())), "*.opf", found, host, &status);
     EXPECT_EQ(status.texts, (std::vector<std::string>{tree.Path() + "\r\n\r\nFiles scanned: 5",
                                                       tree / "S/" + "\r\n\r\nFiles scanned: 6"}));
     EXPECT_EQ(host.processed, 2);
 
     RecordingHost quiet;
-    FindFilesDeep(tree.Path(), "*.opf", found, quiet, nullptr);
+    FindFilesDeep(FolderPath(tree.Path()), "*.opf", found, quiet, nullptr);
     EXPECT_EQ(quiet.processed, 2) << "messages are processed without a status label too";
 
     RecordingHost flat;
-    FindFiles(tree.Path(), "*.opf", found, flat);
+    FindFiles(FolderPath(tree.Path()), "*.opf", found, flat);
     EXPECT_EQ(flat.processed, 0);
 }
 
@@ -407,10 +408,11 @@ TEST_F(Scanner, ScanEndsCleanlyWhenTheWindowThrows) {
     tree.Dir("S");
     host.onProcess = [] { throw std::runtime_error("window gone"); };
     TDupFileList found;
-    EXPECT_THROW(FindFilesDeep(tree.Path(), "*", found, host, nullptr), std::runtime_error);
+    EXPECT_THROW(FindFilesDeep(FolderPath(tree.Path()), "*", found, host, nullptr),
+                 std::runtime_error);
     RecordingHost next;
     tree.File("after.opf");
-    FindFiles(tree.Path(), "*.opf", found, next);
+    FindFiles(FolderPath(tree.Path()), "*.opf", found, next);
     EXPECT_EQ(found.size(), 1u) << "scans go on after one was left by an error";
 }
 
@@ -508,7 +510,23 @@ TEST_F(Runner, EveryArgumentArrivesWhole) {
         remove(out.c_str());
         ASSERT_EQ(RunAndWait(BuildCommandLine(line)), 0u);
         EXPECT_EQ(SplitNul(ReadWhole(out)), args);
+        // The argument vector is handed over as it is, with nothing to quote or split.
+        remove(out.c_str());
+        ASSERT_EQ(RunProgram(line).exitCode, 0u);
+        EXPECT_EQ(SplitNul(ReadWhole(out)), args);
     }
+}
+
+// A program's error output goes where the caller asks, and only there.
+TEST_F(Runner, ErrorOutputGoesToTheDescriptorGiven) {
+    const std::string prog = tree.Script("talk", "echo \"err $1\" >&2; exit 3\n");
+    const std::string kept = tree / "kept";
+    const int fd = open(kept.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    const RunResult r = RunProgram({prog, "a b"}, {}, false, fd);
+    close(fd);
+    EXPECT_EQ(r.exitCode, 3u);
+    EXPECT_EQ(ReadWhole(kept), "err a b\n");
 }
 
 TEST_F(Runner, ChildGetsNullInputOurFolderAndNoStrayDescriptors) {

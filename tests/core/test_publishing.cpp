@@ -1,12 +1,18 @@
 #include "core/publishing.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <functional>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include "tests/support/AsNobody.h"
 #include "tests/support/TempDir.h"
 #include "core/platform.h"
 #include "temp_tree.h"
@@ -108,13 +114,94 @@ TEST(Intake, AFolderGivesItsPackagesFlatOrDeep) {
     tree.Dir(".hidden");
     tree.File(".hidden/d.opf");
     Scan host;
-    EXPECT_EQ(PackagesInFolder(tree.Path(), false, host, nullptr), (Strings{tree / "a.opf"}));
-    Strings deep = PackagesInFolder(tree.Path(), true, host, nullptr);
+    EXPECT_EQ(PackagesInFolder(FolderPath(tree.Path()), false, host, nullptr).packages,
+              (Strings{tree / "a.opf"}));
+    Strings deep = PackagesInFolder(FolderPath(tree.Path()), true, host, nullptr).packages;
     std::sort(deep.begin(), deep.end());
     EXPECT_EQ(deep, (Strings{tree / "a.opf", tree / "sub/c.OPF"}));
     EXPECT_TRUE(host.messages.empty());
-    EXPECT_TRUE(PackagesInFolder(tree / "none/", true, host, nullptr).empty());
+    const FolderScan none = PackagesInFolder(FolderPath(tree / "none/"), true, host, nullptr);
+    EXPECT_TRUE(none.packages.empty());
+    EXPECT_TRUE(none.notRead.empty()) << "a folder that is not there is no folder not read";
     EXPECT_EQ(host.messages, (Strings{kDriveNotReady}));
+}
+
+// A folder or package that is there but cannot be read is never dropped silently: the scan
+// names it with the system's reason, and queues what it could read.
+TEST(Intake, WhatCannotBeReadIsNamedWithItsReasonAndTheRestIsQueued) {
+    RUN_AS_NOBODY_WHEN_ROOT();
+    CwdKeeper keepCwd;
+    const struct {
+        const char* locked; // made mode 000
+        bool deep;
+        Strings packages; // relative to the tree
+        Strings notRead;  // relative to the tree
+    } cases[] = {
+        {"sub", true, {"a.opf", "open/b.opf", "open/deeper/d.opf"}, {"sub/"}},
+        {"sub", false, {"a.opf"}, {}}, // a flat scan never enters a subfolder
+        {"open/deeper", true, {"a.opf", "open/b.opf", "sub/c.opf"}, {"open/deeper/"}},
+        {"", true, {}, {""}}, // the folder scanned itself
+        {"", false, {}, {""}},
+    };
+    for (const auto& c : cases) {
+        TempTree tree;
+        tree.File("a.opf");
+        tree.Dir("open");
+        tree.File("open/b.opf");
+        tree.Dir("open/deeper");
+        tree.File("open/deeper/d.opf");
+        tree.Dir("sub");
+        tree.File("sub/c.opf");
+        const std::string locked = tree / c.locked;
+        ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+        Scan host;
+        FolderScan scan = PackagesInFolder(FolderPath(tree.Path()), c.deep, host, nullptr);
+        chmod(locked.c_str(), 0755);
+        std::sort(scan.packages.begin(), scan.packages.end());
+        Strings packages, notRead;
+        for (const std::string& p : c.packages)
+            packages.push_back(tree / p);
+        std::vector<UnreadPath> unread;
+        for (const std::string& p : c.notRead)
+            unread.push_back({tree / p, std::strerror(EACCES)});
+        EXPECT_EQ(scan.packages, packages) << c.locked << (c.deep ? " deep" : " flat");
+        EXPECT_EQ(scan.notRead, unread) << c.locked << (c.deep ? " deep" : " flat");
+    }
+}
+
+TEST(Intake, NotReadNoteCountsThem) {
+    EXPECT_EQ(NotReadNote(0), "");
+    EXPECT_EQ(NotReadNote(1), "1 folder or package could not be read.");
+    EXPECT_EQ(NotReadNote(4), "4 folders or packages could not be read.");
+}
+
+// A command line refuses the first path that is neither a package nor a folder, naming it as
+// given; relative paths are taken from the current folder.
+TEST(Intake, ACommandLineRefusesWhatADropLeavesOut) {
+    CwdKeeper keepCwd;
+    TempDir dir;
+    const std::string pkg = dir.Write("b/x.opf", "x");
+    dir.Write("b/notes.txt", "x");
+    ASSERT_EQ(chdir(dir.Path().c_str()), 0);
+    const struct {
+        Strings given;
+        std::string refused;
+        Strings packages;
+    } cases[] = {
+        {{"b/x.opf"}, "", {pkg}},
+        {{"b/x.opf", "b/notes.txt"}, "not a package file (.opf): b/notes.txt", {pkg}},
+        {{"nothing", "b/x.opf"}, "no such file or folder: nothing", {}},
+        {{"./b/../b/x.opf"}, "", {pkg}},
+    };
+    for (const auto& c : cases) {
+        const Intake cmd = SortOutPaths(c.given, IntakePolicy::Refuse);
+        EXPECT_EQ(cmd.refused, c.refused);
+        EXPECT_EQ(cmd.packages, c.packages);
+        const Intake drop = SortOutPaths(c.given, IntakePolicy::Skip);
+        EXPECT_EQ(drop.refused, "") << "a drop refuses nothing";
+        EXPECT_EQ(drop.leftOut, static_cast<int>(c.given.size()))
+            << "a drop takes no relative path";
+    }
 }
 
 // A compiler that fails every package whose path holds "bad" and publishes the rest, and
@@ -176,7 +263,9 @@ protected:
         for (const char* name : {"a.opf", "bad.opf", "c.opf"})
             face.queue.push_back(books.File(name, "<package/>"));
     }
-    RunEnd Run() { return PublishSerially(face, LocateCompiler(face.tool), store.Path()); }
+    RunEnd Run() {
+        return PublishSerially(face, LocateCompiler(FolderPath(face.tool)), store.Path());
+    }
 };
 
 TEST_F(SerialRun, GoesThroughTheQueueKeepingEachFailureLogBeforeListingIt) {
@@ -216,7 +305,8 @@ TEST_F(SerialRun, MessagesNameTheFolderShownNotThePrivateCopy) {
     copy.Script("Pagrin.exe", "exit 0\n"); // leaves no status log
     CompileOptions options;
     options.shownFolder = tool.Path();
-    const PackageVerdict v = PublishPackage(LocateCompiler(copy.Path()), books / "a.opf", options);
+    const PackageVerdict v =
+        PublishPackage(LocateCompiler(FolderPath(copy.Path())), books / "a.opf", options);
     EXPECT_EQ(v.outcome, PackageOutcome::Failed);
     EXPECT_EQ(v.status, kStatusNoLog);
     ASSERT_EQ(v.failureLog.size(), 2u);
@@ -224,7 +314,7 @@ TEST_F(SerialRun, MessagesNameTheFolderShownNotThePrivateCopy) {
     EXPECT_EQ(v.failureLog[1].find(copy.Path()), std::string::npos) << v.failureLog[1];
 
     const PackageVerdict none =
-        PublishPackage(LocateCompiler(store.Path()), books / "a.opf", options);
+        PublishPackage(LocateCompiler(FolderPath(store.Path())), books / "a.opf", options);
     ASSERT_EQ(none.failureLog.size(), 2u);
     EXPECT_EQ(none.failureLog[1],
               "The compiler could not be started: there is no Pagrin.exe in " + tool.Path() + ".");
@@ -238,6 +328,67 @@ TEST(Verdicts, ATimedOutCompileIsAFailureWithItsOwnStatus) {
     EXPECT_EQ(v.failureLog,
               (TextLines{kStatusTimeout, "The compiler was ended because it ran longer than the "
                                          "2.5 seconds allowed for one package."}));
+}
+
+// A compile that a run ended is judged by what it left only when it published its package.
+TEST(Verdicts, AnEndedCompileKeepsOnlyASuccess) {
+    PackageVerdict published;
+    published.outcome = PackageOutcome::Published;
+    published.status = kStatusOk;
+    PackageVerdict failed;
+    failed.outcome = PackageOutcome::Failed;
+    failed.status = "[ERROR_X]";
+    failed.logName = "a";
+    PackageVerdict unread;
+    unread.outcome = PackageOutcome::Failed;
+    unread.error = "Cannot open file /t/Pagrin.log";
+    const struct {
+        const PackageVerdict& given;
+        CompileEnd end;
+        PackageOutcome outcome;
+        std::string status;
+    } cases[] = {
+        {published, CompileEnd::Ran, PackageOutcome::Published, kStatusOk},
+        {published, CompileEnd::TimedOut, PackageOutcome::Published, kStatusOk},
+        {published, CompileEnd::Stopped, PackageOutcome::Published, kStatusOk},
+        {failed, CompileEnd::Ran, PackageOutcome::Failed, "[ERROR_X]"},
+        {failed, CompileEnd::TimedOut, PackageOutcome::Failed, kStatusTimeout},
+        {failed, CompileEnd::Stopped, PackageOutcome::Stopped, ""},
+        {unread, CompileEnd::TimedOut, PackageOutcome::Failed, kStatusTimeout},
+        {unread, CompileEnd::Stopped, PackageOutcome::Stopped, ""},
+    };
+    for (const auto& c : cases) {
+        const PackageVerdict v = VerdictOnEnd(c.given, c.end, "/b/a.opf", 3);
+        EXPECT_EQ(v.outcome, c.outcome) << c.given.status << " " << static_cast<int>(c.end);
+        EXPECT_EQ(v.status, c.status);
+        EXPECT_EQ(v.error, "") << "an ended compile leaves no status log to have failed to read";
+    }
+    EXPECT_EQ(VerdictOnEnd(unread, CompileEnd::Ran, "/b/a.opf", 3).error, unread.error);
+}
+
+// The names one run gives its failure logs: never one twice (A-Z case ignored, as the store
+// matches them), the first as it is, the next ones readable and the same from run to run.
+TEST(Verdicts, ARunGivesEveryFailedPackageALogOfItsOwn) {
+    const std::string longFolder(250, 'f');
+    const struct {
+        std::string logName, package, given;
+    } run[] = {
+        {"content", "/arch/a/content.opf", "content"},
+        {"content", "/arch/b/content.opf", "content (b)"},
+        {"Content", "/arch/c/b/Content.opf", "Content (b 2)"},
+        {"CONTENT", "/arch/b/x/CONTENT.opf", "CONTENT (x)"},
+        {"content (b)", "/arch/q/content (b).opf", "content (b) (q)"},
+        {"other", "/arch/a/other.opf", "other"},
+        {"content", "/content.opf", "content (2)"},
+        {"content", "/x/" + longFolder + "/content.opf", "content (3)"},
+        {"content", "relative.opf", "content (4)"},
+    };
+    RunLogNames names;
+    for (const auto& c : run)
+        EXPECT_EQ(names.Claim(c.logName, c.package), c.given) << c.package;
+    RunLogNames next;
+    EXPECT_EQ(next.Claim("content", "/arch/b/content.opf"), "content")
+        << "a new run starts afresh: its failure replaces the old log of that name";
 }
 
 TEST(Verdicts, OnlyAFailureIsKeptAndOnlyAnErrorStops) {

@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -7,6 +8,7 @@
 #include "FakeDialogs.h"
 #include "controls/HotLabel.h"
 #include "controls/SortedListBox.h"
+#include "tests/support/AsNobody.h"
 #include "tests/support/TempDir.h"
 #include "app/Unit1.h"
 
@@ -116,6 +118,29 @@ TEST_F(AddFolder, QueuesPackagesOfTheFolderAndWithTheSettingItsSubfolders) {
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     EXPECT_EQ(std::string(cwd) + "/", tree.Path());
+}
+
+// A folder the scan cannot read is counted in the note under the list, and what could be
+// read is queued all the same; the next scan that reads everything clears the note.
+TEST_F(AddFolder, FoldersThatCannotBeReadAreCountedAndTheRestIsQueued) {
+    RUN_AS_NOBODY_WHEN_ROOT();
+    tree.Write("locked/l.opf", "");
+    tree.Write("sub/shut/s.opf", "");
+    for (const char* folder : {"locked", "sub/shut"})
+        ASSERT_EQ(chmod((tree / folder).c_str(), 0), 0);
+    form.IncludeSubfolders = true;
+    dialogs.folderAnswers = {tree.Path()};
+    form.PerformCommand(&TForm1::AddFolder1);
+    EXPECT_EQ(form.lbPackages->Texts(),
+              Expect({"old.opf/inside.opf", "sub/deep/inner.opf", "top.opf", "UPPER.OPF"}));
+    EXPECT_EQ(form.lblDropStatus->text().toStdString(), "2 folders or packages could not be read.");
+    EXPECT_TRUE(dialogs.infos.empty()) << "a subfolder that cannot be read asks nothing";
+    for (const char* folder : {"locked", "sub/shut"})
+        chmod((tree / folder).c_str(), 0755);
+    dialogs.folderAnswers = {tree.Path()};
+    form.PerformCommand(&TForm1::AddFolder1);
+    EXPECT_EQ(form.lbPackages->Count(), 6);
+    EXPECT_EQ(form.lblDropStatus->text().toStdString(), "");
 }
 
 TEST_F(AddFolder, CancelLeavesTheFolderAndAnUnreachableFolderIsReportedOnce) {
