@@ -33,6 +33,10 @@ QueueResult BuildQueue(const std::vector<std::string>& paths, bool subfolders) {
     std::vector<std::string> found;
     std::map<std::string, std::string> keys; // the first root that finds a package names it
     std::map<std::string, UnreadPath> unread;
+    for (const UnreadPath& u : intake.notRead) {
+        keys.emplace(u.path, u.path);
+        unread.emplace(u.path, u);
+    }
     for (const IntakeItem& item : intake.items) {
         if (item.kind == PathKind::Package) {
             keys.emplace(item.path, item.path);

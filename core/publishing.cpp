@@ -1,10 +1,13 @@
 #include "core/publishing.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <utility>
+
+#include <sys/stat.h>
 
 #include "core/app_paths.h"
 #include "core/error_logs.h"
@@ -16,12 +19,19 @@ bool IsPackageFileName(const std::string& fileName) {
     return MatchesMask(fileName, kPackageMask);
 }
 
-PathKind KindOfPath(const std::string& path) {
+PathKind KindOfPath(const std::string& path, int* error) {
     if (!IsAbsoluteFolder(path))
         return PathKind::NotAbsolute;
-    if (DirectoryExists(path))
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) {
+        if (error)
+            *error = errno;
+        return errno == ENOENT || errno == ENOTDIR || errno == ELOOP ? PathKind::Missing
+                                                                     : PathKind::Unreadable;
+    }
+    if (S_ISDIR(st.st_mode))
         return PathKind::Folder;
-    if (FileExists(path))
+    if (S_ISREG(st.st_mode))
         return IsPackageFileName(ExtractFileName(path)) ? PathKind::Package : PathKind::NotAPackage;
     return PathKind::Missing;
 }
@@ -59,7 +69,8 @@ Intake SortOutPaths(const std::vector<std::string>& paths, IntakePolicy policy) 
         // The scanner moves the current folder, so a command line's paths are made whole as
         // they come in, before any scan.
         const std::string path = policy == IntakePolicy::Refuse ? WholePath(given) : given;
-        const PathKind kind = KindOfPath(path);
+        int error = 0;
+        const PathKind kind = KindOfPath(path, &error);
         std::string folderOfItem;
         switch (kind) {
         case PathKind::Folder:
@@ -72,6 +83,13 @@ Intake SortOutPaths(const std::vector<std::string>& paths, IntakePolicy policy) 
             intake.items.push_back({kind, path});
             folderOfItem = ExtractFilePath(path);
             break;
+        case PathKind::Unreadable:
+            if (policy == IntakePolicy::Refuse) {
+                intake.notRead.push_back({path, std::strerror(error)});
+                continue;
+            }
+            ++intake.leftOut;
+            continue;
         default:
             if (policy == IntakePolicy::Refuse) {
                 intake.refused = RefusalOf(kind, given);

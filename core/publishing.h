@@ -31,8 +31,17 @@ enum class PathKind {
     NotAbsolute, // left out: a path taken relative to the scanner's moving current folder
     Missing,     // left out: no file or folder there (a dangling link, a fifo included)
     NotAPackage, // left out: a file of another type
+    Unreadable,  // there may be something, but it cannot be looked at (no rights on the way)
 };
-PathKind KindOfPath(const std::string& path);
+// `error`, when given, receives the errno of a path that is Missing or Unreadable.
+PathKind KindOfPath(const std::string& path, int* error = nullptr);
+
+// A path the intake or a scan found but could not read, and why (the system's text for the error).
+struct UnreadPath {
+    std::string path; // a folder with its trailing separator, or a package file
+    std::string reason;
+    bool operator==(const UnreadPath&) const = default;
+};
 
 // What becomes of a path that is neither a package nor a folder.
 enum class IntakePolicy {
@@ -57,6 +66,9 @@ struct Intake {
     std::string firstFolder;           // where the first usable item lies ("" when none)
     int leftOut = 0;                   // paths that are neither (Skip)
     std::string refused;               // why the intake was refused (Refuse); "" when not
+    // Paths that could not be looked at (Refuse): not the command line's fault, and never
+    // dropped. A drop leaves them out with the rest.
+    std::vector<UnreadPath> notRead;
 };
 Intake SortOutPaths(const std::vector<std::string>& paths,
                     IntakePolicy policy = IntakePolicy::Skip);
@@ -65,13 +77,6 @@ Intake SortOutPaths(const std::vector<std::string>& paths,
 std::string LeftOutNote(int leftOut);
 // The short note for folders (and packages) a scan could not read; "" when none.
 std::string NotReadNote(size_t notRead);
-
-// A path a scan found but could not read, and why (the system's text for the error).
-struct UnreadPath {
-    std::string path; // a folder with its trailing separator, or a package file
-    std::string reason;
-    bool operator==(const UnreadPath&) const = default;
-};
 
 // What a folder scan found.
 struct FolderScan {

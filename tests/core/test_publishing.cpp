@@ -169,6 +169,26 @@ TEST(Intake, WhatCannotBeReadIsNamedWithItsReasonAndTheRestIsQueued) {
     }
 }
 
+// A path behind a folder without rights cannot be looked at: a command line lists it as not
+// read, with the reason, and goes on; a drop leaves it out.
+TEST(Intake, APathThatCannotBeLookedAtIsNotReadNotMissing) {
+    RUN_AS_NOBODY_WHEN_ROOT();
+    TempDir dir;
+    const std::string hidden = dir.Write("shut/a.opf", "x");
+    const std::string open = dir.Write("open/b.opf", "x");
+    ASSERT_EQ(chmod((dir / "shut").c_str(), 0), 0);
+    EXPECT_EQ(KindOfPath(hidden), PathKind::Unreadable);
+    EXPECT_EQ(KindOfPath(dir / "shut/sub/"), PathKind::Unreadable);
+    const Intake cmd = SortOutPaths({hidden, open}, IntakePolicy::Refuse);
+    const Intake drop = SortOutPaths({hidden, open}, IntakePolicy::Skip);
+    chmod((dir / "shut").c_str(), 0755);
+    EXPECT_EQ(cmd.refused, "");
+    EXPECT_EQ(cmd.packages, Strings{open});
+    EXPECT_EQ(cmd.notRead, (std::vector<UnreadPath>{{hidden, std::strerror(EACCES)}}));
+    EXPECT_EQ(drop.packages, Strings{open});
+    EXPECT_EQ(drop.leftOut, 1);
+}
+
 TEST(Intake, NotReadNoteCountsThem) {
     EXPECT_EQ(NotReadNote(0), "");
     EXPECT_EQ(NotReadNote(1), "1 folder or package could not be read.");
@@ -195,6 +215,7 @@ TEST(Intake, ACommandLineRefusesWhatADropLeavesOut) {
     };
     for (const auto& c : cases) {
         const Intake cmd = SortOutPaths(c.given, IntakePolicy::Refuse);
+        EXPECT_TRUE(cmd.notRead.empty());
         EXPECT_EQ(cmd.refused, c.refused);
         EXPECT_EQ(cmd.packages, c.packages);
         const Intake drop = SortOutPaths(c.given, IntakePolicy::Skip);
