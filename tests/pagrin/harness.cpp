@@ -90,6 +90,42 @@ int startAs(const std::string& program, const std::string& argv0,
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+Ended runCatchingStderr(const std::vector<std::string>& args, const fs::path& cwd,
+                        char* const* env) {
+    std::vector<std::string> copies = args;
+    std::vector<char*> argv;
+    for (std::string& a : copies) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    char errName[] = "/tmp/pagrin-stderr-XXXXXX";
+    const int errFd = ::mkstemp(errName);
+    if (errFd < 0) {
+        throw std::runtime_error("mkstemp failed");
+    }
+    ::unlink(errName);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chdir(cwd.c_str()) != 0 || ::dup2(errFd, 2) < 0) {
+            ::_exit(127);
+        }
+        ::execve(argv[0], argv.data(), env ? env : environ);
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    Ended ended;
+    ended.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+    std::string err;
+    char buf[4096];
+    for (ssize_t n; (n = ::pread(errFd, buf, sizeof buf, static_cast<off_t>(err.size()))) > 0;) {
+        err.append(buf, static_cast<size_t>(n));
+    }
+    ::close(errFd);
+    ended.err = std::move(err);
+    return ended;
+}
+
 RunResult resultOf(int exitCode, const fs::path& statusLog) {
     RunResult result;
     result.exitCode = exitCode;

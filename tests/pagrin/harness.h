@@ -32,6 +32,16 @@ struct RunResult {
 int startAs(const std::string& program, const std::string& argv0,
             const std::vector<std::string>& args, const fs::path& cwd,
             const std::string& searchPath = "");
+// How a program ended and what it printed on stderr.
+struct Ended {
+    int exitCode = -1; // 1000 + the signal that ended it
+    std::string err;
+};
+// Runs `argv` (argv[0] a path, not looked up) in `cwd` with `env` (this
+// process's when null), its stderr caught.
+Ended runCatchingStderr(const std::vector<std::string>& argv, const fs::path& cwd,
+                        char* const* env = nullptr);
+
 // The outcome of a run whose status log was written to `statusLog`.
 RunResult resultOf(int exitCode, const fs::path& statusLog);
 

@@ -38,6 +38,7 @@ const std::map<pagrin::Status, std::string> kFamilyWord = {
     {pagrin::Status::Accessibility, "accessibility"},
     {pagrin::Status::Limit, "limit"},
     {pagrin::Status::Stopped, "stopped"},
+    {pagrin::Status::Read, "read"},
 };
 
 TEST(Rules, IdsAreUniqueKebabCaseAndStartWithTheirFamily) {

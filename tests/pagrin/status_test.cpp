@@ -452,13 +452,22 @@ TEST(Reporting, EveryLogLineEndsWithCrLf) {
     EXPECT_EQ(rebuilt, r.statusLog);
 }
 
-TEST(Usage, WrongArgumentCountIsRefused) {
+// Without its one argument a run names no package: it prints how to call it
+// and leaves the logs of the previous run alone.
+TEST(Usage, WrongArgumentCountPrintsUsageAndWritesNoLog) {
     Sandbox box;
-    for (const auto& args : std::vector<std::vector<std::string>>{{}, {"a.opf", "b.opf"}, {""}}) {
-        RunResult r = box.run(args, box.root());
-        EXPECT_EQ(r.firstLine(), "[ERROR_USAGE]");
-        EXPECT_TRUE(r.mentions(": error [usage-argument]: ")) << r.statusLog;
-        EXPECT_EQ(r.exitCode, 1);
+    const std::string earlier = "[ERROR_NONE]\r\n";
+    for (const auto& args : std::vector<std::vector<std::string>>{{}, {"a.opf", "b.opf"}}) {
+        writeAll(box.toolDir() / "Pagrin.log", earlier);
+        fs::remove(box.toolDir() / "log.txt");
+        std::vector<std::string> argv{box.exe().string()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const Ended ended = runCatchingStderr(argv, box.root());
+        EXPECT_EQ(ended.exitCode, 1) << args.size();
+        EXPECT_EQ(ended.err.rfind("usage: Pagrin.exe PACKAGE.opf\n", 0), 0u) << ended.err;
+        EXPECT_EQ(readAll(box.toolDir() / "Pagrin.log"), earlier) << args.size();
+        EXPECT_FALSE(fs::exists(box.toolDir() / "log.txt")) << args.size();
+        EXPECT_FALSE(fs::exists(box.root() / "a.epub"));
     }
 }
 

@@ -67,6 +67,7 @@ const std::map<pagrin::Status, std::string> kFolder = {
     {pagrin::Status::PackageXml, "load"},
     {pagrin::Status::ContentXml, "load"},
     {pagrin::Status::MissingFile, "load"},
+    {pagrin::Status::Read, "load"},
     {pagrin::Status::UnsafePath, "load"},
     {pagrin::Status::Metadata, "checks/metadata"},
     {pagrin::Status::Manifest, "checks/manifest"},

@@ -43,6 +43,31 @@ bool lockWhole(int fd) {
     return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
+std::string selfPath(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+// Gives `source` a further name, `prefix` and a free random suffix.
+bool linkHidden(const std::string& source, int flags, const std::string& prefix,
+                std::string& path) {
+    std::random_device random;
+    std::uniform_int_distribution<size_t> pick(0, std::strlen(kSuffixChars) - 1);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        path = prefix;
+        for (size_t i = 0; i < kSuffixLength; ++i) {
+            path += kSuffixChars[pick(random)];
+        }
+        if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, path.c_str(), flags) == 0) {
+            return true;
+        }
+        if (errno != EEXIST) {
+            break;
+        }
+    }
+    path.clear();
+    return false;
+}
+
 // A nameless file is locked before it gets a name, so no other run ever sees
 // its name unlocked.
 int createLockedByLink(const std::string& prefix, std::string& path) {
@@ -50,22 +75,7 @@ int createLockedByLink(const std::string& prefix, std::string& path) {
     if (!fd.valid() || !lockWhole(fd.get())) {
         return -1;
     }
-    std::random_device random;
-    std::uniform_int_distribution<size_t> pick(0, std::strlen(kSuffixChars) - 1);
-    const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        path = prefix;
-        for (size_t i = 0; i < kSuffixLength; ++i) {
-            path += kSuffixChars[pick(random)];
-        }
-        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-            return fd.release();
-        }
-        if (errno != EEXIST) {
-            break;
-        }
-    }
-    return -1;
+    return linkHidden(selfPath(fd.get()), AT_SYMLINK_FOLLOW, prefix, path) ? fd.release() : -1;
 }
 
 // Where the file system has no nameless files (or /proc is missing): the lock
@@ -117,7 +127,12 @@ bool TempFile::create(const std::string& finalPath, std::string& why) {
     }
     fd_ = UniqueFd(fd);
     finalPath_ = finalPath;
-    ::fchmod(fd, 0644);
+    // Made with 0600; left so, the book or log would be unreadable to others.
+    if (::fchmod(fd, 0644) != 0) {
+        why = std::string("cannot set its permissions: ") + std::strerror(errno);
+        discard();
+        return false;
+    }
     return true;
 }
 
@@ -145,6 +160,64 @@ void TempFile::discard() {
         path_.clear();
     }
     fd_ = UniqueFd();
+}
+
+KeptFile::~KeptFile() {
+    std::string why;
+    release(why);
+}
+
+bool KeptFile::keep(const std::string& path, std::string& why) {
+    path_ = path;
+    undoable_ = true;
+    // A read lock is enough: a sweep asks for a write lock and leaves it be.
+    fd_ = UniqueFd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct flock lock {};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    bool linked = false;
+    if (fd_.valid()) {
+        linked = ::fcntl(fd_.get(), F_OFD_SETLK, &lock) == 0 &&
+                 linkHidden(selfPath(fd_.get()), AT_SYMLINK_FOLLOW, temporaryPrefix(path), hidden_);
+    } else if (errno == ENOENT) {
+        return true;
+    }
+    // Not a file we can open (a symlink) or no /proc: the name itself.
+    if (!linked && !linkHidden(path, 0, temporaryPrefix(path), hidden_)) {
+        if (errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS) {
+            undoable_ = false;
+            return true;
+        }
+        why = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+bool KeptFile::restore(std::string& why) {
+    if (!undoable_) {
+        why = "the file system keeps no second name for the old file";
+        return false;
+    }
+    const bool done = hidden_.empty() ? ::unlink(path_.c_str()) == 0 || errno == ENOENT
+                                      : std::rename(hidden_.c_str(), path_.c_str()) == 0;
+    if (!done) {
+        why = std::strerror(errno);
+        return false;
+    }
+    hidden_.clear();
+    fd_ = UniqueFd();
+    return true;
+}
+
+bool KeptFile::release(std::string& why) {
+    if (!hidden_.empty() && ::unlink(hidden_.c_str()) != 0 && errno != ENOENT) {
+        why = hidden_ + ": " + std::strerror(errno);
+        return false;
+    }
+    hidden_.clear();
+    fd_ = UniqueFd();
+    return true;
 }
 
 bool stageFile(TempFile& file, const std::string& finalPath, const std::string& data,

@@ -41,6 +41,35 @@ private:
     std::string finalPath_;
 };
 
+// What a path held before a new file replaces it, kept under a hidden name
+// beside it (".NAME.XXXXXX", locked like a TempFile while this lives), so
+// that the replacement can be undone until the run's outcome is told. A run
+// killed meanwhile leaves the hidden name to removeLeftovers().
+class KeptFile {
+public:
+    KeptFile() = default;
+    ~KeptFile();
+    KeptFile(const KeptFile&) = delete;
+    KeptFile& operator=(const KeptFile&) = delete;
+
+    // Keeps what `path` holds now (nothing is fine too). False and the reason
+    // when it cannot be kept; on a file system without hard links it is not
+    // kept and undoable() says so.
+    bool keep(const std::string& path, std::string& why);
+    bool undoable() const { return undoable_; }
+    // Puts the kept file back at its path, or removes what stands there when
+    // the path held nothing before.
+    bool restore(std::string& why);
+    // The replacement stands: the hidden name goes.
+    bool release(std::string& why);
+
+private:
+    UniqueFd fd_;
+    std::string path_;
+    std::string hidden_; // "" when the path held nothing
+    bool undoable_ = false;
+};
+
 // Writes `data` into a new TempFile for `finalPath` and fsyncs it; commit()
 // then puts it in place.
 bool stageFile(TempFile& file, const std::string& finalPath, const std::string& data,

@@ -55,6 +55,8 @@ const char* statusCode(Status status) {
         return "[ERROR_LIMIT]";
     case Status::Stopped:
         return "[ERROR_STOPPED]";
+    case Status::Read:
+        return "[ERROR_READ]";
     }
     return "[ERROR_INTERNAL]";
 }

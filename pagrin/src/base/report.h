@@ -36,6 +36,7 @@ enum class Status {
     // 16-19 and 25-29 are free for further content check families.
     Limit = 30,   // a bound on what is read or parsed was reached
     Stopped = 31, // SIGTERM, SIGINT or SIGHUP before the book was in place
+    Read = 32,    // a file that is there could not be read (permissions, I/O errors)
 };
 
 const char* statusCode(Status status);

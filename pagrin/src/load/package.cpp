@@ -11,6 +11,8 @@
 #include "model/documents.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <set>
 #include <unistd.h>
@@ -95,6 +97,9 @@ bool Loader::openPackage() {
     case ReadResult::TooLarge:
         reportTooLarge(report_, pkg_.argPath, 0, "the package file " + why + "; it is not read");
         return false;
+    case ReadResult::Failed:
+        add(rules::ReadFailed, 0, "the package file cannot be read: " + why);
+        return false;
     default:
         add(rules::MissingPackage, 0, "the package file cannot be read: it " + why);
         return false;
@@ -102,9 +107,12 @@ bool Loader::openPackage() {
     pkg_.name = baseName(pkg_.argPath);
     std::string folder = dirName(pkg_.argPath);
     pkg_.rootReal = canonical(folder);
+    int error = errno;
     pkg_.folder = UniqueFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (pkg_.rootReal.empty() || !pkg_.folder.valid()) {
-        add(rules::MissingPackage, 0, "the package folder cannot be opened");
+    if (!pkg_.folder.valid() || pkg_.rootReal.empty()) {
+        error = pkg_.folder.valid() ? error : errno;
+        add(rules::ReadFailed, 0,
+            "the package folder " + folder + " cannot be opened: " + std::strerror(error));
         return false;
     }
     return true;
@@ -346,7 +354,7 @@ void Loader::openItem(Item& item, const std::string& label) {
                 std::to_string(item.path.size()) + " bytes)");
         return;
     default:
-        add(rules::MissingFile, item.line, named + "cannot be read: it " + why);
+        add(rules::ReadFailed, item.line, named + "cannot be read: " + why);
         return;
     }
     item.size = item.file.size;
@@ -360,7 +368,7 @@ void Loader::openItem(Item& item, const std::string& label) {
     }
     bool more = false;
     if (!readUpTo(fd.get(), whole ? kMaxParsedBytes : kHeadBytes, item.data, more, why)) {
-        add(rules::MissingFile, item.line, named + "cannot be read: " + why);
+        add(rules::ReadFailed, item.line, named + "cannot be read: " + why);
         return;
     }
     if (whole && more) {

@@ -6,9 +6,9 @@
 #include "base/durable.h"
 #include "load/package.h"
 #include "base/paths.h"
-#include "base/pause.h"
 #include "base/registry.h"
 #include "base/report.h"
+#include "write/commit.h"
 #include "run/settings.h"
 #include "base/stop.h"
 #include "base/text.h"
@@ -25,6 +25,12 @@
 using namespace pagrin;
 
 namespace {
+
+constexpr const char* kUsage =
+    "usage: Pagrin.exe PACKAGE.opf\n"
+    "Checks the package and packs it into an .epub book beside it. The outcome is the\n"
+    "status log Pagrin.log (first line [ERROR_NONE] on success) and the detailed log\n"
+    "log.txt in Pagrin.exe's folder, and the exit code (0 on success).\n";
 
 std::string millisecondsSince(std::chrono::steady_clock::time_point start) {
     auto us = std::chrono::duration_cast<std::chrono::microseconds>(
@@ -132,62 +138,6 @@ void compile(const std::string& packagePath, Report& report, StopGate& gate,
     book = std::move(writer);
 }
 
-// Pagrin.log and log.txt, written whole and fsynced under temporary names
-// before anything is put in place, so that the commit itself is only renames.
-class RunLogs {
-public:
-    explicit RunLogs(std::string folder) : folder_(std::move(folder)) {}
-
-    void stage(const Report& report) {
-        stageOne(status_, kStatusLog, report.statusLog());
-        stageOne(detail_, kDetailLog, report.detailedLog());
-    }
-
-    // Returns false when the status log could not be written; then no earlier
-    // run's log may stay behind to be taken for this run's outcome. The status
-    // log goes first: once it is in place, the run's outcome is told.
-    bool commit() {
-        bool logged = commitOne(status_, kStatusLog);
-        commitOne(detail_, kDetailLog);
-        std::string why;
-        if (!syncFolderOf(folder_ + "/" + kStatusLog, why)) {
-            std::fprintf(stderr, "Pagrin.exe: %s: %s\n", folder_.c_str(), why.c_str());
-            logged = false;
-        }
-        return logged;
-    }
-
-private:
-    static constexpr const char* kStatusLog = "Pagrin.log";
-    static constexpr const char* kDetailLog = "log.txt";
-
-    void stageOne(TempFile& file, const char* name, const std::string& text) {
-        std::string why;
-        if (!stageFile(file, folder_ + "/" + name, text, why)) {
-            std::fprintf(stderr, "Pagrin.exe: cannot write %s/%s: %s\n", folder_.c_str(), name,
-                         why.c_str());
-        }
-    }
-
-    bool commitOne(TempFile& file, const char* name) {
-        std::string why;
-        if (!file.path().empty() && file.commit(why, false)) {
-            return true;
-        }
-        if (!file.path().empty()) {
-            std::fprintf(stderr, "Pagrin.exe: cannot write %s/%s: %s\n", folder_.c_str(), name,
-                         why.c_str());
-            file.discard();
-        }
-        invalidateFile(folder_ + "/" + name);
-        return false;
-    }
-
-    std::string folder_;
-    TempFile status_;
-    TempFile detail_;
-};
-
 // The logs of a run that a signal stopped before its commit.
 void logStop(const std::string& folder, const std::string& packagePath, int signal) {
     Report report;
@@ -199,50 +149,28 @@ void logStop(const std::string& folder, const std::string& packagePath, int sign
                std::string("stopped by SIG") + (name ? name : "?") +
                    " before the book was in place; no book was written and an older one is "
                    "untouched");
-    RunLogs logs(folder);
-    logs.stage(report);
-    logs.commit();
-}
-
-// The book goes into place before the status log, so a status log that
-// reports a book is never ahead of it: a run killed in between leaves the new
-// book and no fresh status log, which the caller takes as a failure.
-int commitRun(const std::string& folder, Report& report, BookWriter* book) {
-    RunLogs logs(folder);
-    logs.stage(report);
-    if (book) {
-        pausePoint(kPausePlacing);
-        if (book->commit(report)) {
-            pausePoint(kPausePlaced);
-        } else {
-            logs.stage(report);
-        }
-    }
-    if (!logs.commit()) {
-        return report.failed() ? static_cast<int>(report.status())
-                               : static_cast<int>(Status::Write);
-    }
-    return static_cast<int>(report.status());
+    commitRun(folder, report, nullptr);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     auto started = std::chrono::steady_clock::now();
-    const std::string logFolder = toolFolder(argc > 0 ? argv[0] : nullptr);
-    const std::string packagePath = argc == 2 ? argv[1] : "";
+    // Without its one argument the run is no compile: its logs would stand
+    // for a package that was never named.
+    if (argc != 2) {
+        std::fprintf(stderr, "%s", kUsage);
+        return static_cast<int>(Status::Usage);
+    }
+    const std::string logFolder = toolFolder(argv[0]);
+    const std::string packagePath = argv[1];
     StopGate gate([&](int signal) { logStop(logFolder, packagePath, signal); },
                   static_cast<int>(Status::Stopped));
     initXml();
     Report report;
     std::unique_ptr<BookWriter> book;
     try {
-        if (argc != 2) {
-            report.add(rules::UsageArgument, "Pagrin.exe", 0,
-                       "expected exactly one argument, the package path: Pagrin.exe "
-                       "PACKAGE.opf (got " +
-                           std::to_string(argc - 1) + ")");
-        } else if (packagePath.empty()) {
+        if (packagePath.empty()) {
             report.add(rules::UsageArgument, "Pagrin.exe", 0,
                        "the package path is empty: Pagrin.exe PACKAGE.opf");
         } else if (Settings settings; readSettings(logFolder, settings, report)) {

@@ -63,8 +63,8 @@ using Compressor = std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_f
 // still the file that was checked.
 bool reopen(const Package& pkg, const Item& item, UniqueFd& fd, std::string& why) {
     FileIdentity now;
-    if (openInside(pkg.folder.get(), item.path, fd, now, why) != ReadResult::Ok) {
-        why = "\"" + item.path + "\" " + why;
+    if (ReadResult r = openInside(pkg.folder.get(), item.path, fd, now, why); r != ReadResult::Ok) {
+        why = "\"" + item.path + "\" " + (r == ReadResult::Failed ? "cannot be read: " : "") + why;
         return false;
     }
     if (!(now == item.file)) {
@@ -82,6 +82,9 @@ void compressJob(const Package& pkg, BookWriter::Job& job, libdeflate_compressor
         bool more = false;
         if (!reopen(pkg, *job.item, fd, job.error) ||
             !readUpTo(fd.get(), job.size, read, more, job.error)) {
+            if (fd.valid()) {
+                job.error = "\"" + job.item->path + "\" cannot be read: " + job.error;
+            }
             return;
         }
         if (more || read.size() != job.size) {
@@ -356,11 +359,8 @@ bool BookWriter::finish(bool keep, Report& report, WriteStats& stats) {
     return true;
 }
 
-bool BookWriter::commit(Report& report) {
-    std::string why;
-    if (!tmp_.commit(why)) {
-        report.add(rules::WriteFailed, outPath_, 0,
-                   "cannot move the finished book into place: " + why);
+bool BookWriter::place(std::string& why) {
+    if (!tmp_.commit(why, false)) {
         tmp_.discard();
         return false;
     }

@@ -30,7 +30,7 @@ std::string packageEntryName(const Package& pkg);
 // Compressing takes longer than checking the content, so the book is packed
 // into a temporary file while the checks run; entries are compressed on
 // every core and written in order by one thread, and the finished file is
-// fsynced. finish() waits for it or throws it away, commit() then moves it
+// fsynced. finish() waits for it or throws it away, place() then moves it
 // into place. `pkg` must stay unchanged until finish() returns.
 class BookWriter {
 public:
@@ -44,8 +44,10 @@ public:
     // keep=false discards the book (an error was found meanwhile); true when
     // the whole book is on the disk under its temporary name.
     bool finish(bool keep, Report& report, WriteStats& stats);
-    // Renames the finished book over the old one and makes that durable.
-    bool commit(Report& report);
+    // Renames the finished book over the old one; making the rename durable
+    // (the folder's fsync) is left to the caller, who may still undo it.
+    bool place(std::string& why);
+    const std::string& outPath() const { return outPath_; }
 
     // One entry of the book, and what it becomes once compressed.
     struct Job {
