@@ -269,8 +269,8 @@ TEST(HostileNames, EmptyArgumentIsNamedAsSuch) {
     Sandbox box;
     RunResult r = box.run({""}, box.root());
     EXPECT_EQ(r.firstLine(), "[ERROR_USAGE]");
-    EXPECT_TRUE(r.mentions("the package path is empty")) << r.statusLog;
-    EXPECT_FALSE(r.mentions("(got 1)")) << r.statusLog;
+    EXPECT_TRUE(r.mentions(": error [usage-argument]: the package path is empty")) << r.statusLog;
+    EXPECT_EQ(r.exitCode, 1);
 }
 
 // Every byte of every entry of the book at `path`.
