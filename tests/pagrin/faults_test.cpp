@@ -149,7 +149,7 @@ public:
     Ended traced(const std::vector<std::string>& options, bool withPackage) const {
         std::vector<std::string> argv{straceProgram(), "-f", "-qq"};
         argv.insert(argv.end(), options.begin(), options.end());
-        argv.push_back("--");
+        argv.emplace_back("--");
         argv.push_back(box_.exe().string());
         if (withPackage) {
             argv.push_back(package().string());
@@ -198,12 +198,12 @@ std::vector<std::string> hiddenLeftovers(const fs::path& folder) {
 
 void checkStatusLog(const std::string& log, int exitCode, std::vector<std::string>& broken) {
     if (log == kEarlierLog) {
-        broken.push_back("the earlier status log was left to stand for this run");
+        broken.emplace_back("the earlier status log was left to stand for this run");
         return;
     }
     if (log.empty()) {
         if (exitCode == 0) {
-            broken.push_back("exit 0 without a status log");
+            broken.emplace_back("exit 0 without a status log");
         }
         return;
     }
@@ -229,7 +229,7 @@ std::vector<std::string> judge(const Bench& bench, const Ended& ended, const Err
     if (ended.exitCode == 127 &&
         ended.err.find("error while loading shared libraries") != std::string::npos) {
         if (log != kEarlierLog || book != bench.oldBook()) {
-            broken.push_back("a run that never started changed the files");
+            broken.emplace_back("a run that never started changed the files");
         }
         return broken;
     }
@@ -242,9 +242,9 @@ std::vector<std::string> judge(const Bench& bench, const Ended& ended, const Err
     if (ended.exitCode == 0) {
         struct stat st {};
         if (book != bench.newBook()) {
-            broken.push_back("exit 0 without the whole new book");
+            broken.emplace_back("exit 0 without the whole new book");
         } else if (::stat(bench.book().c_str(), &st) != 0 || (st.st_mode & 0444) != 0444) {
-            broken.push_back("the new book is not readable by everyone");
+            broken.emplace_back("the new book is not readable by everyone");
         }
         return broken;
     }
