@@ -222,10 +222,16 @@ std::string RunLogNames::Claim(const std::string& logName, const std::string& pa
         folder.clear();
     std::string name = logName;
     for (int n = 1; !Free(name); ++n) {
+        // "content (b)", "content (b 2)"; "content (2)" where no folder name can be added.
+        std::string added = folder;
         if (folder.empty())
-            name = logName + " (" + std::to_string(n + 1) + ")";
-        else
-            name = logName + " (" + folder + (n == 1 ? "" : " " + std::to_string(n)) + ")";
+            added = std::to_string(n + 1);
+        else if (n > 1)
+            added += " " + std::to_string(n);
+        name = logName;
+        name += " (";
+        name += added;
+        name += ")";
     }
     taken_.insert(FoldAZ(name + kErrorLogExt));
     return name;
