@@ -18,6 +18,7 @@ class QLabel;
 class QMenu;
 class QProgressBar;
 class QTimer;
+struct RunReport;
 class TDialogService;
 class THotLabel;
 class TShape;
@@ -205,6 +206,7 @@ private:
     void ApplyRunPhase();
     void WaitForCompiler(int pidfd);
     void ListFailedPackage(const std::string& logName, const std::string& fileName);
+    void WriteRunPage(const RunReport& report) const;
 
     TDialogService& dialogs_;
     QWidget* client_;

@@ -1,5 +1,7 @@
 #include "app/Unit1.h"
 
+#include <chrono>
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QLabel>
@@ -11,6 +13,9 @@
 #include "controls/SortedListBox.h"
 #include "core/compiler.h"
 #include "core/elapsed.h"
+#include "core/file_error.h"
+#include "core/html_report.h"
+#include "core/json_report.h"
 #include "core/publishing.h"
 
 // A run from its start to its end: however the run is left, an error included, the end
@@ -39,7 +44,7 @@ private:
 // package step ends with the window's pause and the progress bar.
 class TForm1::TRunHost : public SerialRunHost {
 public:
-    explicit TRunHost(TForm1& form) : form_(form) {}
+    explicit TRunHost(TForm1& form) : form_(form) { report_.started = ReportTimeNow(); }
     bool NextPackage(std::string& package) override {
         if (form_.lbPackages->Count() == 0)
             return false;
@@ -51,6 +56,11 @@ public:
     void WaitForCompiler(int pidfd) override { form_.WaitForCompiler(pidfd); }
     void PackageFailed(const std::string& logName, const std::string& logFile) override {
         form_.ListFailedPackage(logName, logFile);
+    }
+    void PackageJudged(const std::string& package, const PackageVerdict& verdict,
+                       const std::string& logPath, double seconds) override {
+        report_.records.push_back({package, OutcomeWord(verdict.outcome), verdict.status, logPath,
+                                   seconds, verdict.accessibility, verdict.problems});
     }
     // The package whose log could not be read or kept stays queued with the rest.
     void RunStopped(const std::string& message) override { form_.ShowError(message); }
@@ -64,9 +74,38 @@ public:
         form_.ProgressBar1->setValue(form_.ProgressBar1->value() + 1);
     }
 
+    // The run's report, once it has ended: what was judged, and the queue it left.
+    RunReport Report(RunEnd end) {
+        report_.state = end == RunEnd::Normal ? "finished" : "stopped";
+        report_.seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - began_).count();
+        for (int i = 0; i < form_.lbPackages->Count(); ++i) {
+            PackageRecord left;
+            left.path = form_.lbPackages->Item(i);
+            left.outcome = OutcomeWord(PackageOutcome::NotStarted);
+            report_.records.push_back(std::move(left));
+        }
+        return std::move(report_);
+    }
+
 private:
     TForm1& form_;
+    RunReport report_;
+    std::chrono::steady_clock::time_point began_ = std::chrono::steady_clock::now();
 };
+
+// The run's page beside its failure logs, for whoever looks at the run afterwards. The page
+// is an extra the window's controls know nothing of: a folder it cannot be written to costs
+// the run no message.
+void TForm1::WriteRunPage(const RunReport& report) const {
+    const RuleCatalog rules =
+        LoadRuleCatalog({FolderPath(ToolFolder).Str() + kRulesFileName,
+                         FolderPath(Paths.programFolder).Str() + kRulesFileName});
+    try {
+        WriteHtmlReport(Paths.logFolder + kLastRunPageName, ReportToJson(report), rules);
+    } catch (const EFileError&) {
+    }
+}
 
 void TForm1::hbPublishClick() {
     if (!busy_.MayStart(TBusy::TWork::PrintRun))
@@ -87,6 +126,7 @@ void TForm1::hbPublishClick() {
     TRunHost host(*this);
     const RunEnd end = PublishSerially(host, tool, Paths.logFolder);
     run.EndAs(end == RunEnd::Normal ? TRunState::TPhase::Ended : TRunState::TPhase::Cancelled);
+    WriteRunPage(host.Report(end));
 }
 
 void TForm1::StartRun() {

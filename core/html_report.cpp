@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <vector>
@@ -260,6 +261,9 @@ Run RunOf(const JsonValue& report) {
 // ---------------------------------------------------------------------------------------
 // Writing the page
 
+// Rows per table of the packages list.
+constexpr size_t kRowsPerTable = 500;
+
 class Page {
 public:
     Page(const Run& run, const HtmlReportOptions& options) : run_(run), options_(options) {
@@ -297,6 +301,7 @@ private:
     void Packages();
     void PackageRow(const Row& r);
     void Filters();
+    void TableHead(std::string_view open, std::initializer_list<std::string_view> columns);
     void Script();
 
     const Run& run_;
@@ -329,6 +334,10 @@ svg text{font:13px system-ui,sans-serif;fill:#1b1b1b}
 ul.hits{margin:.2rem 0;padding-left:1.2rem}
 .filters{display:flex;flex-wrap:wrap;gap:.5rem 1.5rem;align-items:center;margin:.5rem 0}
 [hidden]{display:none!important}
+.big{content-visibility:auto;contain-intrinsic-size:auto 15000px}
+table.packages{table-layout:fixed;width:100%;margin:0}table.packages td:first-child{word-break:break-all}
+table.packages td:nth-child(4),table.packages td:nth-child(5){text-align:right;font-variant-numeric:tabular-nums}
+.c-path{width:38%}.c-o{width:9rem}.c-s{width:14rem}.c-n{width:5.5rem}.c-l{width:7rem}.c-b{width:4rem}
 select{font:inherit;min-height:2rem;margin-left:.3rem}
 th button{font:inherit;font-weight:700;background:none;border:0;padding:.1rem 0;min-height:1.75rem;cursor:pointer;color:inherit;text-align:inherit}
 th button::after{content:" ↕";color:var(--muted)}th[aria-sort=ascending] button::after{content:" ▲"}th[aria-sort=descending] button::after{content:" ▼"}
@@ -437,9 +446,8 @@ std::string Slug(const std::string& s) {
 }
 
 void Page::OutcomeTable(const std::vector<std::pair<std::string, size_t>>& bars) {
-    Raw("<table id=\"outcome-table\"><caption>Packages by outcome</caption><thead><tr>"
-        "<th scope=\"col\">Outcome</th><th scope=\"col\" class=\"n\">Packages</th>"
-        "<th scope=\"col\" class=\"n\">Share</th></tr></thead><tbody>");
+    TableHead("<table id=\"outcome-table\"><caption>Packages by outcome</caption>",
+              {"Outcome", "#Packages", "#Share"});
     for (const auto& [label, n] : bars) {
         const bool family = label.starts_with("failed ");
         Raw("<tr data-outcome=\"").Text(label).Raw("\"><th scope=\"row\">");
@@ -490,9 +498,7 @@ void Page::CompileTimes() {
     std::partial_sort(compiled.begin(), compiled.begin() + static_cast<long>(slowest),
                       compiled.end(),
                       [](const Row* a, const Row* b) { return a->seconds > b->seconds; });
-    Raw("<table><caption>The slowest packages</caption><thead><tr><th scope=\"col\">Package</th>"
-        "<th scope=\"col\" class=\"n\">Seconds</th><th "
-        "scope=\"col\">Outcome</th></tr></thead><tbody>");
+    TableHead("<table><caption>The slowest packages</caption>", {"Package", "#Seconds", "Outcome"});
     for (size_t i = 0; i < slowest; ++i) {
         Raw("<tr><td class=\"path\">").Text(Shown(compiled[i]->path)).Raw("</td><td class=\"n\">");
         Raw(Seconds(compiled[i]->seconds))
@@ -545,9 +551,9 @@ void Page::Histogram(const std::vector<double>& times) {
         Raw("<text x=\"").Raw(std::to_string(x)).Raw("\" y=\"").Raw(std::to_string(chartH + 34));
         Raw("\">").Raw(Format(decimals.c_str(), width * static_cast<double>(i))).Raw("</text>");
     }
-    Raw("</svg><table id=\"hist-table\"><caption>Packages per compile time</caption><thead><tr>"
-        "<th scope=\"col\">Seconds</th><th scope=\"col\" "
-        "class=\"n\">Packages</th></tr></thead><tbody>");
+    Raw("</svg>");
+    TableHead("<table id=\"hist-table\"><caption>Packages per compile time</caption>",
+              {"Seconds", "#Packages"});
     for (size_t i = 0; i < used; ++i) {
         Raw("<tr><th scope=\"row\">").Raw(Format(decimals.c_str(), width * static_cast<double>(i)));
         Raw(i + 1 == kBins
@@ -569,12 +575,10 @@ void Page::ByRule() {
     if (options_.rules.empty())
         Raw(" The compiler's rule table (pagrin-rules.json) was not found, so families and "
             "statements are not shown.");
-    Raw("</p>\n<table id=\"rule-table\"><caption>Findings by rule</caption><thead><tr>"
-        "<th scope=\"col\">Rule</th><th scope=\"col\">Family</th><th scope=\"col\">Severity</th>"
-        "<th scope=\"col\">Requirement</th><th scope=\"col\" class=\"n\">Findings</th>"
-        "<th scope=\"col\" class=\"n\">Packages</th><th scope=\"col\" class=\"n\">Failed "
-        "packages</th>"
-        "<th scope=\"col\">Packages it hits</th></tr></thead><tbody>\n");
+    Raw("</p>\n");
+    TableHead("<table id=\"rule-table\"><caption>Findings by rule</caption>",
+              {"Rule", "Family", "Severity", "Requirement", "#Findings", "#Packages",
+               "#Failed packages", "Packages it hits"});
     for (const RuleStat& s : run_.rules)
         RuleRow(s);
     Raw("</tbody></table></section>\n");
@@ -650,10 +654,8 @@ void Page::Accessibility() {
     }
     std::stable_sort(order.begin(), order.end(),
                      [](const auto& a, const auto& b) { return a.first > b.first; });
-    Raw("<table id=\"a11y-table\"><caption>Accessibility findings per book</caption><thead><tr>"
-        "<th scope=\"col\">Package</th><th scope=\"col\">Outcome</th><th "
-        "scope=\"col\">Requirements</th>"
-        "<th scope=\"col\">Findings by rule</th></tr></thead><tbody>\n");
+    TableHead("<table id=\"a11y-table\"><caption>Accessibility findings per book</caption>",
+              {"Package", "Outcome", "Requirements", "Findings by rule"});
     const size_t shown = std::min(order.size(), options_.accessibilityRows);
     for (size_t i = 0; i < shown; ++i)
         AccessibilityRow(*order[i].second);
@@ -718,16 +720,27 @@ void Page::Packages() {
             .Text(run_.commonFolder)
             .Raw("</span>.</p>\n");
     Filters();
-    Raw("<table id=\"package-table\"><caption>Every package of the run, in queue order</caption>"
-        "<thead><tr><th scope=\"col\">Package</th><th scope=\"col\">Outcome</th>"
-        "<th scope=\"col\">Status</th><th scope=\"col\" class=\"n\" "
-        "data-type=\"number\">Seconds</th>"
-        "<th scope=\"col\" class=\"n\" data-type=\"number\">Findings</th><th scope=\"col\">Failure "
-        "log</th>"
-        "<th scope=\"col\">Book</th></tr></thead><tbody>\n");
-    for (const Row& r : run_.rows)
-        PackageRow(r);
-    Raw("</tbody></table></section>\n");
+    // A large run's rows go into tables of a few hundred, each laid out by fixed column widths
+    // and drawn only when scrolled to: the browser opens the page without measuring every row,
+    // and draws only the part of the list in view.
+    const size_t total = run_.rows.size();
+    for (size_t first = 0; first == 0 || first < total; first += kRowsPerTable) {
+        const size_t end = std::min(total, first + kRowsPerTable);
+        std::string open = "<div class=\"big\"><table class=\"packages\"";
+        open += first == 0
+                    ? " id=\"package-table\"><caption>Every package of the run, in queue order"
+                    : "><caption>Packages " + Count(first + 1) + " to " + Count(end) + " of " +
+                          Count(total);
+        open += "</caption><colgroup><col class=\"c-path\"><col class=\"c-o\"><col "
+                "class=\"c-s\"><col class=\"c-n\"><col class=\"c-n\"><col class=\"c-l\"><col "
+                "class=\"c-b\"></colgroup>";
+        TableHead(open,
+                  {"Package", "Outcome", "Status", "#Seconds", "#Findings", "Failure log", "Book"});
+        for (size_t i = first; i < end; ++i)
+            PackageRow(run_.rows[i]);
+        Raw("</tbody></table></div>\n");
+    }
+    Raw("</section>\n");
 }
 
 void Page::PackageRow(const Row& r) {
@@ -740,9 +753,11 @@ void Page::PackageRow(const Row& r) {
         Raw(first ? "" : " ").Text(id);
         first = false;
     }
-    Raw("\"><td class=\"path\">").Text(Shown(r.path)).Raw("</td><td><span class=\"o o-");
-    Raw(Slug(r.outcome)).Raw("\">").Text(r.outcome).Raw("</span></td><td>").Text(r.status);
-    Raw("</td><td class=\"n\">").Raw(Seconds(r.seconds)).Raw("</td><td class=\"n\">");
+    // Classes and wrappers are kept off the cells (the table's style places them by column):
+    // a run of fifty thousand rows is that many times each node.
+    Raw("\"><td>").Text(Shown(r.path)).Raw("</td><td class=\"o o-");
+    Raw(Slug(r.outcome)).Raw("\">").Text(r.outcome).Raw("</td><td>").Text(r.status);
+    Raw("</td><td>").Raw(Seconds(r.seconds)).Raw("</td><td>");
     Raw(r.compiled ? Count(r.findings.size()) : "").Raw("</td><td>");
     if (!r.failureLog.empty())
         Raw("<a class=\"log\" href=\"")
@@ -756,14 +771,30 @@ void Page::PackageRow(const Row& r) {
     Raw("</td></tr>\n");
 }
 
+// A table's opening up to its body: `open` is the table's tag with its caption (and columns);
+// a heading "#Name" is a column of numbers, aligned right and sorted as numbers.
+void Page::TableHead(std::string_view open, std::initializer_list<std::string_view> columns) {
+    Raw(open).Raw("<thead><tr>");
+    for (const std::string_view c : columns) {
+        const bool number = c.starts_with('#');
+        Raw(number ? "<th scope=\"col\" class=\"n\" data-type=\"number\">" : "<th scope=\"col\">");
+        Raw(number ? c.substr(1) : c).Raw("</th>");
+    }
+    Raw("</tr></thead><tbody>\n");
+}
+
 // Filtering and sorting of the packages table; the page reads the same without it.
 constexpr const char* kScript = R"(<script>
 (function () {
   "use strict";
   var table = document.getElementById("package-table");
   if (!table) return;
-  var body = table.tBodies[0];
-  var rows = Array.prototype.slice.call(body.rows);
+  // The list is one table per few hundred rows; sorting refills each with as many rows.
+  var tables = Array.prototype.slice.call(document.querySelectorAll("table.packages"));
+  var bodies = tables.map(function (t) { return t.tBodies[0]; });
+  var sizes = bodies.map(function (b) { return b.rows.length; });
+  var rows = [];
+  bodies.forEach(function (b) { for (var i = 0; i < b.rows.length; i++) rows.push(b.rows[i]); });
   var outcome = document.getElementById("f-outcome");
   var rule = document.getElementById("f-rule");
   var shown = document.getElementById("shown");
@@ -777,6 +808,13 @@ constexpr const char* kScript = R"(<script>
       row.hidden = !ok;
       if (ok) n++;
     }
+    // A table whose rows are all filtered out goes too, but the first, which sorts.
+    bodies.forEach(function (b, j) {
+      if (j === 0) return;
+      var any = false;
+      for (var i = 0; i < b.rows.length && !any; i++) any = !b.rows[i].hidden;
+      tables[j].hidden = !any;
+    });
     shown.textContent = "Showing " + n + " of " + rows.length + " packages";
   }
   outcome.addEventListener("change", apply);
@@ -796,9 +834,14 @@ constexpr const char* kScript = R"(<script>
       var c = a.k < b.k ? -1 : a.k > b.k ? 1 : a.i - b.i;
       return asc ? c : -c;
     });
-    var frag = document.createDocumentFragment();
-    rows = keyed.map(function (e) { frag.appendChild(e.row); return e.row; });
-    body.appendChild(frag);
+    rows = keyed.map(function (e) { return e.row; });
+    var k = 0;
+    bodies.forEach(function (b, j) {
+      var frag = document.createDocumentFragment();
+      for (var n = 0; n < sizes[j]; n++) frag.appendChild(rows[k++]);
+      b.appendChild(frag);
+    });
+    if (rule.value || outcome.value) apply();
   }
   Array.prototype.forEach.call(heads, function (th, col) {
     var b = document.createElement("button");

@@ -3,6 +3,7 @@
 // write), three times; prints the median time and the page's size. The page and the JSON
 // stay in DIR (default: a temporary folder, removed) for render_time.sh.
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -81,8 +82,10 @@ int main(int argc, char** argv) {
     const std::string json = (dir / "report.json").string();
     const std::string page = (dir / "report.html").string();
     SaveBytes(json, WriteJsonDocument(ReportToJson(Synthetic(n))));
-    std::vector<double> times;
-    for (int round = 0; round < 3; ++round)
+    std::vector<double> times, cpu;
+    for (int round = 0; round < 3; ++round) {
+        // The processor time too: on a shared machine the wall time says more about the others.
+        const std::clock_t c0 = std::clock();
         times.push_back(Seconds([&] {
             std::string error;
             std::ifstream in(json, std::ios::binary);
@@ -93,10 +96,12 @@ int main(int argc, char** argv) {
             }
             WriteHtmlReport(page, *doc, {});
         }));
-    std::printf(
-        "%zu packages: report %.1f MB, page written in %.3f s (median of 3), page %.1f MB\n", n,
-        static_cast<double>(fs::file_size(json)) / 1e6, Median(times),
-        static_cast<double>(fs::file_size(page)) / 1e6);
+        cpu.push_back(static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC);
+    }
+    std::printf("%zu packages: report %.1f MB, page written in %.3f s (processor %.3f s; "
+                "medians of 3; target: under 2 s), page %.1f MB\n",
+                n, static_cast<double>(fs::file_size(json)) / 1e6, Median(times), Median(cpu),
+                static_cast<double>(fs::file_size(page)) / 1e6);
     if (keep)
         std::printf("page: %s\n", page.c_str());
     else

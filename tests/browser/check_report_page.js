@@ -58,7 +58,7 @@ async function checkFigures(page, want) {
       rows,
       rules,
       ruleOrder: Array.from(document.querySelectorAll("#rule-table tbody tr")).map((tr) => tr.dataset.rule),
-      packageRows: document.querySelectorAll("#package-table tbody tr").length,
+      packageRows: document.querySelectorAll("table.packages tbody tr").length,
     };
   });
   check(got.total === packages.length, `total ${got.total} != ${packages.length}`);
@@ -103,7 +103,7 @@ async function checkFilter(page, want) {
   if (!rule) return;
   await page.select("#f-rule", rule);
   const shown = await page.evaluate(() =>
-    Array.from(document.querySelectorAll("#package-table tbody tr"))
+    Array.from(document.querySelectorAll("table.packages tbody tr"))
       .filter((tr) => !tr.hidden && tr.offsetParent !== null)
       .map((tr) => tr.dataset.rules.split(" ")));
   check(shown.length === want.rules[rule].packages.size,
@@ -112,7 +112,7 @@ async function checkFilter(page, want) {
   await page.select("#f-rule", "");
   await page.select("#f-outcome", "failed");
   const failed = await page.evaluate(() =>
-    Array.from(document.querySelectorAll("#package-table tbody tr")).filter((tr) => !tr.hidden).map((tr) => tr.dataset.outcome));
+    Array.from(document.querySelectorAll("table.packages tbody tr")).filter((tr) => !tr.hidden).map((tr) => tr.dataset.outcome));
   check(failed.length === (want.outcomes.failed || 0) && failed.every((o) => o === "failed"),
     `filter on failed shows ${failed.length} rows`);
   await page.select("#f-outcome", "");
@@ -123,7 +123,7 @@ async function checkSort(page) {
   await page.focus("#package-table thead th:nth-child(4) button");
   await page.keyboard.press("Enter");
   const seconds = await page.evaluate(() =>
-    Array.from(document.querySelectorAll("#package-table tbody tr")).map((tr) => parseFloat(tr.cells[3].textContent)));
+    Array.from(document.querySelectorAll("table.packages tbody tr")).map((tr) => parseFloat(tr.cells[3].textContent)));
   check(seconds.every((s, i) => i === 0 || seconds[i - 1] <= s), "sorting by seconds is not ascending");
   check(seconds.length === packages.length, "sorting lost rows");
 }

@@ -64,7 +64,7 @@ std::string Page(size_t perRule = 20) {
 // The rows of one table of the page: each row's first attribute value and its cells' text.
 std::vector<std::pair<std::string, std::vector<std::string>>> Rows(const std::string& page,
                                                                    const std::string& tableId) {
-    const size_t start = page.find("<table id=\"" + tableId + "\"");
+    const size_t start = page.rfind("<table", page.find("id=\"" + tableId + "\""));
     const size_t end = page.find("</table>", start);
     EXPECT_NE(start, std::string::npos) << tableId;
     const std::string table = page.substr(start, end - start);
@@ -192,6 +192,39 @@ TEST(HtmlReport, PackageRowsLinkTheirLogAndBookRelativeToThePage) {
     EXPECT_NE(page.find("<a class=\"log\" href=\"p3.err\">"), std::string::npos);
     EXPECT_NE(page.find("<a class=\"book\" href=\"../books/p1/content.epub\">"), std::string::npos);
     EXPECT_NE(page.find("<a class=\"book\" href=\"../books/p7/content.epub\">"), std::string::npos);
+}
+
+TEST(HtmlReport, ALongListIsSplitIntoTablesThatEachNameTheirRows) {
+    std::string packages;
+    for (int i = 0; i < 1001; ++i)
+        packages += std::string(i ? "," : "") + "{\"path\": \"/b/" + std::to_string(i) +
+                    ".opf\", \"outcome\": \"published\", \"seconds\": 1}";
+    const std::string page =
+        HtmlReport(Parse("{\"format\": 1, \"packages\": [" + packages + "]}"), {});
+    std::vector<std::string> captions;
+    for (size_t at = page.find("<table class=\"packages\""); at != std::string::npos;
+         at = page.find("<table class=\"packages\"", at + 1))
+        captions.push_back(
+            page.substr(page.find("<caption>", at) + 9,
+                        page.find("</caption>", at) - page.find("<caption>", at) - 9));
+    EXPECT_EQ(captions, (std::vector<std::string>{"Every package of the run, in queue order",
+                                                  "Packages 501 to 1000 of 1001",
+                                                  "Packages 1001 to 1001 of 1001"}));
+    // Every table has its own header row, and every package one row.
+    EXPECT_EQ(Rows(page, "package-table").size(), 500u);
+    size_t rows = 0, heads = 0;
+    for (size_t at = page.find("<tr data-outcome=\"published\" data-rules");
+         at != std::string::npos;
+         at = page.find("<tr data-outcome=\"published\" data-rules", at + 1))
+        ++rows;
+    for (size_t at =
+             page.find("<thead><tr><th scope=\"col\">Package</th><th scope=\"col\">Outcome");
+         at != std::string::npos;
+         at = page.find("<thead><tr><th scope=\"col\">Package</th><th scope=\"col\">Outcome",
+                        at + 1))
+        ++heads;
+    EXPECT_EQ(rows, 1001u);
+    EXPECT_EQ(heads, 3u);
 }
 
 TEST(HtmlReport, ThePageFetchesNothingAndEscapesWhatThePackagesName) {

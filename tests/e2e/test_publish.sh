@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Publishes a small mixed queue with the bundled compiler in the real window: Add folder
 # (the folder picker opens at the saved folder; OK), Publish, then Exit. The good packages
-# become e-books, exactly the broken ones get failure logs and are listed.
+# become e-books, exactly the broken ones get failure logs and are listed, and the run's page
+# is left beside the logs.
 source "$(dirname "$0")/e2e_lib.sh"
 pagrin=$2
 need_corpus epubcheck-epub2
@@ -12,9 +13,11 @@ mv "$books/nospine/OPS/package.opf" "$books/nospine/OPS/NoSpine.opf"
 mv "$books/missing/OPS/package.opf" "$books/missing/OPS/Missing.opf"
 mv "$books/good/OPS/package.opf" "$books/good/OPS/Good.opf"
 
+cp "$(dirname "$pagrin")/pagrin-rules.json" "$APP_DIR/"
 publish_saved_folder "$1" "$pagrin" "$books"
 for _ in $(seq 600); do
-  [ -f "$books/good/OPS/Good.epub" ] && [ -f "$APP_DIR/NoSpine.err" ] && [ -f "$APP_DIR/Missing.err" ] && break
+  [ -f "$books/good/OPS/Good.epub" ] && [ -f "$APP_DIR/NoSpine.err" ] && [ -f "$APP_DIR/Missing.err" ] &&
+    [ -f "$APP_DIR/last-run.html" ] && break
   sleep 0.1
 done
 sleep 0.5
@@ -25,6 +28,17 @@ sleep 0.5
 head -n1 "$APP_DIR/NoSpine.err" | grep -q '^\[ERROR_' || fail "NoSpine.err: $(cat "$APP_DIR/NoSpine.err")"
 [ ! -f "$books/nospine/OPS/NoSpine.epub" ] || fail "a broken package was turned into a book"
 [ ! -f "$APP_DIR/log.txt" ] || fail "log.txt was left in the tool folder"
+page=$APP_DIR/last-run.html
+[ -f "$page" ] || fail "no last-run.html beside the failure logs"
+for row in '<tr data-outcome="published"><th scope="row"><span class="o o-published">published</span></th><td class="n">1</td>' \
+  '<tr data-outcome="failed"><th scope="row"><span class="o o-failed">failed</span></th><td class="n">2</td>' \
+  '<a class="log" href="NoSpine.err">' '<a class="log" href="Missing.err">' \
+  "<a class=\"book\" href=\"$(realpath -s -m --relative-to="$APP_DIR" "$books/good/OPS/Good.epub")\">"; do
+  grep -qF "$row" "$page" || fail "last-run.html lacks $row"
+done
+# The rules are named with the compiler's statements, from the rule table beside it.
+grep -q '<tr data-rule="[a-z-]*"><th scope="row"><code>[a-z-]*</code></th><td>\[ERROR_[A-Z_]*\]</td>' "$page" ||
+  fail "last-run.html names no rule's family"
 
 menu_exit
 wait_exit

@@ -227,7 +227,13 @@ TEST(HostileStatusLog, AnUnreadableLogIsReportedAndThePackageStaysQueued) {
     EXPECT_TRUE(form.hbPublish->isEnabled());
     EXPECT_FALSE(form.hbCancelPrintRun->isEnabled());
     EXPECT_TRUE(form.lbPackages->isEnabled());
-    EXPECT_EQ(Entries(app.Path()), std::vector<std::string>{"Folvane.ini"});
+    // No failure log; the run's page says that neither package was judged.
+    EXPECT_EQ(Entries(app.Path()), (std::vector<std::string>{"Folvane.ini", "last-run.html"}));
+    const std::string page = app.Read("last-run.html");
+    EXPECT_NE(page.find("<tr data-outcome=\"not started\"><th scope=\"row\"><span class=\"o "
+                        "o-not-started\">not started</span></th><td class=\"n\">2</td>"),
+              std::string::npos);
+    EXPECT_NE(page.find("<dt>State</dt><dd>stopped</dd>"), std::string::npos);
 }
 
 // ---- a package folder full of traps ----
@@ -311,7 +317,9 @@ TEST(FullDisk, TheRunStopsWithTheErrorAndEveryFileIsWholeOrUntouched) {
     EXPECT_FALSE(form->RunInProgress());
     EXPECT_EQ(app.Read("a.err"), "[ERROR_A]\r\n" + big + "\r\n");
     EXPECT_EQ(app.Read("b.err"), "[ERROR_OLD]\r\n");
-    EXPECT_EQ(Entries(app.Path()), (std::vector<std::string>{"Folvane.ini", "a.err", "b.err"}));
+    // The run's page is small enough for what the disk has left.
+    EXPECT_EQ(Entries(app.Path()),
+              (std::vector<std::string>{"Folvane.ini", "a.err", "b.err", "last-run.html"}));
 
     // Fill what is left, then close: the settings cannot be written and stay as they were.
     {
@@ -325,7 +333,7 @@ TEST(FullDisk, TheRunStopsWithTheErrorAndEveryFileIsWholeOrUntouched) {
     EXPECT_EQ(dialogs.errors,
               std::vector<std::string>{"Cannot create file " + app / "Folvane.ini"});
     EXPECT_EQ(app.Read("Folvane.ini"), settings);
-    EXPECT_EQ(Entries(app.Path()),
-              (std::vector<std::string>{"Folvane.ini", "a.err", "b.err", "filler"}));
+    EXPECT_EQ(Entries(app.Path()), (std::vector<std::string>{"Folvane.ini", "a.err", "b.err",
+                                                             "filler", "last-run.html"}));
 }
 } // namespace
