@@ -753,6 +753,55 @@ const SPINE = {
   },
 };
 
+// The package's vocabularies and metadata model: each mutation adds metadata
+// that uses a meta property, link relation, link or item property, scheme or
+// language tag as EPUB 3.3 defines it, or breaks one of its rules (what it may
+// refine, how often, with which companion, in which form).
+const addMetadata = (v, xml) => {
+  if (!/<\/metadata>/.test(v.opfText)) return false;
+  v.opfText = v.opfText.replace(/(\s*)<\/metadata>/, `\n    ${xml.join("\n    ")}$1</metadata>`);
+  return true;
+};
+const DC = 'xmlns:dc="http://purl.org/dc/elements/1.1/"';
+const creator = `<dc:creator ${DC} id="diff-c">A. Writer</dc:creator>`;
+const subject = `<dc:subject ${DC} id="diff-s">Fiction</dc:subject>`;
+const VOCABULARY = {};
+for (const [name, xml] of Object.entries({
+  "role-of-creator": [creator, '<meta property="role" refines="#diff-c" scheme="marc:relators">aut</meta>'],
+  "role-of-subject": [subject, '<meta property="role" refines="#diff-s">aut</meta>'],
+  "file-as-once": [creator, '<meta property="file-as" refines="#diff-c">Writer, A.</meta>'],
+  "file-as-twice": [creator, '<meta property="file-as" refines="#diff-c">Writer, A.</meta>', '<meta property="file-as" refines="#diff-c">A</meta>'],
+  "alternate-script-twice": [creator, '<meta property="alternate-script" refines="#diff-c" xml:lang="ja">ライター</meta>', '<meta property="alternate-script" refines="#diff-c" xml:lang="ru">Райтер</meta>'],
+  "title-type-of-creator": [creator, '<meta property="title-type" refines="#diff-c">main</meta>'],
+  "authority-and-term": [subject, '<meta property="authority" refines="#diff-s">BISAC</meta>', '<meta property="term" refines="#diff-s">FIC000000</meta>'],
+  "authority-without-term": [subject, '<meta property="authority" refines="#diff-s">BISAC</meta>'],
+  "term-twice": [subject, '<meta property="authority" refines="#diff-s">BISAC</meta>', '<meta property="term" refines="#diff-s">FIC000000</meta>', '<meta property="term" refines="#diff-s">FIC000001</meta>'],
+  "collection-with-type": ['<meta property="belongs-to-collection" id="diff-k">Series</meta>', '<meta property="collection-type" refines="#diff-k">series</meta>', '<meta property="group-position" refines="#diff-k">2</meta>'],
+  "collection-type-of-creator": [creator, '<meta property="collection-type" refines="#diff-c">series</meta>'],
+  "property-list": ['<meta property="dcterms:publisher dcterms:contributor">P</meta>'],
+  "scheme-unprefixed": [creator, '<meta property="role" refines="#diff-c" scheme="relators">aut</meta>'],
+  "scheme-list": [creator, '<meta property="role" refines="#diff-c" scheme="marc:relators onix:codelist17">aut</meta>'],
+  "meta-auth-deprecated": ['<meta property="meta-auth">Someone</meta>'],
+  "creator-lang-ill-formed": [`<dc:creator ${DC} xml:lang="a-value">A. Writer</dc:creator>`],
+  "creator-lang-region-script": [`<dc:creator ${DC} xml:lang="zh-Hant-TW">A. Writer</dc:creator>`],
+  "record-remote-onix": ['<link rel="record" href="https://example.org/diff/r.xml" media-type="application/xml" properties="onix"/>'],
+  "record-property-unknown": ['<link rel="record" href="https://example.org/diff/r.xml" media-type="application/xml" properties="marc"/>'],
+  "record-refining": [creator, '<link rel="record" refines="#diff-c" href="https://example.org/diff/r.xml" media-type="application/xml"/>'],
+  "voicing-of-creator": [creator, '<link rel="voicing" refines="#diff-c" href="https://example.org/diff/c.mp3" media-type="audio/mpeg"/>'],
+  "voicing-of-book": ['<link rel="voicing" href="https://example.org/diff/c.mp3" media-type="audio/mpeg"/>'],
+  "voicing-not-audio": [creator, '<link rel="voicing" refines="#diff-c" href="https://example.org/diff/c.xml" media-type="application/xml"/>'],
+  "alternate-hreflang-empty": ['<link rel="alternate" href="https://example.org/diff/book.json" media-type="application/json" hreflang=""/>'],
+  "alternate-hreflang-ill-formed": ['<link rel="alternate" href="https://example.org/diff/book.json" media-type="application/json" hreflang="en_GB"/>'],
+}))
+  VOCABULARY[name] = (v) => addMetadata(v, xml);
+// A refines URL names what it describes relative to the package; one that
+// names a page by a path that lists no manifest item is no fault.
+VOCABULARY["refines-page-by-unlisted-path"] = (v, d) =>
+  addMetadata(v, [`<meta property="dcterms:description" refines="elsewhere/${path.posix.basename(d.href)}#x">X</meta>`]);
+VOCABULARY["refines-page-element"] = (v, d) => addMetadata(v, [`<meta property="dcterms:description" refines="${d.href}">X</meta>`]);
+VOCABULARY["item-data-nav"] = (v) => (v.addAsset("page", { extra: ' properties="data-nav"' }), true);
+VOCABULARY["item-href-unencoded-space"] = (v) => (v.addAsset("image", { name: "pic two.png" }), true);
+
 const FAMILIES = {
   remote: { ...referenceFamily("remote"), ...referenceFamily("remote-declared") },
   missing: { ...referenceFamily("missing"), ...referenceFamily("missing-file") },
@@ -764,6 +813,7 @@ const FAMILIES = {
   css: CSS,
   "media-type": MEDIA_TYPE,
   spine: SPINE,
+  vocabulary: VOCABULARY,
 };
 // An overlay's text naming a manifest item without a file would add a content
 // document outside the spine, a second fault; the plain missing form covers it.

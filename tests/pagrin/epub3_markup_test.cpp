@@ -89,6 +89,26 @@ const Refused kRefused[] = {
     {"CharsetOtherThanUtf8",
      [](Files& f) { chapter(f, "<title>", "<meta charset=\"iso-8859-1\"/><title>"); },
      "[ERROR_CONTENT_MARKUP]", "text/chapter1.xhtml(5)", "markup-meta-charset"},
+    // The http-equiv pragma declares the encoding as <meta charset> does.
+    {"PragmaOtherThanUtf8",
+     [](Files& f) {
+         chapter(f, "<title>",
+                 "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=latin1\"/>"
+                 "<title>");
+     },
+     "[ERROR_CONTENT_MARKUP]", "text/chapter1.xhtml(5)", "markup-meta-charset"},
+    {"PragmaAndCharsetBoth",
+     [](Files& f) {
+         chapter(f, "<title>",
+                 "<meta http-equiv=\"content-type\" content=\"text/html; charset=utf-8\"/>\n"
+                 "<meta charset=\"utf-8\"/><title>");
+     },
+     "[ERROR_CONTENT_MARKUP]", "text/chapter1.xhtml(6)", "markup-meta-charset"},
+    {"CharsetTwice",
+     [](Files& f) {
+         chapter(f, "<title>", "<meta charset=\"utf-8\"/>\n<meta charset=\"UTF-8\"/><title>");
+     },
+     "[ERROR_CONTENT_MARKUP]", "text/chapter1.xhtml(6)", "markup-meta-charset"},
     {"XmlDeclarationOtherThanUtf8",
      [](Files& f) { chapter(f, "encoding=\"UTF-8\"", "encoding=\"ISO-8859-1\""); },
      "[ERROR_CONTENT_XML]", "text/chapter1.xhtml(1)", "xml-encoding"},
@@ -130,6 +150,12 @@ INSTANTIATE_TEST_SUITE_P(OneFaultEach, MarkupFault, ::testing::ValuesIn(kRefused
                          [](const auto& info) { return std::string(info.param.name); });
 
 const Accepted kAccepted[] = {
+    {"PragmaDeclaringUtf8",
+     [](Files& f) {
+         chapter(f, "<title>",
+                 "<meta http-equiv=\"Content-Type\" content=\"text/html;charset=UTF-8\"/><title>");
+     },
+     ""},
     {"GlobalMicrodataRdfaAriaAndDataAttributes",
      [](Files& f) {
          paragraph(f,

@@ -80,6 +80,26 @@ const Refused kRefused[] = {
     {"ParWithoutText",
      [](Files& f) { narrate(f, "<par id=\"p1\"><audio src=\"../audio/ch1.mp3\"/></par>"); },
      "[ERROR_MEDIA_OVERLAY]", "text/chapter1.smil(3)", "overlay-structure"},
+    {"AudioWithFragment",
+     [](Files& f) {
+         narrate(f, "<par id=\"p1\"><text src=\"chapter1.xhtml#start\"/><audio "
+                    "src=\"../audio/ch1.mp3#t=1\" clipBegin=\"0s\" clipEnd=\"2s\"/></par>");
+     },
+     "[ERROR_MEDIA_OVERLAY]", "text/chapter1.smil(3)", "overlay-audio"},
+    // The head holds its metadata inside one <metadata>, nowhere else.
+    {"HeadWithBareMeta",
+     [](Files& f) {
+         narrate(f);
+         edit(f, "text/chapter1.smil", "<body>",
+              "<head><meta name=\"foo\" content=\"bar\"/></head>\n<body>");
+     },
+     "[ERROR_MEDIA_OVERLAY]", "text/chapter1.smil(2)", "overlay-root"},
+    {"HeadWithTwoMetadata",
+     [](Files& f) {
+         narrate(f);
+         edit(f, "text/chapter1.smil", "<body>", "<head><metadata/><metadata/></head>\n<body>");
+     },
+     "[ERROR_MEDIA_OVERLAY]", "text/chapter1.smil(2)", "overlay-root"},
     {"WrongSmilVersion",
      [](Files& f) {
          narrate(f);
@@ -174,6 +194,14 @@ INSTANTIATE_TEST_SUITE_P(EveryReferenceContext, OverlayFault,
 
 const Accepted kAccepted[] = {
     {"NarratedChapter", [](Files& f) { narrate(f); }, ""},
+    {"HeadWithMetadataOfAnyVocabulary",
+     [](Files& f) {
+         narrate(f);
+         edit(f, "text/chapter1.smil", "<body>",
+              "<head><metadata><dc:title xmlns:dc=\"http://purl.org/dc/elements/1.1/\">T"
+              "</dc:title></metadata></head>\n<body>");
+     },
+     ""},
     {"RemoteNarrationDeclared",
      [](Files& f) {
          narrateRemote(f);

@@ -26,17 +26,6 @@ const Refused kRefused[] = {
     {"RefinesNamesNoElement",
      [](Files& f) { addMetadata(f, "<meta property=\"file-as\" refines=\"#author\">X</meta>"); },
      "[ERROR_METADATA]", "package.opf(8)", "metadata-refines"},
-    {"RefinesWithoutHash",
-     [](Files& f) {
-         addMetadata(f, "<meta property=\"title-type\" refines=\"bookid\">main</meta>");
-     },
-     "[ERROR_METADATA]", "package.opf(8)", "metadata-refines"},
-    {"RefinesFileOutsideManifest",
-     [](Files& f) {
-         addMetadata(f, "<meta property=\"dcterms:description\" "
-                        "refines=\"text/chapter2.xhtml#start\">X</meta>");
-     },
-     "[ERROR_METADATA]", "package.opf(8)", "metadata-refines"},
     {"RefinesMissingIdOfChapter",
      [](Files& f) {
          addMetadata(f, "<meta property=\"dcterms:description\" "
@@ -156,6 +145,176 @@ const Refused kRefused[] = {
               "idref=\"nav\"/>");
      },
      "[ERROR_SPINE]", "package.opf(15)", "spine-linear"},
+    {"LanguageTagWithEmptySubtag",
+     [](Files& f) {
+         edit(f, "package.opf", "<dc:language>en</dc:language>", "<dc:language>en-</dc:language>");
+     },
+     "[ERROR_METADATA]", "package.opf(5)", "metadata-language-tag"},
+    {"ItemHrefWithUnencodedSpace",
+     [](Files& f) {
+         f["images/dot 2.png"] = f["images/dot.png"];
+         edit(f, "package.opf", "</manifest>",
+              "<item id=\"dot2\" href=\"images/dot 2.png\" media-type=\"image/png\"/>\n"
+              "</manifest>");
+     },
+     "[ERROR_MANIFEST]", "package.opf(14)", "manifest-href"},
+    {"ItemHrefWithBrokenPercentEncoding",
+     [](Files& f) {
+         f["images/dot%2.png"] = f["images/dot.png"];
+         edit(f, "package.opf", "</manifest>",
+              "<item id=\"dot2\" href=\"images/dot%2.png\" media-type=\"image/png\"/>\n"
+              "</manifest>");
+     },
+     "[ERROR_MANIFEST]", "package.opf(14)", "manifest-href"},
+    {"NcxWithoutSpineToc",
+     [](Files& f) {
+         f["toc.ncx"] = "<ncx xmlns=\"http://www.daisy.org/z3986/2005/ncx/\" version=\"2005-1\">"
+                        "<head/><docTitle><text>T</text></docTitle><navMap/></ncx>\n";
+         edit(f, "package.opf", "</manifest>",
+              "<item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>\n"
+              "</manifest>");
+     },
+     "[ERROR_NAVIGATION]", "package.opf(16)", "nav-ncx-toc"},
+    {"ViewportDeclaredTwice",
+     [](Files& f) {
+         addMetadata(f, "<meta property=\"rendition:viewport\">width=100, height=100</meta>\n"
+                        "<meta property=\"rendition:viewport\">width=200, height=200</meta>");
+     },
+     "[ERROR_LAYOUT]", "package.opf(9)", "layout-global"},
+};
+
+// The language tags of the package, wherever it states one: well-formed as
+// BCP 47 defines it, the empty xml:lang aside.
+const Refused kLanguageTags[] = {
+    {"CreatorLangSingleLetter",
+     [](Files& f) { addMetadata(f, "<dc:creator xml:lang=\"a-value\">A. Writer</dc:creator>"); },
+     "[ERROR_METADATA]", "package.opf(8)", "metadata-language-tag"},
+    {"CreatorLangPadded",
+     [](Files& f) { addMetadata(f, "<dc:creator xml:lang=\"  en  \">A. Writer</dc:creator>"); },
+     "[ERROR_METADATA]", "package.opf(8)", "metadata-language-tag"},
+    {"PackageLangUnderscore",
+     [](Files& f) {
+         edit(f, "package.opf", "version=\"3.0\"", "version=\"3.0\" xml:lang=\"en_GB\"");
+     },
+     "[ERROR_METADATA]", "package.opf(2)", "metadata-language-tag"},
+    {"MetaLangRegionTooLong",
+     [](Files& f) {
+         addMetadata(f, "<meta property=\"dcterms:publisher\" xml:lang=\"en-usa1\">P</meta>");
+     },
+     "[ERROR_METADATA]", "package.opf(8)", "metadata-language-tag"},
+    {"LanguageSingleLetter",
+     [](Files& f) {
+         edit(f, "package.opf", "<dc:language>en</dc:language>",
+              "<dc:language>a-value</dc:language>");
+     },
+     "[ERROR_METADATA]", "package.opf(5)", "metadata-language-tag"},
+    {"LanguageExtensionWithoutSubtag",
+     [](Files& f) {
+         edit(f, "package.opf", "<dc:language>en</dc:language>", "<dc:language>en-a</dc:language>");
+     },
+     "[ERROR_METADATA]", "package.opf(5)", "metadata-language-tag"},
+};
+
+// The meta properties vocabulary: what each property may refine, how often
+// one element takes it, and the properties that go together.
+const Refused kMetaVocabulary[] = {
+    {"PropertyList",
+     [](Files& f) {
+         addMetadata(f, "<meta property=\"dcterms:publisher dcterms:contributor\">P</meta>");
+     },
+     "[ERROR_METADATA]", "package.opf(8)", "metadata-property-form"},
+    {"SchemeList",
+     [](Files& f) {
+         addMetadata(f, "<meta property=\"identifier-type\" refines=\"#bookid\" "
+                        "scheme=\"onix:codelist5 other\">06</meta>");
+     },
+     "[ERROR_METADATA]", "package.opf(8)", "metadata-property-form"},
+    {"SchemeWithoutPrefix",
+     [](Files& f) {
+         addMetadata(f, "<meta property=\"identifier-type\" refines=\"#bookid\" "
+                        "scheme=\"codelist5\">06</meta>");
+     },
+     "[ERROR_METADATA]", "package.opf(8)", "metadata-vocabulary"},
+    {"SchemeUndeclaredPrefix",
+     [](Files& f) {
+         addMetadata(f, "<meta property=\"identifier-type\" refines=\"#bookid\" "
+                        "scheme=\"zz:codelist5\">06</meta>");
+     },
+     "[ERROR_METADATA]", "package.opf(8)", "metadata-prefix-undeclared"},
+    {"RoleOfTitle",
+     [](Files& f) {
+         edit(f, "package.opf", "<dc:title>", "<dc:title id=\"t\">");
+         addMetadata(f, "<meta property=\"role\" refines=\"#t\">aut</meta>");
+     },
+     "[ERROR_METADATA]", "package.opf(8)", "metadata-refines-target"},
+    {"TitleTypeOfLanguage",
+     [](Files& f) {
+         edit(f, "package.opf", "<dc:language>", "<dc:language id=\"l\">");
+         addMetadata(f, "<meta property=\"title-type\" refines=\"#l\">main</meta>");
+     },
+     "[ERROR_METADATA]", "package.opf(8)", "metadata-refines-target"},
+    {"CollectionTypeOfIdentifier",
+     [](Files& f) {
+         addMetadata(f, "<meta property=\"collection-type\" refines=\"#bookid\">set</meta>");
+     },
+     "[ERROR_METADATA]", "package.opf(8)", "metadata-refines-target"},
+    {"CollectionInsideNonCollection",
+     [](Files& f) {
+         addMetadata(f, "<meta property=\"belongs-to-collection\" refines=\"#claim\">C</meta>");
+     },
+     "[ERROR_METADATA]", "package.opf(8)", "metadata-refines-target"},
+    {"AuthorityOfManifestItem",
+     [](Files& f) { addMetadata(f, "<meta property=\"authority\" refines=\"#dot\">BISAC</meta>"); },
+     "[ERROR_METADATA]", "package.opf(8)", "metadata-refines-target"},
+    {"FileAsTwice",
+     [](Files& f) {
+         addMetadata(f, "<dc:creator id=\"c\">A</dc:creator>\n"
+                        "<meta property=\"file-as\" refines=\"#c\">A</meta>\n"
+                        "<meta property=\"file-as\" refines=\"#c\">B</meta>");
+     },
+     "[ERROR_METADATA]", "package.opf(10)", "metadata-property-repeated"},
+    {"IdentifierTypeTwice",
+     [](Files& f) {
+         addMetadata(f, "<meta property=\"identifier-type\" refines=\"#bookid\">06</meta>\n"
+                        "<meta property=\"identifier-type\" refines=\"#bookid\">15</meta>");
+     },
+     "[ERROR_METADATA]", "package.opf(9)", "metadata-property-repeated"},
+    {"AuthorityWithoutTerm",
+     [](Files& f) {
+         addMetadata(f, "<dc:subject id=\"s\">Fiction</dc:subject>\n"
+                        "<meta property=\"authority\" refines=\"#s\">BISAC</meta>");
+     },
+     "[ERROR_METADATA]", "package.opf(9)", "metadata-property-companion"},
+    {"TermWithoutAuthority",
+     [](Files& f) {
+         addMetadata(f, "<dc:subject id=\"s\">Fiction</dc:subject>\n"
+                        "<meta property=\"term\" refines=\"#s\">FIC000000</meta>");
+     },
+     "[ERROR_METADATA]", "package.opf(9)", "metadata-property-companion"},
+    {"RecordRefining",
+     [](Files& f) {
+         addMetadata(f, "<link rel=\"record\" href=\"https://example.org/r.xml\" "
+                        "media-type=\"application/xml\" refines=\"#bookid\"/>");
+     },
+     "[ERROR_METADATA]", "package.opf(8)", "metadata-refines-target"},
+    {"VoicingOfTheBook",
+     [](Files& f) {
+         addMetadata(f, "<link rel=\"voicing\" href=\"https://example.org/t.mp3\" "
+                        "media-type=\"audio/mpeg\"/>");
+     },
+     "[ERROR_METADATA]", "package.opf(8)", "metadata-refines-target"},
+    {"VoicingNotAudio",
+     [](Files& f) {
+         addMetadata(f, "<link rel=\"voicing\" refines=\"#bookid\" "
+                        "href=\"https://example.org/t.xml\" media-type=\"application/xml\"/>");
+     },
+     "[ERROR_METADATA]", "package.opf(8)", "metadata-link-media-type"},
+    {"LinkPropertyOutsideVocabulary",
+     [](Files& f) {
+         addMetadata(f, "<link rel=\"record\" href=\"https://example.org/r.xml\" "
+                        "media-type=\"application/xml\" properties=\"marc\"/>");
+     },
+     "[ERROR_METADATA]", "package.opf(8)", "metadata-vocabulary"},
 };
 
 // A URL of the package document that names no file of the manifest, or a
@@ -179,12 +338,6 @@ const Refused kEveryPackageReferenceContext[] = {
      "package.opf(8)", "missing-file"},
     {"LinkOutside", [](Files& f) { linkRecordTo(f, "../record.xml"); }, "[ERROR_METADATA]",
      "package.opf(8)", "metadata-link"},
-    {"RefinesOfMetaMissing",
-     [](Files& f) {
-         addMetadata(f, "<meta property=\"dcterms:description\" "
-                        "refines=\"text/none.xhtml#start\">X</meta>");
-     },
-     "[ERROR_METADATA]", "package.opf(8)", "metadata-refines"},
     {"RefinesOfMetaOutside",
      [](Files& f) {
          addMetadata(f, "<meta property=\"dcterms:description\" "
@@ -208,6 +361,10 @@ TEST_P(PackageDetailFault, IsRefusedWithItsStatusAndNoBook) {
     expectRefused(GetParam());
 }
 INSTANTIATE_TEST_SUITE_P(OneFaultEach, PackageDetailFault, ::testing::ValuesIn(kRefused),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(LanguageTags, PackageDetailFault, ::testing::ValuesIn(kLanguageTags),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(MetaVocabulary, PackageDetailFault, ::testing::ValuesIn(kMetaVocabulary),
                          [](const auto& info) { return std::string(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(EveryPackageReferenceContext, PackageDetailFault,
                          ::testing::ValuesIn(kEveryPackageReferenceContext),
@@ -245,6 +402,36 @@ TEST(PackageDetail, ForeignManifestElementIsNoItem) {
     EXPECT_FALSE(r.mentions("[overlay-item]")) << r.statusLog;
 }
 
+// A refines URL is relative to the package document and names what it
+// describes; one that names no manifest item (here a page that sits in a
+// sub-folder, named as if it sat beside the package) is worth a warning, not a
+// refusal, in every element that takes refines.
+TEST(PackageDetail, RefinesOfUnlistedFileOnlyWarnsInEveryContext) {
+    const char* const kRefining[] = {
+        "<meta property=\"dcterms:description\" refines=\"chapter1.xhtml#start\">X</meta>",
+        "<meta property=\"file-as\" refines=\"chapter1.xhtml#start\">X</meta>",
+        "<link rel=\"voicing\" refines=\"chapter1.xhtml#start\" "
+        "href=\"https://example.org/t.mp3\" media-type=\"audio/mpeg\"/>",
+    };
+    for (const char* refining : kRefining) {
+        SCOPED_TRACE(refining);
+        Sandbox box;
+        Files files;
+        for (auto& [name, data] : minimalBook3()) {
+            files["OEBPS/" + name] = data;
+        }
+        edit(files, "OEBPS/package.opf", "</metadata>", std::string(refining) + "\n</metadata>");
+        writeBook(box.root(), files);
+
+        RunResult r = box.compile(box.root() / "OEBPS" / "package.opf");
+        EXPECT_EQ(r.firstLine(), "[ERROR_NONE]") << r.statusLog;
+        EXPECT_TRUE(r.mentions("package.opf(8): warning [metadata-refines-unlisted]: "
+                               "refines=\"chapter1.xhtml#start\""))
+            << r.statusLog;
+        EXPECT_TRUE(fs::exists(box.root() / "OEBPS" / "package.epub"));
+    }
+}
+
 const Accepted kAccepted[] = {
     {"RefinementsAndDeclaredPrefix",
      [](Files& f) {
@@ -277,6 +464,73 @@ const Accepted kAccepted[] = {
     {"RemoteLinkWithoutMediaType",
      [](Files& f) {
          addMetadata(f, "<link rel=\"alternate\" href=\"https://example.org/book\"/>");
+     },
+     ""},
+    {"LanguageTagsOfEveryForm",
+     [](Files& f) {
+         edit(f, "package.opf", "version=\"3.0\"", "version=\"3.0\" xml:lang=\"\"");
+         addMetadata(f, "<dc:creator xml:lang=\"zh-Hant-TW\">A</dc:creator>\n"
+                        "<dc:creator xml:lang=\"de-CH-1996\">B</dc:creator>\n"
+                        "<dc:creator xml:lang=\"sr-Latn-RS-x-private\">C</dc:creator>\n"
+                        "<dc:creator xml:lang=\"zh-yue-HK\">D</dc:creator>\n"
+                        "<dc:creator xml:lang=\"en-a-bbb-x-a-ccc\">E</dc:creator>\n"
+                        "<dc:creator xml:lang=\"es-419\">F</dc:creator>\n"
+                        "<dc:creator xml:lang=\"i-klingon\">G</dc:creator>\n"
+                        "<dc:creator xml:lang=\"x-whatever\">H</dc:creator>\n"
+                        "<link rel=\"alternate\" href=\"https://example.org/\" hreflang=\"\"/>");
+     },
+     ""},
+    {"MetaVocabularyUsedAsDefined",
+     [](Files& f) {
+         edit(f, "package.opf", "<dc:title>", "<dc:title id=\"t\">");
+         addMetadata(
+             f, "<dc:creator id=\"c\">A</dc:creator>\n"
+                "<meta property=\"role\" refines=\"#c\" scheme=\"marc:relators\">aut</meta>\n"
+                "<meta property=\"role\" refines=\"#c\" scheme=\"marc:relators\">ill</meta>\n"
+                "<meta property=\"file-as\" refines=\"#c\">A</meta>\n"
+                "<meta property=\"alternate-script\" refines=\"#c\">a</meta>\n"
+                "<meta property=\"alternate-script\" refines=\"#c\">b</meta>\n"
+                "<meta property=\"title-type\" refines=\"#t\">main</meta>\n"
+                "<meta property=\"display-seq\" refines=\"#t\">1</meta>\n"
+                "<meta property=\"identifier-type\" refines=\"#bookid\" "
+                "scheme=\"onix:codelist5\">15</meta>\n"
+                "<dc:subject id=\"s\">Fiction</dc:subject>\n"
+                "<meta property=\"authority\" refines=\"#s\">BISAC</meta>\n"
+                "<meta property=\"term\" refines=\"#s\">FIC000000</meta>\n"
+                "<dc:source id=\"src\">urn:isbn:9780375704024</dc:source>\n"
+                "<meta property=\"source-of\" refines=\"#src\">pagination</meta>\n"
+                "<meta property=\"belongs-to-collection\" id=\"c1\">Series</meta>\n"
+                "<meta property=\"belongs-to-collection\" id=\"c2\" refines=\"#c1\">All</meta>\n"
+                "<meta property=\"collection-type\" refines=\"#c1\">series</meta>\n"
+                "<meta property=\"group-position\" refines=\"#c1\">2</meta>\n"
+                "<link rel=\"record\" href=\"https://example.org/r.xml\" "
+                "media-type=\"application/xml\" properties=\"onix\"/>\n"
+                "<link rel=\"voicing\" refines=\"#t\" href=\"https://example.org/t.mp3\" "
+                "media-type=\"audio/mpeg\"/>");
+     },
+     ""},
+    {"DeprecatedMetaAuthWarns",
+     [](Files& f) { addMetadata(f, "<meta property=\"meta-auth\">A. Writer</meta>"); },
+     "metadata-deprecated"},
+    {"RefinesFileOutsideManifestWarns",
+     [](Files& f) {
+         addMetadata(f, "<meta property=\"dcterms:description\" "
+                        "refines=\"text/chapter2.xhtml#start\">X</meta>");
+     },
+     "metadata-refines-unlisted"},
+    // A URL like any other, naming no file of the book; the warning says how
+    // to name the element.
+    {"RefinesWithoutHashWarns",
+     [](Files& f) {
+         addMetadata(f, "<meta property=\"identifier-type\" refines=\"bookid\">15</meta>");
+     },
+     "metadata-refines-unlisted"},
+    {"RegionBasedNavigationItem",
+     [](Files& f) {
+         f["regions.xhtml"] = f["nav.xhtml"];
+         edit(f, "package.opf", "</manifest>",
+              "<item id=\"regions\" href=\"regions.xhtml\" media-type=\"application/xhtml+xml\" "
+              "properties=\"data-nav\"/>\n</manifest>");
      },
      ""},
     {"LinkIntoManifestItem",

@@ -61,6 +61,14 @@ const Refused kRefused[] = {
      "[ERROR_NAVIGATION]", "nav.xhtml(6)", "nav-count"},
     {"TocWithoutList", [](Files& f) { setNav(f, "<nav epub:type=\"toc\"><p>Nothing</p></nav>"); },
      "[ERROR_NAVIGATION]", "nav.xhtml(5)", "nav-list"},
+    // A nav a reader knows only by its title must have one.
+    {"OtherNavWithoutHeading",
+     [](Files& f) {
+         edit(f, "nav.xhtml", "</body>",
+              "<nav epub:type=\"lot\"><ol><li><a href=\"text/chapter1.xhtml\">Table 1</a>"
+              "</li></ol></nav>\n</body>");
+     },
+     "[ERROR_NAVIGATION]", "nav.xhtml(7)", "nav-list"},
     {"EntryWithoutLabel", [](Files& f) { edit(f, "nav.xhtml", "Chapter One</a>", "</a>"); },
      "[ERROR_NAVIGATION]", "nav.xhtml(5)", "nav-list"},
     {"SpanHeadingWithoutSublist",
@@ -97,6 +105,13 @@ INSTANTIATE_TEST_SUITE_P(OneFaultEach, ReadingOrderFault, ::testing::ValuesIn(kR
                          [](const auto& info) { return std::string(info.param.name); });
 
 const Accepted kAccepted[] = {
+    {"OtherNavWithHeading",
+     [](Files& f) {
+         edit(f, "nav.xhtml", "</body>",
+              "<nav epub:type=\"lot\"><h2>Tables</h2><ol><li><a href=\"text/chapter1.xhtml\">"
+              "Table 1</a></li></ol></nav>\n</body>");
+     },
+     ""},
     // A position given as a CFI counts from the package document, which is
     // no manifest item.
     {"NavLinkWithCfiIntoPackage",

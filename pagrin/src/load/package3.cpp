@@ -31,6 +31,8 @@ void Package3::run(const PackageParts& parts) {
             checkDublinCore(n);
         }
     }
+    checkRefinements(parts.root, parts.metadata);
+    checkLanguages(parts.root);
     checkOverlayAttributes(parts.manifest);
     checkSpine(parts.spine);
 }

@@ -43,6 +43,13 @@ private:
     void checkModified(xmlNodePtr n, const std::string& value, bool refines);
     bool checkLink(xmlNodePtr n);
     void checkDublinCore(xmlNodePtr n);
+    bool checkSingleProperty(xmlNodePtr n, const char* attribute, const std::string& value);
+    void checkScheme(xmlNodePtr n);
+    void checkLanguages(xmlNodePtr root);
+    // checks/metadata/package_vocabularies.cpp
+    void checkRefinements(xmlNodePtr root, xmlNodePtr metadata);
+    void checkMetaTarget(xmlNodePtr n, xmlNodePtr target, const std::string& id);
+    void checkLinkRefines(xmlNodePtr n, bool refines);
     // checks/layout/package_layout.cpp
     void checkRenditionMeta(xmlNodePtr n, const std::string& property, const std::string& value,
                             bool refines);

@@ -57,6 +57,10 @@ void Package3::checkRenditionMeta(xmlNodePtr n, const std::string& prop, const s
         add(rules::LayoutDeprecated, lineOf(n),
             "rendition:viewport is deprecated; give each fixed-layout page a "
             "viewport of its own");
+        // Deprecated, yet still one value for the whole book.
+        if (!refines && !globalSeen_.insert(prop).second) {
+            add(rules::LayoutGlobal, lineOf(n), prop + " is declared more than once");
+        }
         return;
     }
     if (refines) {

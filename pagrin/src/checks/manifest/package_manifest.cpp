@@ -2,8 +2,11 @@
 // from what their content must be (the content families).
 #include "checks/manifest/package_manifest.h"
 #include "base/registry.h"
+#include "base/text.h"
 
+#include <cctype>
 #include <set>
+#include <string_view>
 
 namespace pagrin {
 
@@ -35,6 +38,27 @@ void checkItemAttributes(const Package& pkg, const Item& item, const std::string
     }
 }
 
+namespace {
+
+// The first character a valid URL string cannot hold as it is (outside the
+// URL code points, or a '%' that starts no percent-encoded byte), or npos.
+// The backslash has its own rule, for file names.
+size_t firstOutsideUrl(std::string_view url) {
+    for (size_t i = 0; i < url.size(); ++i) {
+        auto c = static_cast<unsigned char>(url[i]);
+        bool hex2 = i + 2 < url.size() && std::isxdigit(static_cast<unsigned char>(url[i + 1])) &&
+                    std::isxdigit(static_cast<unsigned char>(url[i + 2]));
+        if (c <= 0x20 || c == 0x7f ||
+            std::string_view("\"<>^`{|}[]").find(url[i]) != std::string_view::npos ||
+            (c == '%' && !hex2)) {
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
+} // namespace
+
 bool checkItemNamesFile(const Package& pkg, const Item& item, const Ref& ref,
                         const std::string& label, Report& report) {
     std::string named = label + " href \"" + item.href + "\"";
@@ -46,6 +70,12 @@ bool checkItemNamesFile(const Package& pkg, const Item& item, const Ref& ref,
         report.add(rules::ManifestHref, pkg.argPath, item.line,
                    named + " must name a file, without #fragment");
         return false;
+    }
+    std::string href = trimmed(item.href);
+    if (size_t bad = firstOutsideUrl(href); bad != std::string::npos) {
+        std::string what = href[bad] == ' ' ? "a space" : "'" + href.substr(bad, 1) + "'";
+        report.add(rules::ManifestHref, pkg.argPath, item.line,
+                   named + " is not a valid URL: " + what + " must be percent-encoded");
     }
     return true;
 }

@@ -246,6 +246,7 @@ private:
     void checkHtmlElement(xmlNodePtr n, const std::string& name);
     void checkPlace(xmlNodePtr n, const std::string& name);
     void checkRoot(xmlNodePtr root);
+    void checkEncodingDeclarations(xmlNodePtr head);
     void checkAttributeValue(xmlNodePtr n, const std::string& attribute, const std::string& value);
     void checkAttributes(xmlNodePtr n, const std::string& name);
     void checkIdRefs(xmlNodePtr n, const std::string& attribute, const std::string& value);
@@ -295,13 +296,44 @@ void Markup::checkRoot(xmlNodePtr root) {
         if (!isElement(head, kXhtmlNs, "head")) {
             continue;
         }
-        for (xmlNodePtr meta : childElements(head)) {
-            auto charset = isElement(meta, kXhtmlNs, "meta") ? attr(meta, "charset") : std::nullopt;
-            if (charset && asciiLower(trimmed(*charset)) != "utf-8") {
-                add(rules::MarkupMetaCharset, meta,
-                    "<meta charset=\"" + *charset + "\">: XHTML documents of a book are UTF-8");
-            }
+        checkEncodingDeclarations(head);
+    }
+}
+
+// A page says its encoding at most once, by <meta charset> or by the
+// http-equiv pragma, and only as UTF-8.
+void Markup::checkEncodingDeclarations(xmlNodePtr head) {
+    xmlNodePtr first = nullptr;
+    for (xmlNodePtr meta : childElements(head)) {
+        if (!isElement(meta, kXhtmlNs, "meta")) {
+            continue;
         }
+        auto charset = attr(meta, "charset");
+        auto pragma = attr(meta, "http-equiv");
+        bool contentType = pragma && asciiLower(trimmed(*pragma)) == "content-type";
+        if (!charset && !contentType) {
+            continue;
+        }
+        if (charset && asciiLower(trimmed(*charset)) != "utf-8") {
+            add(rules::MarkupMetaCharset, meta,
+                "<meta charset=\"" + *charset + "\">: XHTML documents of a book are UTF-8");
+        }
+        std::string content = asciiLower(trimmed(attr(meta, "content").value_or("")));
+        size_t semicolon = content.find(';');
+        if (contentType &&
+            (semicolon == std::string::npos || content.substr(0, semicolon) != "text/html" ||
+             trimmed(content.substr(semicolon + 1)) != "charset=utf-8")) {
+            add(rules::MarkupMetaCharset, meta,
+                "<meta http-equiv=\"" + *pragma + "\" content=\"" +
+                    attr(meta, "content").value_or("") +
+                    "\">: the content must be \"text/html; charset=utf-8\"");
+        }
+        if (first) {
+            add(rules::MarkupMetaCharset, meta,
+                "a second declaration of the encoding; line " + std::to_string(lineOf(first)) +
+                    " already declares it");
+        }
+        first = first ? first : meta;
     }
 }
 

@@ -5,35 +5,16 @@
 #include "checks/resource/package_urls.h"
 #include "load/package3.h"
 #include "model/documents.h"
+#include "model/schema/package_vocabularies.h"
 
+#include <algorithm>
 #include <map>
+#include <set>
+#include <vector>
 
 namespace pagrin {
 
 namespace {
-
-// Unprefixed meta properties of the package's default vocabulary, and
-// whether each one only makes sense refining another element.
-const std::map<std::string, bool> kMetaProperties = {
-    {"alternate-script", true},
-    {"authority", true},
-    {"belongs-to-collection", false},
-    {"collection-type", true},
-    {"display-seq", true},
-    {"file-as", true},
-    {"group-position", true},
-    {"identifier-type", true},
-    {"meta-auth", false},
-    {"role", true},
-    {"source-of", true},
-    {"term", true},
-    {"title-type", true},
-};
-
-const std::set<std::string> kLinkRels = {
-    "alternate", "marc21xml-record", "mods-record",   "onix-record",
-    "record",    "voicing",          "xml-signature", "xmp-record",
-};
 
 bool isModifiedDate(const std::string& v) {
     // CCYY-MM-DDThh:mm:ssZ, exactly.
@@ -51,25 +32,79 @@ bool isModifiedDate(const std::string& v) {
     return true;
 }
 
-// Well-formed as a language tag: subtags of one to eight letters or digits,
-// the first of letters only.
+bool isSubtag(std::string_view sub, size_t min, size_t max, bool letters, bool digits) {
+    if (sub.size() < min || sub.size() > max) {
+        return false;
+    }
+    return std::all_of(sub.begin(), sub.end(), [&](char c) {
+        auto u = static_cast<unsigned char>(c);
+        return (letters && std::isalpha(u)) || (digits && std::isdigit(u));
+    });
+}
+
+bool isAlpha(std::string_view s, size_t min, size_t max) {
+    return isSubtag(s, min, max, true, false);
+}
+
+bool isAlnum(std::string_view s, size_t min, size_t max) {
+    return isSubtag(s, min, max, true, true);
+}
+
+// From position `i`: "x" and one or more subtags of one to eight letters or digits.
+bool isPrivateUse(const std::vector<std::string>& parts, size_t i) {
+    if (i + 1 >= parts.size() || asciiLower(parts[i]) != "x") {
+        return false;
+    }
+    return std::all_of(parts.begin() + static_cast<long>(i) + 1, parts.end(),
+                       [](const std::string& p) { return isAlnum(p, 1, 8); });
+}
+
+// Well-formed as a BCP 47 language tag (RFC 5646 2.1): language with up to
+// three extlangs, script, region, variants, extensions, private use, or one
+// of the irregular grandfathered tags the grammar cannot express.
 bool isLanguageTag(const std::string& tag) {
-    size_t start = 0;
-    for (size_t part = 0; start <= tag.size(); ++part) {
-        size_t end = std::min(tag.find('-', start), tag.size());
-        std::string sub = tag.substr(start, end - start);
-        if (sub.empty() || sub.size() > 8) {
-            return false;
-        }
-        for (char c : sub) {
-            bool letter = std::isalpha(static_cast<unsigned char>(c)) != 0;
-            if (!(letter || (part > 0 && std::isdigit(static_cast<unsigned char>(c))))) {
-                return false;
-            }
+    static const std::set<std::string> kIrregular = {
+        "en-gb-oed", "i-ami", "i-bnn",     "i-default", "i-enochian", "i-hak",
+        "i-klingon", "i-lux", "i-mingo",   "i-navajo",  "i-pwn",      "i-tao",
+        "i-tay",     "i-tsu", "sgn-be-fr", "sgn-be-nl", "sgn-ch-de"};
+    if (kIrregular.count(asciiLower(tag))) {
+        return true;
+    }
+    std::vector<std::string> parts;
+    for (size_t start = 0;;) {
+        size_t end = tag.find('-', start);
+        parts.push_back(tag.substr(start, end == std::string::npos ? end : end - start));
+        if (end == std::string::npos) {
+            break;
         }
         start = end + 1;
     }
-    return true;
+    size_t i = 0, n = parts.size();
+    if (isPrivateUse(parts, 0)) {
+        return true;
+    }
+    if (isAlpha(parts[0], 2, 3)) {
+        for (i = 1; i < n && i < 4 && isAlpha(parts[i], 3, 3); ++i) {
+        }
+    } else if (isAlpha(parts[0], 4, 8)) {
+        i = 1;
+    } else {
+        return false;
+    }
+    i += i < n && isAlpha(parts[i], 4, 4);
+    i += i < n && (isAlpha(parts[i], 2, 2) || isSubtag(parts[i], 3, 3, false, true));
+    while (i < n &&
+           (isAlnum(parts[i], 5, 8) ||
+            (parts[i].size() == 4 && std::isdigit(static_cast<unsigned char>(parts[i][0])) &&
+             isAlnum(parts[i], 4, 4)))) {
+        ++i;
+    }
+    while (i + 1 < n && isAlnum(parts[i], 1, 1) && asciiLower(parts[i]) != "x" &&
+           isAlnum(parts[i + 1], 2, 8)) {
+        for (i += 2; i < n && isAlnum(parts[i], 2, 8); ++i) {
+        }
+    }
+    return i == n || isPrivateUse(parts, i);
 }
 
 bool isDate(const std::string& v) {
@@ -169,8 +204,12 @@ void Package3::checkRefines(xmlNodePtr n) {
     }
     auto target = pkg_.byPath.find(ref.path);
     if (target == pkg_.byPath.end()) {
-        add(rules::MetadataRefines, lineOf(n),
-            "refines=\"" + v + "\": \"" + ref.path + "\" is not in the manifest");
+        // The URL still names what it describes, relative to the package
+        // document; nothing requires that to be a resource of the book.
+        std::string hint =
+            ids_.count(v) ? "; to refine the element of that id, write refines=\"#" + v + "\"" : "";
+        add(rules::MetadataRefinesUnlisted, lineOf(n),
+            "refines=\"" + v + "\": \"" + ref.path + "\" is not in the manifest" + hint);
     } else if (ref.fragment.empty()) {
         add(rules::MetadataRefinesFile, lineOf(n),
             "refines=\"" + v + "\" names a file; refine its manifest item (\"#" +
@@ -201,16 +240,23 @@ void Package3::checkMeta(xmlNodePtr n) {
         add(rules::MetadataMeta, lineOf(n), "<meta> has an empty property attribute");
         return;
     }
+    if (!checkSingleProperty(n, "property", prop)) {
+        return;
+    }
+    checkScheme(n);
     if (!checkPrefixed(lineOf(n), prop, "meta property")) {
-        auto known = kMetaProperties.find(prop);
-        if (known == kMetaProperties.end()) {
+        const MetaProperty* known = metaProperty(prop);
+        if (!known) {
             add(rules::MetadataVocabulary, lineOf(n),
                 "meta property \"" + prop +
                     "\" is not in the package's vocabulary; use a prefix for other "
                     "vocabularies");
-        } else if (known->second && !refines) {
+        } else if (known->refines == Refinement::Required && !refines) {
             add(rules::MetadataRefinesRequired, lineOf(n),
                 "meta property \"" + prop + "\" must refine another element (refines=\"#id\")");
+        } else if (known->deprecated) {
+            add(rules::MetadataDeprecated, lineOf(n),
+                "meta property \"" + prop + "\" is deprecated");
         }
         return;
     }
@@ -276,16 +322,42 @@ bool Package3::checkLink(xmlNodePtr n) {
             "link rel \"alternate\" stands alone; found \"" + rel + "\"");
     }
     for (const std::string& r : spaceSeparated(rel)) {
-        if (!checkPrefixed(lineOf(n), r, "link rel") && !kLinkRels.count(r)) {
+        if (checkPrefixed(lineOf(n), r, "link rel")) {
+            continue;
+        }
+        const LinkRel* known = linkRel(r);
+        if (!known) {
             add(rules::MetadataVocabulary, lineOf(n),
                 "link rel \"" + r + "\" is not in the package's vocabulary");
+        } else if (known->deprecated) {
+            add(rules::MetadataDeprecated, lineOf(n),
+                "link rel \"" + r + "\" is deprecated; use rel=\"record\" with its media-type");
         }
     }
-    if ((hasToken(rel, "record") || hasToken(rel, "voicing")) && !attr(n, "media-type")) {
-        add(rules::MetadataLinkMediaType, lineOf(n),
-            "a record or voicing <link> must say its media-type, even when remote");
+    for (const std::string& p : spaceSeparated(attr(n, "properties").value_or(""))) {
+        if (!checkPrefixed(lineOf(n), p, "link property") && !linkProperty(p)) {
+            add(rules::MetadataVocabulary, lineOf(n),
+                "link property \"" + p + "\" is not in the package's vocabulary");
+        }
     }
-    if (auto lang = attr(n, "hreflang"); lang && !isLanguageTag(trimmed(*lang))) {
+    for (const std::string& r : spaceSeparated(rel)) {
+        const LinkRel* known = linkRel(r);
+        auto type = attr(n, "media-type");
+        if (!known || known->mediaType.empty()) {
+            continue;
+        }
+        if (!type) {
+            add(rules::MetadataLinkMediaType, lineOf(n),
+                "a " + r + " <link> must say its media-type, even when remote");
+        } else if (known->mediaType != "*" &&
+                   trimmed(*type).rfind(std::string(known->mediaType), 0) != 0) {
+            add(rules::MetadataLinkMediaType, lineOf(n),
+                "a " + r + " <link> names a " + std::string(known->mediaType) +
+                    "* resource; media-type=\"" + *type + "\" is not one");
+        }
+    }
+    // An empty hreflang says nothing about the language, as in HTML.
+    if (auto lang = attr(n, "hreflang"); lang && !lang->empty() && !isLanguageTag(*lang)) {
         add(rules::MetadataLanguageTag, lineOf(n),
             "hreflang=\"" + *lang + "\" is not a language tag (such as en, en-GB)");
     }
@@ -310,6 +382,46 @@ bool Package3::checkLink(xmlNodePtr n) {
             "<link href=\"" + href + "\"> names a file of the book, so it needs a media-type");
     }
     return !pkg_.byPath.count(ref.path);
+}
+
+// property and scheme take one property each; a list is not a property.
+bool Package3::checkSingleProperty(xmlNodePtr n, const char* attribute, const std::string& value) {
+    std::vector<std::string> names = spaceSeparated(value);
+    if (names.size() <= 1) {
+        return true;
+    }
+    add(rules::MetadataPropertyForm, lineOf(n),
+        std::string("<meta ") + attribute + "=\"" + value + "\"> lists " +
+            std::to_string(names.size()) + " properties; it takes exactly one");
+    return false;
+}
+
+// scheme has no default vocabulary, so it names a property by its prefix.
+void Package3::checkScheme(xmlNodePtr n) {
+    auto scheme = attr(n, "scheme");
+    if (!scheme) {
+        return;
+    }
+    std::string v = trimmed(*scheme);
+    if (!checkSingleProperty(n, "scheme", v) || checkPrefixed(lineOf(n), v, "scheme")) {
+        return;
+    }
+    add(rules::MetadataVocabulary, lineOf(n),
+        "scheme=\"" + v +
+            "\" has no prefix; a scheme names a property of a vocabulary by its prefix, such as "
+            "onix:codelist5");
+}
+
+// xml:lang may sit on any element of the package; empty says "unknown".
+void Package3::checkLanguages(xmlNodePtr root) {
+    forEachElement(root, [&](xmlNodePtr n) {
+        auto lang = attrNs(n, kXmlNs, "lang");
+        if (lang && !lang->empty() && !isLanguageTag(*lang)) {
+            add(rules::MetadataLanguageTag, lineOf(n),
+                "<" + localName(n) + " xml:lang=\"" + *lang +
+                    "\">: not a language tag (such as en, en-GB, zh-Hant)");
+        }
+    });
 }
 
 } // namespace pagrin

@@ -82,6 +82,10 @@ void NavLists::checkNav(xmlNodePtr nav, const std::string& kind) {
     size_t i = 0;
     if (i < children.size() && isHeading(children[i])) {
         ++i;
+    } else if (kind != "toc" && kind != "page-list" && kind != "landmarks") {
+        // Only the navs a reader knows by their type may go without a title.
+        add(rules::NavList, i < children.size() ? children[i] : nav,
+            "<nav epub:type=\"" + kind + "\"> must start with a heading (h1-h6 or hgroup)");
     }
     if (i >= children.size() || !isElement(children[i], kXhtmlNs, "ol")) {
         add(rules::NavList, i < children.size() ? children[i] : nav,

@@ -20,6 +20,17 @@ void checkNcxToc(const Package& pkg, xmlNodePtr spine, Report& report) {
     } else if (pkg.major == 2 && !pkg.legacy && spine) {
         report.add(rules::NavNcxToc, pkg.argPath, pkg.spineLine,
                    "the spine has no toc attribute naming the NCX table of contents");
+    } else if (pkg.major == 3 && spine) {
+        // A 3.0 package may keep an NCX for older readers, which find it only
+        // through the spine's toc.
+        for (const Item& item : pkg.items) {
+            if (item.mediaType == kNcxMediaType) {
+                report.add(rules::NavNcxToc, pkg.argPath, pkg.spineLine,
+                           "the manifest lists the NCX \"" + item.id +
+                               "\", but the spine has no toc attribute naming it");
+                break;
+            }
+        }
     }
 }
 

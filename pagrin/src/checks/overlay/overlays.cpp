@@ -52,6 +52,7 @@ private:
         auto it = refs_.find(n);
         return it == refs_.end() ? nullptr : it->second;
     }
+    void checkHead(xmlNodePtr head);
     void checkContainer(xmlNodePtr n);
     void checkPar(xmlNodePtr par);
     void checkAudio(xmlNodePtr audio);
@@ -89,6 +90,8 @@ void Overlay::run(xmlNodePtr root) {
         } else if (!isElement(n, kSmilNs, "head") || body) {
             add(rules::OverlayRoot, n,
                 "<smil> holds an optional <head>, then one <body>; found <" + localName(n) + ">");
+        } else {
+            checkHead(n);
         }
     }
     if (!body) {
@@ -96,6 +99,18 @@ void Overlay::run(xmlNodePtr root) {
         return;
     }
     checkContainer(body);
+}
+
+// <head> holds metadata only inside its one <metadata> element.
+void Overlay::checkHead(xmlNodePtr head) {
+    int metadata = 0;
+    for (xmlNodePtr c : childElements(head)) {
+        if (!isElement(c, kSmilNs, "metadata") || ++metadata > 1) {
+            add(rules::OverlayRoot, c,
+                "<head> of a media overlay holds one <metadata> and nothing else; found <" +
+                    localName(c) + ">");
+        }
+    }
 }
 
 // <body> and <seq>: a sequence of <seq> and <par>.
@@ -149,6 +164,12 @@ void Overlay::checkAudio(xmlNodePtr audio) {
     if (src.empty()) {
         add(rules::OverlayAudio, audio, "<audio> needs a src");
         return;
+    }
+    // The clip is cut by clipBegin and clipEnd; a fragment would be a second,
+    // competing way to say where it starts.
+    if (src.find('#') != std::string::npos) {
+        add(rules::OverlayAudio, audio,
+            "<audio src=\"" + src + "\"> names a fragment; name the whole audio file");
     }
     std::optional<double> begin = 0.0, end;
     if (auto v = attr(audio, "clipBegin")) {

@@ -4,6 +4,7 @@
 #include "base/text.h"
 #include "base/xml.h"
 #include "model/mediatypes.h"
+#include "model/schema/package_vocabularies.h"
 
 #include <set>
 
@@ -12,8 +13,6 @@ namespace pagrin {
 namespace {
 
 void checkPropertyNames(const Package& pkg, const Item& item, Report& report) {
-    static const std::set<std::string> kKnown = {
-        "cover-image", "mathml", "nav", "remote-resources", "scripted", "svg", "switch"};
     static const std::set<std::string> kReservedPrefixes = {
         "a11y", "dcterms", "marc", "media", "msv", "onix", "prism", "rendition", "schema", "xsd"};
     for (const std::string& token : spaceSeparated(item.properties)) {
@@ -24,16 +23,18 @@ void checkPropertyNames(const Package& pkg, const Item& item, Report& report) {
         // the publisher's own vocabulary.
         bool declared = !prefix.empty() && !kReservedPrefixes.count(prefix) &&
                         hasToken(pkg.prefix, prefix + ":");
-        if (prefix.empty() ? !kKnown.count(token) : !declared) {
+        const ItemProperty* known = prefix.empty() ? itemProperty(token) : nullptr;
+        if (prefix.empty() ? !known : !declared) {
             report.add(rules::PropertyUnknown, pkg.argPath, item.line,
-                       "item \"" + item.id + "\": \"" + token +
-                           "\" is not a manifest property (cover-image, mathml, nav, "
-                           "remote-resources, scripted, svg, switch, or one of a prefix the "
-                           "package declares)");
+                       "item \"" + item.id + "\": \"" + token + "\" is not a manifest property (" +
+                           itemPropertyNames() + ", or one of a prefix the package declares)");
         }
-        bool image = isCoreImage(item.mediaType);
-        if ((token == "cover-image" && !image) ||
-            (token == "nav" && item.mediaType != "application/xhtml+xml")) {
+        if (!known || known->mediaType.empty()) {
+            continue;
+        }
+        bool fits = known->mediaType == "image/" ? isCoreImage(item.mediaType)
+                                                 : item.mediaType == known->mediaType;
+        if (!fits) {
             report.add(rules::PropertyApplies, pkg.argPath, item.line,
                        "item \"" + item.id + "\": properties=\"" + token + "\" does not apply to " +
                            item.mediaType);
