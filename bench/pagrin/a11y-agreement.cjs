@@ -114,8 +114,10 @@ function runAce(p, n) {
   return new Promise(resolve => {
     const key = contentKey(p.aceInput);
     const cached = path.join(cacheDir, `${key}.json`);
-    if (fs.existsSync(cached)) {
-      Object.assign(p, JSON.parse(fs.readFileSync(cached, 'utf8')), { aceCached: true });
+    // Results from before the missing-metadata list was kept are taken again.
+    const old = fs.existsSync(cached) ? JSON.parse(fs.readFileSync(cached, 'utf8')) : null;
+    if (old && old.aceMissing) {
+      Object.assign(p, old, { aceCached: true });
       return resolve();
     }
     const out = path.join(scratch, 'ace-out', String(n));
@@ -128,7 +130,9 @@ function runAce(p, n) {
       let result;
       try {
         const report = JSON.parse(fs.readFileSync(path.join(out, 'report.json'), 'utf8'));
-        result = { aceSeconds: seconds, ace: findings(report) };
+        // The checker lists the discovery metadata a book lacks apart from its findings.
+        const missing = (report['a11y-metadata'] && report['a11y-metadata'].missing) || [];
+        result = { aceSeconds: seconds, ace: findings(report), aceMissing: missing };
         fs.writeFileSync(cached, JSON.stringify(result));
       } catch (e) {
         result = { aceSeconds: seconds, aceError: `exit ${code}: ${err.trim().split('\n').slice(-3).join(' ')}` };
@@ -166,29 +170,38 @@ function compare() {
   const perRule = {};
   const differences = [];
   const skipped = [];
+  const perKind = {};
   for (const p of packages) {
     if (p.aceError) { skipped.push({ name: p.name, why: p.aceError }); continue; }
+    // "missing:PROPERTY" in the map stands for PROPERTY in the checker's missing-metadata list.
+    const aceAll = p.ace.concat((p.aceMissing || []).map(m => ({ rule: `missing:${m}`, impact: 'metadata',
+      file: 'package', text: `${m} is missing`, html: '' })));
     for (const r of compared) {
-      const a = p.ace.filter(f => r.ace.includes(f.rule));
+      const a = aceAll.filter(f => r.ace.includes(f.rule));
       const o = p.pagrin.filter(f => r.ours.includes(f.rule));
       const s = perRule[r.rule] || (perRule[r.rule] = { pairs: 0, agree: 0, bothFlag: 0, onlyChecker: 0, onlyPagrin: 0 });
+      const k = perKind[p.kind] || (perKind[p.kind] = { pairs: 0, agree: 0, bothFlag: 0, flagged: 0, known: 0 });
       pairs++;
       s.pairs++;
+      k.pairs++;
+      if (a.length || o.length) k.flagged++;
       if (!!a.length === !!o.length) {
         agree++;
         s.agree++;
-        if (a.length) s.bothFlag++;
+        k.agree++;
+        if (a.length) { s.bothFlag++; k.bothFlag++; }
         continue;
       }
       if (a.length) s.onlyChecker++; else s.onlyPagrin++;
-      const k = known.find(x => x.rule === r.rule && x.re.test(p.name));
+      const kn = known.find(x => x.rule === r.rule && x.re.test(p.name));
+      if (kn) k.known++;
       differences.push({ rule: r.rule, package: p.name, flaggedBy: a.length ? 'checker' : 'pagrin',
         checker: a.slice(0, 2).map(f => `${f.rule} (${f.impact}) ${f.file}: ${f.text} ${f.html}`.trim()),
         pagrin: o.slice(0, 2).map(f => `${f.file}(${f.line || ''}): ${f.severity} [${f.rule}]: ${f.text}`),
-        pagrinStatus: p.pagrinStatus, known: k ? k.reason : '' });
+        pagrinStatus: p.pagrinStatus, known: kn ? kn.reason : '' });
     }
   }
-  return { pairs, agree, perRule, differences, skipped };
+  return { pairs, agree, perRule, perKind, differences, skipped };
 }
 
 function sum(list, key) { return list.reduce((t, p) => t + (p[key] || 0), 0); }
@@ -218,6 +231,13 @@ runAll().then(() => {
   const flagged = Object.values(c.perRule).reduce((t, s) => t + s.pairs - s.agree + s.bothFlag, 0);
   const bothFlag = Object.values(c.perRule).reduce((t, s) => t + s.bothFlag, 0);
   log(`Pairs either tool flags: ${flagged}; both flag ${bothFlag} of them (${flagged ? (100 * bothFlag / flagged).toFixed(1) : '-'}%)`);
+  // Each set alone, and counting the listed known differences (each with its reason) as agreed.
+  const pc = (a, b) => (b ? `${(100 * a / b).toFixed(1)}%` : '-');
+  for (const [kind, k] of Object.entries(c.perKind)) {
+    log(`  ${kind === 'book' ? 'corpus books' : 'variants'}: ${k.pairs} pairs, agreement ${pc(k.agree, k.pairs)}; ` +
+      `flagged by either ${k.flagged}, both ${k.bothFlag} (${pc(k.bothFlag, k.flagged)}), ` +
+      `${pc(k.bothFlag + k.known, k.flagged)} with the ${k.known} listed differences`);
+  }
   log('');
   log('| rule | pairs | agree | both flag | only checker | only Pagrin |');
   log('|---|---:|---:|---:|---:|---:|');
@@ -248,7 +268,7 @@ runAll().then(() => {
   const summary = {
     checker: '@daisy/ace-cli@1.4.6', seed: Number(env.A11Y_SEED || 1), rounds: Number(env.A11Y_ROUNDS || 3),
     books: books.length, variants: variants.length, pairs: c.pairs, agree: c.agree, agreementPercent: pct,
-    agreementPercentWithKnown: pctKnown, pairsFlagged: flagged, pairsBothFlag: bothFlag, perRule: c.perRule, differences: c.differences, skipped: c.skipped,
+    agreementPercentWithKnown: pctKnown, pairsFlagged: flagged, pairsBothFlag: bothFlag, perKind: c.perKind, perRule: c.perRule, differences: c.differences, skipped: c.skipped,
     seconds: { checker: aceAll, pagrin: pagAll, ratio: pagAll > 0 ? aceAll / pagAll : null,
       books: books.map(b => ({ name: b.name, checker: b.aceSeconds, pagrin: b.pagrinSeconds })) },
     packages: packages.map(p => ({ name: p.name, kind: p.kind, expected: expected[p.name] || null,

@@ -25,6 +25,12 @@ function rng(seed) { // mulberry32: small, and the same on every machine
   };
 }
 
+function seedOf(text) { // FNV-1a
+  let h = 0x811c9dc5;
+  for (const c of Buffer.from(text)) h = Math.imul(h ^ c, 0x01000193) >>> 0;
+  return h;
+}
+
 // A 1x1 PNG, so that the image files the documents point to exist.
 const PNG = Buffer.from(
   'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==',
@@ -55,6 +61,9 @@ function baseModel(r, twoDocs) {
     ],
     pageList: false,
     landmarks: true,
+    landmarkEntries: [], // more entries of the landmarks nav
+    packageLang: true,
+    css: null, // the text of style.css, which every document then links
     docs: [],
   };
   const n = twoDocs ? 2 : 1;
@@ -66,6 +75,7 @@ function baseModel(r, twoDocs) {
       title: `Chapter ${i}`,
       sectionType: 'chapter', // epub:type of the section
       sectionRole: 'doc-chapter',
+      head: [], // more elements of <head>
       body: [
         `<h1>Chapter ${i}: the ${pick()}</h1>`,
         `<p>The ${pick()} stood by the ${pick()} while the ${pick()} waited.</p>`,
@@ -86,12 +96,13 @@ function docXhtml(d) {
   const langAttrs = { lang: ` lang="${d.langValue}"`, 'xml:lang': ` xml:lang="${d.langValue}"`,
     both: ` lang="${d.langValue}" xml:lang="${d.langValue}"` }[d.lang] || '';
   const title = d.title === null ? '' : `<title>${esc(d.title)}</title>`;
+  const head = [...(d.css ? ['<link rel="stylesheet" type="text/css" href="style.css"/>'] : []), ...d.head].join('');
   const role = d.sectionRole ? ` role="${d.sectionRole}"` : '';
   const type = d.sectionType ? ` epub:type="${d.sectionType}"` : '';
   return `<?xml version="1.0" encoding="UTF-8"?>
 <!DOCTYPE html>
 <html xmlns="http://www.w3.org/1999/xhtml" xmlns:epub="http://www.idpf.org/2007/ops"${langAttrs}>
-<head>${title}<meta charset="utf-8"/></head>
+<head>${title}<meta charset="utf-8"/>${head}</head>
 <body>
 <section id="s"${type}${role}>
 ${d.body.join('\n')}
@@ -110,12 +121,15 @@ function navXhtml(m) {
         const id = /id="(page-\d+-\d+)"/.exec(b);
         if (id) pages.push(`<li><a href="${d.file}#${id[1]}">${id[1].split('-')[2]}</a></li>`);
       }
+      for (const target of d.pageTargets || []) {
+        pages.push(`<li><a href="${d.file}#${target}">${pages.length + 1}</a></li>`);
+      }
     }
   }
   const pageList = m.pageList ?
     `<nav epub:type="page-list" role="doc-pagelist" hidden=""><h2>Pages</h2><ol>${pages.join('')}</ol></nav>\n` : '';
   const landmarks = m.landmarks ?
-    `<nav epub:type="landmarks" hidden=""><h2>Landmarks</h2><ol><li><a epub:type="bodymatter" href="${m.docs[0].file}">Start</a></li></ol></nav>\n` : '';
+    `<nav epub:type="landmarks" hidden=""><h2>Landmarks</h2><ol><li><a epub:type="bodymatter" href="${m.docs[0].file}">Start</a></li>${m.landmarkEntries.join('')}</ol></nav>\n` : '';
   return `<?xml version="1.0" encoding="UTF-8"?>
 <!DOCTYPE html>
 <html xmlns="http://www.w3.org/1999/xhtml" xmlns:epub="http://www.idpf.org/2007/ops" lang="en" xml:lang="en">
@@ -142,8 +156,9 @@ function opf(m, name) {
     `    <item id="c${i + 1}" href="${d.file}" media-type="application/xhtml+xml"${props(d)}/>\n` +
     `    <item id="img${i + 1}" href="images/plate-${i + 1}.png" media-type="image/png"/>`).join('\n');
   const spine = m.docs.map((d, i) => `    <itemref idref="c${i + 1}"/>`).join('\n');
+  const css = m.css === null ? '' : '\n    <item id="css" href="style.css" media-type="text/css"/>';
   return `<?xml version="1.0" encoding="UTF-8"?>
-<package xmlns="http://www.idpf.org/2007/opf" version="3.0" unique-identifier="uid" xml:lang="en"
+<package xmlns="http://www.idpf.org/2007/opf" version="3.0" unique-identifier="uid"${m.packageLang ? ' xml:lang="en"' : ''}
          prefix="a11y: http://www.idpf.org/epub/vocab/package/a11y/#">
   <metadata xmlns:dc="http://purl.org/dc/elements/1.1/">
     <dc:identifier id="uid">urn:uuid:folvane-a11y-${name}</dc:identifier>
@@ -154,7 +169,7 @@ ${meta}
   </metadata>
   <manifest>
     <item id="nav" href="nav.xhtml" media-type="application/xhtml+xml" properties="nav"/>
-${items}
+${items}${css}
   </manifest>
   <spine>
 ${spine}
@@ -175,8 +190,9 @@ function write(dir, name, m) {
 `);
   fs.writeFileSync(path.join(root, 'EPUB', 'package.opf'), opf(m, name));
   fs.writeFileSync(path.join(root, 'EPUB', 'nav.xhtml'), navXhtml(m));
+  if (m.css !== null) fs.writeFileSync(path.join(root, 'EPUB', 'style.css'), m.css);
   m.docs.forEach((d, i) => {
-    fs.writeFileSync(path.join(root, 'EPUB', d.file), docXhtml(d));
+    fs.writeFileSync(path.join(root, 'EPUB', d.file), docXhtml({ ...d, css: m.css !== null }));
     fs.writeFileSync(path.join(root, 'EPUB', 'images', `plate-${i + 1}.png`), PNG);
   });
 }
@@ -190,6 +206,8 @@ const editLine = (re, fn) => (m, d) => {
   d.body[i] = fn(d.body[i]);
 };
 const addLine = line => (m, d) => { d.body.splice(2, 0, line); };
+// A style sheet for every document, and a line that it applies to.
+const styled = (css, line) => (m, d) => { m.css = css; addLine(line)(m, d); };
 const pageBreaks = (m, d) => {
   const n = m.docs.indexOf(d) + 1;
   d.body.splice(1, 0, `<span id="page-${n}-1" epub:type="pagebreak" role="doc-pagebreak" aria-label="${n * 10}"/>`);
@@ -277,6 +295,39 @@ const MUTATIONS = [
   ['input-no-label', 'accessibility-form-label', addLine('<form action="#"><p><input type="text" name="q"/></p></form>')],
   ['input-label', '', addLine('<form action="#"><p><label>Search <input type="text" name="q"/></label></p></form>')],
   ['input-aria-label', '', addLine('<form action="#"><p><input type="text" name="q" aria-label="Search"/></p></form>')],
+  // What the book itself does not show, and what a link or section names without being it
+  ['landmarks-cover-link', '', m => { m.landmarkEntries.push(`<li><a epub:type="cover" href="${m.docs[0].file}">Cover</a></li>`); }],
+  ['section-cover', '', (m, d) => { d.sectionType = 'cover'; d.sectionRole = null; }],
+  ['noteref-link-no-role', 'accessibility-epub-type-role',
+    addLine('<p>A claim.<a epub:type="noteref" href="#n1">1</a></p><aside epub:type="footnote" role="doc-footnote" id="n1"><p>Its note.</p></aside>')],
+  ['link-no-text-hidden', '', addLine('<div hidden=""><p><a href="#s"></a></p></div>')],
+  ['link-no-text-css-class', '', styled('p.skip { display: none; }\n', '<p class="skip"><a href="#s"></a></p>')],
+  ['link-no-text-css-type', '', styled('@namespace epub "http://www.idpf.org/2007/ops";\n[epub|type~="bridgehead"] > p { display: none }\n',
+    '<div epub:type="bridgehead"><p><a href="#s"></a></p></div>')],
+  ['link-no-text-css-shown', 'accessibility-link-name', styled('p.skip:hover { display: none; }\n.skip { color: black; }\n', '<p class="skip"><a href="#s"></a></p>')],
+  ['pagebreak-text-no-role', 'accessibility-epub-type-role', (m, d) => {
+    withPages(m);
+    d.body = d.body.map(b => b.replace(/<span (id="page-\d+-1") epub:type="pagebreak" role="doc-pagebreak" aria-label="(\d+)"\/>/, '<span $1 epub:type="pagebreak">$2</span>'));
+  }],
+  ['pagebreak-text-role', 'accessibility-pagebreak-label', (m, d) => {
+    withPages(m);
+    d.body = d.body.map(b => b.replace(/<span (id="page-\d+-1") epub:type="pagebreak" role="doc-pagebreak" aria-label="(\d+)"\/>/, '<span $1 epub:type="pagebreak" role="doc-pagebreak">$2</span>'));
+  }],
+  // File-level rules
+  ['page-list-no-source', 'accessibility-page-source', m => { withPages(m); m.meta = m.meta.filter(([p]) => p !== 'dc:source'); }],
+  ['package-no-lang', 'accessibility-package-lang', m => { m.packageLang = false; }],
+  ['landmarks-twice', 'accessibility-landmark-unique',
+    addLine('<nav><ol><li><a href="#s">Top</a></li></ol></nav><nav><ol><li><a href="#s">Start</a></li></ol></nav>')],
+  ['landmarks-named', '',
+    addLine('<nav aria-label="Top"><ol><li><a href="#s">Top</a></li></ol></nav><nav aria-label="Start"><ol><li><a href="#s">Start</a></li></ol></nav>')],
+  ['chapters-twice', '', addLine('<section role="doc-chapter" epub:type="chapter"><p>One.</p></section><section role="doc-chapter" epub:type="chapter"><p>Two.</p></section>')],
+  ['heading-empty', 'accessibility-heading-empty', editLine(/<h2>/, b => b.replace(/<h2>.*<\/h2>/, '<h2></h2>'))],
+  ['heading-image-alt', '', editLine(/<h2>/, b => b.replace(/<h2>.*<\/h2>/, '<h2><img src="images/plate-1.png" alt="Part two"/></h2>'))],
+  ['table-header-empty', 'accessibility-table-header-empty', editLine(/<table/, b => b.replace(/<th>Count<\/th>/, '<th></th>'))],
+  ['viewport-no-zoom', 'accessibility-viewport-zoom', (m, d) => { d.head.push('<meta name="viewport" content="width=device-width, user-scalable=no"/>'); }],
+  ['viewport-max-scale', 'accessibility-viewport-zoom', (m, d) => { d.head.push('<meta name="viewport" content="width=device-width, maximum-scale=1.5"/>'); }],
+  ['viewport-zoomable', '', (m, d) => { d.head.push('<meta name="viewport" content="width=device-width, initial-scale=1"/>'); }],
+  ['page-list-not-a-break', 'accessibility-page-list-target', (m, d) => { withPages(m); d.pageTargets = ['t' + (m.docs.indexOf(d) + 1)]; }],
   ['claim-aa-img-no-alt', 'accessibility-image-alt accessibility-claim-wcag accessibility-claim-feature',
     editLine(/<img /, b => b.replace(/ alt="[^"]*"/, ''))],
 ];
@@ -289,10 +340,12 @@ function main() {
   }
   const seed = Number(seedArg || 1);
   const rounds = Number(roundsArg || 3);
-  const r = rng(seed);
   fs.mkdirSync(outDir, { recursive: true });
   for (let round = 1; round <= rounds; round++) {
     for (const [mut, expected, edit] of MUTATIONS) {
+      // Each package draws from its own stream, so a new mutation leaves the others (and the
+      // checker's cached results for them) as they were.
+      const r = rng(seedOf(`${seed}/${round}/${mut}`));
       const twoDocs = r() < 0.5;
       const m = baseModel(r, twoDocs);
       const d = m.docs[twoDocs && r() < 0.5 ? 1 : 0];

@@ -46,6 +46,19 @@ void addPage(Files& f, const std::string& body) {
     edit(f, "package.opf", "</spine>", "<itemref idref=\"page2\"/>\n</spine>");
 }
 
+// Page navigation: a page-break marker in the chapter and a page-list nav
+// whose one entry leads to `target`; the pages' source is given.
+void withPageList(Files& f, const std::string& target = "text/chapter1.xhtml#p1") {
+    inChapter(f, "<p>It was",
+              "<span xmlns:epub=\"http://www.idpf.org/2007/ops\" epub:type=\"pagebreak\" "
+              "role=\"doc-pagebreak\" id=\"p1\" aria-label=\"1\"/><p>It was");
+    edit(f, "nav.xhtml", "</body>",
+         "<nav epub:type=\"page-list\" role=\"doc-pagelist\" hidden=\"\"><ol><li><a href=\"" +
+             target + "\">1</a></li></ol></nav>\n</body>");
+    edit(f, "package.opf", "</metadata>",
+         "<dc:source>urn:isbn:9780000000002</dc:source>\n</metadata>");
+}
+
 const A11yCase kCases[] = {
     {"AccessModeMissing", true, [](Files& f) { edit(f, "package.opf", kSvgMeta, ""); },
      "accessibility-access-mode", "package.opf(3)"},
@@ -182,6 +195,45 @@ const A11yCase kCases[] = {
                    "role=\"doc-pagebreak\" id=\"p1\">1</span><p>It was");
      },
      "accessibility-pagebreak-label", "text/chapter1.xhtml(10)"},
+    {"PageListWithoutSource", true,
+     [](Files& f) {
+         withPageList(f);
+         edit(f, "package.opf", "<dc:source>urn:isbn:9780000000002</dc:source>", "");
+     },
+     "accessibility-page-source", "package.opf(3)"},
+    {"NcxPageListWithoutSource", false,
+     [](Files& f) {
+         edit(f, "toc.ncx", "</navMap>",
+              "</navMap>\n<pageList><pageTarget id=\"pt1\" type=\"normal\" value=\"1\">"
+              "<navLabel><text>1</text></navLabel><content src=\"text/chapter1.xhtml#start\"/>"
+              "</pageTarget></pageList>");
+     },
+     "accessibility-page-source", "package.opf(3)"},
+    {"PageListEntryNotABreak", true, [](Files& f) { withPageList(f, "text/chapter1.xhtml#start"); },
+     "accessibility-page-list-target", "nav.xhtml(7)"},
+    {"PackageWithoutLang", true, [](Files& f) { edit(f, "package.opf", " xml:lang=\"en\"", ""); },
+     "accessibility-package-lang", "package.opf(2)"},
+    {"LandmarksAlike", true,
+     [](Files& f) {
+         inChapter(f, "<p>It was",
+                   "<nav><a href=\"#start\">Top</a></nav>\n<nav><a href=\"#start\">Up</a></nav>"
+                   "<p>It was");
+     },
+     "accessibility-landmark-unique", "text/chapter1.xhtml(11)"},
+    {"HeadingWithoutText", true, [](Files& f) { inChapter(f, "<p>It was", "<h2> </h2><p>It was"); },
+     "accessibility-heading-empty", "text/chapter1.xhtml(10)"},
+    {"HeaderCellWithoutText", false,
+     [](Files& f) {
+         addPage(f, "<table>\n<tr><th>a</th><th></th></tr><tr><td>1</td><td>2</td></tr></table>");
+     },
+     "accessibility-table-header-empty", "text/page2.xhtml(6)"},
+    {"ViewportWithoutZoom", true,
+     [](Files& f) {
+         inChapter(f, "</title>",
+                   "</title><meta name=\"viewport\" content=\"width=device-width, "
+                   "user-scalable=no\"/>");
+     },
+     "accessibility-viewport-zoom", "text/chapter1.xhtml(5)"},
     {"NavWithoutLandmarks", true,
      [](Files& f) {
          edit(f, "nav.xhtml",
@@ -281,6 +333,329 @@ TEST(AccessibilityRules, FixturesAreClean) {
         EXPECT_EQ(r.statusLog, "[ERROR_NONE]\r\n");
     }
 }
+
+// Where a rule applies and where it does not: each case edits a clean book
+// and says whether the rule is to be found.
+struct ContextCase {
+    const char* name;
+    bool opf3;
+    Edit change;
+    std::string rule;
+    bool found;
+};
+
+void PrintTo(const ContextCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const std::string kOps = " xmlns:epub=\"http://www.idpf.org/2007/ops\"";
+
+void inBody(Files& f, const std::string& markup) {
+    inChapter(f, "<p>It was", markup + "<p>It was");
+}
+void inHead(Files& f, const std::string& markup) {
+    inChapter(f, "</title>", "</title>" + markup);
+}
+void styleSheet(Files& f, const std::string& css) {
+    f["css/style.css"] = css;
+}
+// The navigation document outside the spine (as built) or in it.
+void navInSpine(Files& f) {
+    edit(f, "package.opf", "<itemref idref=\"chapter1\"/>",
+         "<itemref idref=\"nav\"/><itemref idref=\"chapter1\"/>");
+}
+
+const std::string kTypeRole = "accessibility-epub-type-role";
+const std::string kLinkName = "accessibility-link-name";
+const std::string kPagebreak = "accessibility-pagebreak-label";
+
+// epub:type asks for its role only where ARIA in HTML lets the element take
+// it: a link keeps its link role.
+const ContextCase kTypeRoleCases[] = {
+    {"LandmarksCoverLink", true,
+     [](Files& f) { edit(f, "nav.xhtml", "epub:type=\"bodymatter\"", "epub:type=\"cover\""); },
+     kTypeRole, false},
+    {"TocChapterLink", true,
+     [](Files& f) {
+         edit(f, "nav.xhtml", "<a href=\"text/chapter1.xhtml#start\">",
+              "<a epub:type=\"chapter\" href=\"text/chapter1.xhtml#start\">");
+     },
+     kTypeRole, false},
+    {"CoverLinkInContent", true,
+     [](Files& f) {
+         inBody(f, "<p><a" + kOps + " epub:type=\"cover\" href=\"#start\">Cover</a></p>");
+     },
+     kTypeRole, false},
+    {"CoverSection", true,
+     [](Files& f) {
+         inBody(f, "<section" + kOps + " epub:type=\"cover\"><p>The cover.</p></section>");
+     },
+     kTypeRole, false},
+    {"GlossTermInDefinitionList", true,
+     [](Files& f) {
+         inBody(f, "<dl" + kOps +
+                       "><dt epub:type=\"glossterm\">a</dt><dd epub:type=\"glossdef\">"
+                       "b</dd></dl>");
+     },
+     kTypeRole, false},
+    {"GlossTermAsDfn", true,
+     [](Files& f) { inBody(f, "<p><dfn" + kOps + " epub:type=\"glossterm\">a</dfn></p>"); },
+     kTypeRole, false},
+    {"NoterefLink", true,
+     [](Files& f) {
+         inBody(f, "<p><a" + kOps + " epub:type=\"noteref\" href=\"#start\">1</a></p>");
+     },
+     kTypeRole, true},
+    {"CoverImage", true,
+     [](Files& f) {
+         inBody(f, "<p><img" + kOps +
+                       " epub:type=\"cover\" src=\"../images/dot.png\" alt=\"x\"/></p>");
+     },
+     kTypeRole, true},
+    {"ChapterSection", true,
+     [](Files& f) { inBody(f, "<section" + kOps + " epub:type=\"chapter\"><p>x</p></section>"); },
+     kTypeRole, true},
+    {"FootnoteAside", true,
+     [](Files& f) { inBody(f, "<aside" + kOps + " epub:type=\"footnote\"><p>x</p></aside>"); },
+     kTypeRole, true},
+};
+
+// A link the book does not show needs no name; the links of the toc,
+// page-list and landmarks navs are shown by reading systems all the same.
+const ContextCase kLinkNameCases[] = {
+    {"HiddenAncestor", true,
+     [](Files& f) { inBody(f, "<div hidden=\"\"><p><a href=\"#start\"></a></p></div>"); },
+     kLinkName, false},
+    {"HiddenLink", false,
+     [](Files& f) { inBody(f, "<p><a hidden=\"hidden\" href=\"#start\"></a></p>"); }, kLinkName,
+     false},
+    {"StyleSheetClass", true,
+     [](Files& f) {
+         styleSheet(f, "p.skip { color: red; display: none }\n");
+         inBody(f, "<p class=\"note skip\"><a href=\"#start\"></a></p>");
+     },
+     kLinkName, false},
+    {"StyleSheetNamespacedAttributeAndChild", true,
+     [](Files& f) {
+         styleSheet(f, "@namespace epub \"http://www.idpf.org/2007/ops\";\n"
+                       "[epub|type~=\"z3998:note\"] > p + p { display: none !important; }\n");
+         inBody(f, "<div" + kOps +
+                       " epub:type=\"z3998:note\"><p>a</p><p><a href=\"#start\"></a></p></div>");
+     },
+     kLinkName, false},
+    {"StyleSheetImported", false,
+     [](Files& f) {
+         styleSheet(f, "@import url(more.css);\n");
+         f["css/more.css"] = "#gone { display: none }\n";
+         edit(f, "package.opf", "</manifest>",
+              "<item id=\"more\" href=\"css/more.css\" media-type=\"text/css\"/>\n</manifest>");
+         inBody(f, "<div id=\"gone\"><p><a href=\"#start\"></a></p></div>");
+     },
+     kLinkName, false},
+    {"StyleElementDescendant", true,
+     [](Files& f) {
+         inHead(f, "<style>div.x a { display: none; }</style>");
+         inBody(f, "<div class=\"x\"><p><a href=\"#start\"></a></p></div>");
+     },
+     kLinkName, false},
+    {"StyleAttribute", true,
+     [](Files& f) { inBody(f, "<p style=\"display:NONE\"><a href=\"#start\"></a></p>"); },
+     kLinkName, false},
+    {"ShownAgainInTheSameRule", true,
+     [](Files& f) {
+         styleSheet(f, ".x { display: none; display: block }\n");
+         inBody(f, "<p class=\"x\"><a href=\"#start\"></a></p>");
+     },
+     kLinkName, true},
+    {"HiddenOnlyOnHover", true,
+     [](Files& f) {
+         styleSheet(f, ".x:hover, .x > :first-child { display: none }\n");
+         inBody(f, "<p class=\"x\"><a href=\"#start\"></a></p>");
+     },
+     kLinkName, true},
+    {"HiddenOnlyForSomeMedia", true,
+     [](Files& f) {
+         styleSheet(f, "@media print { .x { display: none } }\n");
+         inBody(f, "<p class=\"x\"><a href=\"#start\"></a></p>");
+     },
+     kLinkName, true},
+    {"AlternateStyleSheet", true,
+     [](Files& f) {
+         styleSheet(f, ".x { display: none }\n");
+         inChapter(f, "rel=\"stylesheet\"", "rel=\"alternate stylesheet\" title=\"Plain\"");
+         inBody(f, "<p class=\"x\"><a href=\"#start\"></a></p>");
+     },
+     kLinkName, true},
+    {"OtherClass", true,
+     [](Files& f) {
+         styleSheet(f, ".x { display: none }\n");
+         inBody(f, "<p class=\"xx\"><a href=\"#start\"></a></p>");
+     },
+     kLinkName, true},
+    {"HiddenTocNav", true,
+     [](Files& f) {
+         edit(f, "nav.xhtml", "role=\"doc-toc\">", "role=\"doc-toc\" hidden=\"\">");
+         edit(f, "nav.xhtml", ">Chapter One</a>", "></a>");
+     },
+     kLinkName, true},
+    {"HiddenLandmarksNavInSpine", true,
+     [](Files& f) {
+         navInSpine(f);
+         edit(f, "nav.xhtml", "<nav epub:type=\"landmarks\">",
+              "<nav epub:type=\"landmarks\" hidden=\"\">");
+         edit(f, "nav.xhtml", ">Start</a>", "></a>");
+     },
+     kLinkName, true},
+    {"HiddenOtherNav", true,
+     [](Files& f) {
+         edit(f, "nav.xhtml", "</body>",
+              "<nav epub:type=\"loi\" hidden=\"\"><ol><li><a href=\"text/chapter1.xhtml\"></a></li>"
+              "</ol></nav>\n</body>");
+     },
+     kLinkName, false},
+};
+
+// A page-break marker's visible text names it, unless its role asks the
+// author for a name.
+const ContextCase kPagebreakCases[] = {
+    {"TextWithoutRole", true,
+     [](Files& f) { inBody(f, "<span" + kOps + " epub:type=\"pagebreak\" id=\"p7\">752</span>"); },
+     kPagebreak, false},
+    {"TextWithoutRoleIn2", false,
+     [](Files& f) {
+         inBody(f, "<p><span" + kOps + " epub:type=\"pagebreak\" id=\"p7\">752</span></p>");
+     },
+     kPagebreak, false},
+    {"TextWithRole", true,
+     [](Files& f) {
+         inBody(f, "<span" + kOps + " epub:type=\"pagebreak\" role=\"doc-pagebreak\">752</span>");
+     },
+     kPagebreak, true},
+    {"RoleAloneWithText", true,
+     [](Files& f) { inBody(f, "<span role=\"doc-pagebreak\">752</span>"); }, kPagebreak, true},
+    {"EmptyWithoutRole", true,
+     [](Files& f) { inBody(f, "<span" + kOps + " epub:type=\"pagebreak\" id=\"p7\"/>"); },
+     kPagebreak, true},
+    {"RuleWithTitle", true,
+     [](Files& f) {
+         inBody(f, "<hr" + kOps + " epub:type=\"pagebreak\" role=\"doc-pagebreak\" title=\"7\"/>");
+     },
+     kPagebreak, false},
+};
+
+// The rules that need only the files: where each applies.
+const ContextCase kFileRuleCases[] = {
+    {"ViewportUserScalableZero", true,
+     [](Files& f) {
+         inHead(f, "<meta name=\"viewport\" content=\"width=600; user-scalable=0\"/>");
+     },
+     "accessibility-viewport-zoom", true},
+    {"ViewportMaximumScale", true,
+     [](Files& f) { inHead(f, "<meta name=\"Viewport\" content=\"maximum-scale = 1.0\"/>"); },
+     "accessibility-viewport-zoom", true},
+    {"ViewportZoomable", true,
+     [](Files& f) {
+         inHead(f, "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1, "
+                   "maximum-scale=5, user-scalable=yes\"/>");
+     },
+     "accessibility-viewport-zoom", false},
+    {"HeadingOfRole", true,
+     [](Files& f) {
+         inBody(f, "<div role=\"heading\" aria-level=\"2\"><img src=\"../images/dot.png\" "
+                   "alt=\"\"/></div>");
+     },
+     "accessibility-heading-empty", true},
+    {"HeadingOfImage", true,
+     [](Files& f) { inBody(f, "<h2><img src=\"../images/dot.png\" alt=\"Part two\"/></h2>"); },
+     "accessibility-heading-empty", false},
+    {"HeadingNamed", true, [](Files& f) { inBody(f, "<h2 aria-label=\"Part two\"></h2>"); },
+     "accessibility-heading-empty", false},
+    {"HeadingHidden", true, [](Files& f) { inBody(f, "<div hidden=\"\"><h2></h2></div>"); },
+     "accessibility-heading-empty", false},
+    {"HeaderCellNamed", true,
+     [](Files& f) { inBody(f, "<table><tr><th aria-label=\"Key\"></th></tr></table>"); },
+     "accessibility-table-header-empty", false},
+    {"NavsNamedApart", true,
+     [](Files& f) {
+         inBody(f, "<nav aria-label=\"Top\"><a href=\"#start\">a</a></nav><nav title=\"Up\"><a "
+                   "href=\"#start\">b</a></nav>");
+     },
+     "accessibility-landmark-unique", false},
+    {"NavsNamedAlike", true,
+     [](Files& f) {
+         inBody(f, "<p id=\"l\">Notes</p><nav aria-labelledby=\"l\"><a href=\"#start\">a</a></nav>"
+                   "<nav aria-label=\" notes \"><a href=\"#start\">b</a></nav>");
+     },
+     "accessibility-landmark-unique", true},
+    {"NavOneHidden", true,
+     [](Files& f) {
+         inBody(
+             f,
+             "<nav><a href=\"#start\">a</a></nav><nav hidden=\"\"><a href=\"#start\">b</a></nav>");
+     },
+     "accessibility-landmark-unique", false},
+    {"AsidesInSections", true,
+     [](Files& f) {
+         inBody(f, "<section><aside><p>a</p></aside></section><section><aside><p>b</p></aside></"
+                   "section>");
+     },
+     "accessibility-landmark-unique", false},
+    {"AsidesOfThePage", true,
+     [](Files& f) { inBody(f, "<aside><p>a</p></aside><aside><p>b</p></aside>"); },
+     "accessibility-landmark-unique", true},
+    {"ChapterSectionsAlike", true,
+     [](Files& f) {
+         inBody(f, "<section role=\"doc-chapter\"><p>a</p></section><section "
+                   "role=\"doc-chapter\"><p>b</p></section>");
+     },
+     "accessibility-landmark-unique", false},
+    {"HeadersOfArticles", true,
+     [](Files& f) {
+         inBody(f, "<article><header><p>a</p></header></article><article><header><p>b</p></header>"
+                   "</article>");
+     },
+     "accessibility-landmark-unique", false},
+    {"NavigationDocumentOutOfSpine", true,
+     [](Files& f) { edit(f, "nav.xhtml", " role=\"doc-toc\"", ""); },
+     "accessibility-landmark-unique", true},
+    {"PageSourceByProperty", true,
+     [](Files& f) {
+         withPageList(f);
+         edit(f, "package.opf", "<dc:source>urn:isbn:9780000000002</dc:source>",
+              "<meta property=\"a11y:pageBreakSource\">urn:isbn:9780000000002</meta>");
+     },
+     "accessibility-page-source", false},
+    {"PageListToABreak", true, [](Files& f) { withPageList(f); }, "accessibility-page-list-target",
+     false},
+    {"PageListToADocument", true, [](Files& f) { withPageList(f, "text/chapter1.xhtml"); },
+     "accessibility-page-list-target", true},
+    {"PageListToAMissingId", true, [](Files& f) { withPageList(f, "text/chapter1.xhtml#none"); },
+     "accessibility-page-list-target", false},
+    {"PackageLangIn2", false, [](Files&) {}, "accessibility-package-lang", false},
+};
+
+class RuleContext : public ::testing::TestWithParam<ContextCase> {};
+
+TEST_P(RuleContext, FindsTheRuleWhereItApplies) {
+    const ContextCase& c = GetParam();
+    ASSERT_NE(ruleById(c.rule), nullptr) << c.rule;
+    Sandbox box;
+    Files files = c.opf3 ? minimalBook3() : minimalBook2();
+    c.change(files);
+    writeBook(box.root() / "book", files);
+    RunResult r = box.compile(box.root() / "book" / "package.opf");
+    EXPECT_EQ(r.firstLine(), "[ERROR_NONE]") << r.statusLog;
+    EXPECT_EQ(r.mentions(" [" + c.rule + "]: "), c.found) << r.statusLog;
+}
+
+INSTANTIATE_TEST_SUITE_P(EpubTypeRole, RuleContext, ::testing::ValuesIn(kTypeRoleCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(LinkName, RuleContext, ::testing::ValuesIn(kLinkNameCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(PagebreakLabel, RuleContext, ::testing::ValuesIn(kPagebreakCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(FileRules, RuleContext, ::testing::ValuesIn(kFileRuleCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Pagrin.ini in the tool folder: what each form of line means.
 struct IniCase {

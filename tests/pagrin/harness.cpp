@@ -203,7 +203,7 @@ static const char* kNav = R"(<?xml version="1.0" encoding="UTF-8"?>
 )";
 
 static const char* kOpf3 = R"(<?xml version="1.0" encoding="UTF-8"?>
-<package xmlns="http://www.idpf.org/2007/opf" version="3.0" unique-identifier="bookid">
+<package xmlns="http://www.idpf.org/2007/opf" version="3.0" unique-identifier="bookid" xml:lang="en">
 <metadata xmlns:dc="http://purl.org/dc/elements/1.1/">
 <dc:title>Test Book</dc:title>
 <dc:language>en</dc:language>

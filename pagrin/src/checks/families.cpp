@@ -59,7 +59,7 @@ void checkOverlayFamily(const Publication& pub, Report& report) {
 }
 
 void checkAccessibilityFamily(const Publication& pub, Report& report) {
-    checkAccessibility(pub.pkg, pub.docs, report);
+    checkAccessibility(pub, report);
 }
 
 } // namespace

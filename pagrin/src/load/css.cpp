@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -22,6 +24,8 @@ struct CssUrl {
 struct CssScan {
     std::vector<CssUrl> urls;
     std::vector<CssIssue> issues;
+    std::vector<CssSelector> hides;
+    bool hidesElement = false; // declarations alone that set display: none
 };
 
 enum class T {
@@ -346,6 +350,7 @@ public:
             while (declarations(cur().line, false)) {
                 add(CssFault::Syntax, t_[i_ - 1].line, "'}' closes nothing");
             }
+            out_.hidesElement = displayNone_;
         } else {
             ruleList(true);
         }
@@ -388,6 +393,8 @@ private:
     void skipBlock(long openLine);
     size_t skipComponent();
     void collectUrls(size_t from, size_t to, CssUrl::Kind kind);
+    void readNamespace(size_t from, size_t to);
+    void keepHidingSelectors(size_t from, size_t to);
     void flagBadTokens();
 
     std::vector<Tok> t_;
@@ -396,6 +403,11 @@ private:
     size_t depth_ = 0;
     bool stopped_ = false;  // the nesting bound was reached
     size_t end_ = SIZE_MAX; // where the walk stopped reading
+    // What hides elements: the rule being read sets display: none; rules
+    // under a condition (@media, @supports, ...) may not apply, and are left out.
+    bool displayNone_ = false;
+    size_t conditions_ = 0;
+    std::map<std::string, std::string> namespaces_; // @namespace prefix -> URI; "" the default
 };
 
 // True past the nesting bound; the first time, the walk jumps to the end of
@@ -487,6 +499,7 @@ void Parser::ruleList(bool top) {
 
 void Parser::qualifiedRule() {
     long line = cur().line;
+    size_t start = i_;
     if (is(T::Open, "{")) {
         add(CssFault::Syntax, line, "a { } block without a selector");
     }
@@ -502,9 +515,15 @@ void Parser::qualifiedRule() {
         add(CssFault::Syntax, line, "selector without a { } block");
         return;
     }
+    size_t preludeEnd = i_;
     long open = cur().line;
     ++i_;
+    bool outer = std::exchange(displayNone_, false);
     declarations(open, false);
+    if (displayNone_ && conditions_ == 0) {
+        keepHidingSelectors(start, preludeEnd);
+    }
+    displayNone_ = outer;
 }
 
 void Parser::atRule() {
@@ -517,6 +536,8 @@ void Parser::atRule() {
     }
     if (name == "import") {
         collectUrls(preludeStart, i_, CssUrl::Kind::Import);
+    } else if (name == "namespace") {
+        readNamespace(preludeStart, i_);
     }
     if (is(T::Semicolon)) {
         ++i_;
@@ -533,14 +554,19 @@ void Parser::atRule() {
     static const std::set<std::string> kRuleBlocks = {
         "media", "supports", "container", "layer", "document", "scope", "starting-style"};
     if (kRuleBlocks.count(name)) {
+        size_t condition = name == "layer" ? 0 : 1;
+        conditions_ += condition;
         ruleList(false);
+        conditions_ -= condition;
         if (!is(T::End)) {
             ++i_;
         }
     } else if (name == "font-face" || name == "page" || name == "keyframes" ||
                name == "-webkit-keyframes") {
         if (name == "keyframes" || name == "-webkit-keyframes") {
+            ++conditions_; // a keyframe's declarations hold only while it runs
             ruleList(false);
+            --conditions_;
             if (!is(T::End)) {
                 ++i_;
             }
@@ -585,7 +611,13 @@ bool Parser::declarations(long openLine, bool fontFace) {
             if (is(T::Open, "{")) {
                 long open = cur().line;
                 ++i_;
+                // A nested rule's selector is relative to its parent's, which
+                // is not read; it hides nothing that is kept.
+                bool outer = displayNone_;
+                ++conditions_;
                 declarations(open, false);
+                --conditions_;
+                displayNone_ = outer;
             } else {
                 add(CssFault::Syntax, t_[start].line, "expected a property name followed by ':'");
             }
@@ -663,6 +695,17 @@ bool validFontSize(const std::vector<const Tok*>& value) {
 
 void Parser::checkDeclaration(const std::string& name, size_t from, size_t to, bool fontFace) {
     long line = t_[from > 0 ? from - 1 : 0].line;
+    if (name == "display" && !fontFace) {
+        std::vector<const Tok*> value;
+        for (size_t k = from; k < to && !(t_[k].type == T::Delim && t_[k].value == "!"); ++k) {
+            if (t_[k].type != T::Space) {
+                value.push_back(&t_[k]);
+            }
+        }
+        // The last display of a block wins.
+        displayNone_ = value.size() == 1 && value[0]->type == T::Ident &&
+                       asciiLower(value[0]->value) == "none";
+    }
     if (name == "direction" || name == "unicode-bidi") {
         add(CssFault::Direction, line,
             "the property '" + name +
@@ -716,6 +759,230 @@ void Parser::collectUrls(size_t from, size_t to, CssUrl::Kind kind) {
             if (first) {
                 out_.urls.push_back({t.value, t.line, kind});
             }
+        }
+    }
+}
+
+// @namespace [prefix] "uri" | url(uri): selectors read after it resolve the prefix.
+void Parser::readNamespace(size_t from, size_t to) {
+    std::string prefix;
+    for (size_t k = from; k < to; ++k) {
+        const Tok& t = t_[k];
+        if (t.type == T::Ident && prefix.empty()) {
+            prefix = t.value;
+        } else if (t.type == T::String || t.type == T::Url) {
+            namespaces_[prefix] = t.value;
+            return;
+        } else if (t.type == T::Function && t.value == "url") {
+            for (size_t j = k + 1; j < to; ++j) {
+                if (t_[j].type == T::String) {
+                    namespaces_[prefix] = t_[j].value;
+                    return;
+                }
+            }
+        }
+    }
+}
+
+// Reads the selectors of a rule, one complex selector at a time, into
+// compounds; a selector with anything else is dropped whole.
+class SelectorReader {
+public:
+    SelectorReader(const std::vector<Tok>& t, size_t from, size_t to,
+                   const std::map<std::string, std::string>& namespaces)
+        : t_(t), i_(from), to_(to), namespaces_(namespaces) {}
+
+    std::optional<CssSelector> next(bool& more);
+
+private:
+    bool at(T type, const char* value = nullptr) const {
+        return i_ < to_ && t_[i_].type == type && (!value || t_[i_].value == value);
+    }
+    bool atBar() const { return at(T::Delim, "|"); }
+    // After a prefix: "|" and a name, not "|=".
+    bool barStartsName() const {
+        return atBar() && i_ + 1 < to_ &&
+               (t_[i_ + 1].type == T::Ident ||
+                (t_[i_ + 1].type == T::Delim && t_[i_ + 1].value == "*"));
+    }
+    bool resolve(const std::string& prefix, std::string& ns) const {
+        if (prefix == "*") {
+            ns = "*";
+            return true;
+        }
+        auto found = namespaces_.find(prefix);
+        if (found == namespaces_.end()) {
+            return false; // an undeclared prefix makes the selector invalid
+        }
+        ns = found->second;
+        return true;
+    }
+    bool typeSelector(CssCompound& c);
+    bool attribute(CssCompound& c);
+    bool compound(CssCompound& c);
+    void skip();
+
+    const std::vector<Tok>& t_;
+    size_t i_;
+    size_t to_;
+    const std::map<std::string, std::string>& namespaces_;
+};
+
+bool SelectorReader::typeSelector(CssCompound& c) {
+    auto def = namespaces_.find("");
+    c.ns = def == namespaces_.end() ? "*" : def->second;
+    std::string first;
+    bool named = at(T::Ident) || at(T::Delim, "*");
+    if (named) {
+        first = t_[i_++].value;
+    } else if (!barStartsName()) {
+        return true; // no type: any element (of the default namespace)
+    }
+    if (barStartsName()) {
+        ++i_;
+        if (!named) {
+            c.ns = ""; // "|name": in no namespace
+        } else if (!resolve(first, c.ns)) {
+            return false;
+        }
+        first = t_[i_++].value;
+    }
+    c.type = first == "*" ? "" : first;
+    return true;
+}
+
+bool SelectorReader::attribute(CssCompound& c) {
+    ++i_; // [
+    auto skipSpace = [&] {
+        while (at(T::Space)) {
+            ++i_;
+        }
+    };
+    skipSpace();
+    CssAttrTest test;
+    std::string first;
+    if (at(T::Ident) || at(T::Delim, "*")) {
+        first = t_[i_++].value;
+    }
+    if (barStartsName()) {
+        ++i_;
+        if (first.empty()) {
+            test.ns = "";
+        } else if (!resolve(first, test.ns)) {
+            return false;
+        }
+        first = t_[i_++].value;
+    }
+    if (first.empty() || first == "*") {
+        return false;
+    }
+    test.name = first;
+    skipSpace();
+    if (at(T::Delim) && i_ + 1 < to_ && t_[i_].value != "=" && t_[i_ + 1].type == T::Delim &&
+        t_[i_ + 1].value == "=" && std::string("~|^$*").find(t_[i_].value) != std::string::npos) {
+        test.op = t_[i_].value[0];
+        i_ += 2;
+    } else if (at(T::Delim, "=")) {
+        test.op = '=';
+        ++i_;
+    }
+    if (test.op) {
+        skipSpace();
+        if (!at(T::String) && !at(T::Ident)) {
+            return false;
+        }
+        test.value = t_[i_++].value;
+        skipSpace();
+        if (at(T::Ident) && (asciiLower(t_[i_].value) == "i" || asciiLower(t_[i_].value) == "s")) {
+            test.anyCase = asciiLower(t_[i_++].value) == "i";
+            skipSpace();
+        }
+    }
+    if (!at(T::Close, "]")) {
+        return false;
+    }
+    ++i_;
+    c.attrs.push_back(std::move(test));
+    return true;
+}
+
+bool SelectorReader::compound(CssCompound& c) {
+    if (!typeSelector(c)) {
+        return false;
+    }
+    while (i_ < to_) {
+        if (at(T::Hash)) {
+            c.ids.push_back(t_[i_++].value);
+        } else if (at(T::Delim, ".") && i_ + 1 < to_ && t_[i_ + 1].type == T::Ident) {
+            c.classes.push_back(t_[i_ + 1].value);
+            i_ += 2;
+        } else if (at(T::Open, "[")) {
+            if (!attribute(c)) {
+                return false;
+            }
+        } else {
+            break;
+        }
+    }
+    return true;
+}
+
+void SelectorReader::skip() {
+    if (!at(T::Function) && !at(T::Open)) {
+        ++i_;
+        return;
+    }
+    // A bracket or function with what it holds, commas included.
+    size_t depth = 0;
+    do {
+        depth += at(T::Function) || at(T::Open) ? 1 : 0;
+        depth -= at(T::Close) ? 1 : 0;
+        ++i_;
+    } while (i_ < to_ && depth > 0);
+}
+
+std::optional<CssSelector> SelectorReader::next(bool& more) {
+    CssSelector out;
+    bool ok = true;
+    char pending = 0; // the combinator before the next compound
+    while (i_ < to_ && !at(T::Comma)) {
+        if (at(T::Space)) {
+            ++i_;
+            pending = out.empty() || pending ? pending : ' ';
+            continue;
+        }
+        if (at(T::Delim, ">") || at(T::Delim, "+") || at(T::Delim, "~")) {
+            ok = ok && !out.empty() && (pending == 0 || pending == ' ');
+            pending = t_[i_++].value[0];
+            continue;
+        }
+        CssCompound c;
+        size_t before = i_;
+        if (!ok || (!out.empty() && pending == 0) || !compound(c) || i_ == before) {
+            ok = false; // a pseudo-class or anything else: the selector is dropped
+            skip();
+            continue;
+        }
+        c.combinator = pending;
+        out.push_back(std::move(c));
+        pending = 0;
+    }
+    more = at(T::Comma);
+    if (more) {
+        ++i_;
+    }
+    if (!ok || out.empty() || (pending != 0 && pending != ' ')) {
+        return std::nullopt;
+    }
+    return out;
+}
+
+void Parser::keepHidingSelectors(size_t from, size_t to) {
+    SelectorReader reader(t_, from, std::min(to, end_), namespaces_);
+    bool more = true;
+    while (more) {
+        if (std::optional<CssSelector> selector = reader.next(more)) {
+            out_.hides.push_back(std::move(*selector));
         }
     }
 }
@@ -835,7 +1102,8 @@ void addUrls(const CssScan& scan, xmlNodePtr node, RefContext context, size_t te
 void keep(CssScan&& scan, xmlNodePtr element, RefContext context, std::vector<DocRef>& refs,
           std::vector<CssText>& css) {
     addUrls(scan, element, context, css.size(), refs);
-    css.push_back({element, context, std::move(scan.issues)});
+    css.push_back(
+        {element, context, std::move(scan.issues), std::move(scan.hides), scan.hidesElement});
 }
 
 // "style" in any case; every element and attribute name goes through here,
@@ -857,6 +1125,7 @@ StyleSheet scanCssFile(const std::string& bytes) {
     StyleSheet out;
     addUrls(scan, nullptr, RefContext::CssFile, 0, out.refs);
     out.issues = std::move(scan.issues);
+    out.hides = std::move(scan.hides);
     return out;
 }
 

@@ -165,6 +165,8 @@ bool Loader::run() {
 bool Loader::readRoot(xmlNodePtr root) {
     ns_ = nsOf(root);
     pkg_.prefix = attr(root, "prefix").value_or("");
+    pkg_.lang = attrNs(root, kXmlNs, "lang");
+    pkg_.packageLine = lineOf(root);
     if (localName(root) != "package" || (ns_ != kOpfNs && ns_ != kOebNs)) {
         add(rules::PackageRoot, lineOf(root),
             "the root element must be <package> in the namespace " + std::string(kOpfNs) +
@@ -218,6 +220,8 @@ void Loader::readMetadata(xmlNodePtr root, xmlNodePtr metadata) {
             trimmed(attr(n, "id").value_or("")) == uid) {
             uidFound = true;
             pkg_.uniqueIdentifier = trimmed(textOf(n));
+        } else if (name == "source") {
+            ++pkg_.sources;
         } else if (name.empty() && nsOf(n) == ns_ && localName(n) == "meta") {
             recordMeta(n, false);
         } else if (name.empty() && nsOf(n) == ns_ && localName(n) == "link") {

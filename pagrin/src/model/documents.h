@@ -114,18 +114,48 @@ struct CssIssue {
     std::string message;
 };
 
+// One test of an attribute selector: [name], [name=v], [name~=v], [name|=v],
+// [name^=v], [name$=v], [name*=v].
+struct CssAttrTest {
+    std::string ns = ""; // the attribute's namespace; "" none, "*" any
+    std::string name;
+    char op = 0; // 0 (present), '=', '~', '|', '^', '$' or '*'
+    std::string value;
+    bool anyCase = false; // the i flag
+};
+
+// A compound selector: an element's type, id, classes and attributes, and
+// how it joins the compound before it (' ', '>', '+', '~'; 0 for the first).
+struct CssCompound {
+    std::string ns = "*"; // of the type; "*" any, "" none
+    std::string type;     // "" for any element
+    std::vector<std::string> ids;
+    std::vector<std::string> classes;
+    std::vector<CssAttrTest> attrs;
+    char combinator = 0;
+};
+
+// A selector of a rule that sets display: none, compound by compound from
+// the left. Only selectors of types, ids, classes and attributes joined by
+// the four combinators are kept: what one with a pseudo-class hides depends
+// on the rendering, which Pagrin does not do.
+using CssSelector = std::vector<CssCompound>;
+
 // One CSS text of a document, scanned while loading: a <style> element or a
 // style attribute. Its references are in the document's list.
 struct CssText {
     xmlNodePtr node = nullptr; // the element that holds it
     RefContext context = RefContext::CssStyleElement;
     std::vector<CssIssue> issues;
+    std::vector<CssSelector> hides; // of a <style>: what its rules do not render
+    bool hidesElement = false;      // a style attribute that sets display: none
 };
 
 // A style sheet item, scanned while loading.
 struct StyleSheet {
     std::vector<CssIssue> issues;
     std::vector<DocRef> refs; // context CssFile
+    std::vector<CssSelector> hides;
 };
 
 // Every reference of a parsed XHTML, SVG, MathML, NCX or SMIL document, in

@@ -121,8 +121,11 @@ struct Package {
     std::vector<ElementRef> elementRefs;
     long metadataLine = 0;
     std::vector<MetaEntry> metaEntries; // every meta and link of the metadata, in order
-    std::vector<PackageRef> refs;       // the package document's own references; an item's leave
-                                        // once the manifest is read into `items`
+    std::optional<std::string> lang;    // xml:lang of <package>, as written
+    long packageLine = 0;
+    size_t sources = 0;           // dc:source elements of the metadata
+    std::vector<PackageRef> refs; // the package document's own references; an item's leave
+                                  // once the manifest is read into `items`
 };
 
 // Items whose text the checks read: XML documents of any kind, style sheets.

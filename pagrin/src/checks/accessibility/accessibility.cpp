@@ -117,12 +117,13 @@ void checkA11yClaims(const Package& pkg, const std::string& packageFile, const A
     }
 }
 
-void checkAccessibility(const Package& pkg, const ParsedDocs& docs, Report& report) {
+void checkAccessibility(const Publication& pub, Report& report) {
+    const Package& pkg = pub.pkg;
     const std::string packageFile = pkg.argPath;
     A11yFindings findings(report);
     A11yFacts facts;
     checkA11yMetadata(pkg, packageFile, findings);
-    checkA11yContent(pkg, docs, findings, facts);
+    checkA11yContent(pub, findings, facts);
     checkA11yClaims(pkg, packageFile, facts, findings);
     findings.finish(packageFile);
 }

@@ -5,12 +5,10 @@
 #pragma once
 
 #include "model/documents.h"
-#include "model/package.h"
 #include "base/report.h"
 
 namespace pagrin {
 
-// `docs` are the parsed documents of the package (by manifest index).
-void checkAccessibility(const Package& pkg, const ParsedDocs& docs, Report& report);
+void checkAccessibility(const Publication& pub, Report& report);
 
 } // namespace pagrin

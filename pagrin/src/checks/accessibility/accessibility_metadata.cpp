@@ -167,6 +167,15 @@ void checkCertifier(const Package& pkg, const std::string& file, A11yFindings& f
     }
 }
 
+// Reading systems show the title, authors and summary in the package's
+// language; 2.0 packages have no place for it.
+void checkPackageLang(const Package& pkg, const std::string& file, A11yFindings& findings) {
+    if (pkg.major == 3 && !pkg.legacy && trimmed(pkg.lang.value_or("")).empty()) {
+        findings.add(rules::AccessibilityPackageLang, file, pkg.packageLine,
+                     "<package> does not give the language of its metadata (xml:lang=\"en\")");
+    }
+}
+
 } // namespace
 
 void checkA11yMetadata(const Package& pkg, const std::string& file, A11yFindings& findings) {
@@ -181,6 +190,7 @@ void checkA11yMetadata(const Package& pkg, const std::string& file, A11yFindings
     checkSummary(pkg, file, findings);
     checkConformsTo(pkg, file, findings);
     checkCertifier(pkg, file, findings);
+    checkPackageLang(pkg, file, findings);
 }
 
 } // namespace pagrin

@@ -43,12 +43,26 @@ private:
 
 inline constexpr size_t kA11yLinesPerRule = 10;
 
+// Whether the element matches the selector (kept by load/ from the CSS).
+bool matchesSelector(const CssSelector& selector, xmlNodePtr n);
+
+// What a page does not render: elements with the hidden attribute, and
+// those its style sheets, <style> elements and style attributes give
+// display: none, with everything inside them.
+class HiddenContent {
+public:
+    HiddenContent(const Publication& pub, const ParsedDoc& doc);
+    bool hidden(xmlNodePtr n) const;
+
+private:
+    std::set<xmlNodePtr> roots_;
+};
+
 // The discovery metadata and the conformance claim of the package.
 void checkA11yMetadata(const Package& pkg, const std::string& packageFile, A11yFindings& findings);
 // The markup of every parsed XHTML and SVG document, the navigation
 // document and the NCX.
-void checkA11yContent(const Package& pkg, const ParsedDocs& docs, A11yFindings& findings,
-                      A11yFacts& facts);
+void checkA11yContent(const Publication& pub, A11yFindings& findings, A11yFacts& facts);
 // The claims of the metadata against what the content showed.
 void checkA11yClaims(const Package& pkg, const std::string& packageFile, const A11yFacts& facts,
                      A11yFindings& findings);
