@@ -7,60 +7,6 @@
 
 namespace pagrin {
 
-const char* statusCode(Status status) {
-    switch (status) {
-    case Status::None:
-        return "[ERROR_NONE]";
-    case Status::Usage:
-        return "[ERROR_USAGE]";
-    case Status::PackageXml:
-        return "[ERROR_PACKAGE_XML]";
-    case Status::Metadata:
-        return "[ERROR_METADATA]";
-    case Status::Manifest:
-        return "[ERROR_MANIFEST]";
-    case Status::MissingFile:
-        return "[ERROR_MISSING_FILE]";
-    case Status::UnsafePath:
-        return "[ERROR_UNSAFE_PATH]";
-    case Status::Spine:
-        return "[ERROR_SPINE]";
-    case Status::Navigation:
-        return "[ERROR_NAVIGATION]";
-    case Status::ContentXml:
-        return "[ERROR_CONTENT_XML]";
-    case Status::Reference:
-        return "[ERROR_REFERENCE]";
-    case Status::Write:
-        return "[ERROR_WRITE]";
-    case Status::Internal:
-        return "[ERROR_INTERNAL]";
-    case Status::ReadingOrder:
-        return "[ERROR_READING_ORDER]";
-    case Status::Markup:
-        return "[ERROR_CONTENT_MARKUP]";
-    case Status::Layout:
-        return "[ERROR_LAYOUT]";
-    case Status::MediaOverlay:
-        return "[ERROR_MEDIA_OVERLAY]";
-    case Status::Accessibility:
-        return "[ERROR_ACCESSIBILITY]";
-    case Status::Resource:
-        return "[ERROR_RESOURCE]";
-    case Status::Property:
-        return "[ERROR_PROPERTY]";
-    case Status::Css:
-        return "[ERROR_CSS]";
-    case Status::Limit:
-        return "[ERROR_LIMIT]";
-    case Status::Stopped:
-        return "[ERROR_STOPPED]";
-    case Status::Read:
-        return "[ERROR_READ]";
-    }
-    return "[ERROR_INTERNAL]";
-}
-
 std::string printable(const std::string& text) {
     std::string out;
     out.reserve(text.size());
@@ -103,8 +49,8 @@ bool Report::makeRoomForError() {
 
 void Report::add(const Rule& rule, std::string file, long line, std::string message) {
     bool error = errorOf(rule);
-    if (error && firstError_ == Status::None) {
-        firstError_ = rule.family;
+    if (error && precedes(rule.family, status_)) {
+        status_ = rule.family;
     }
     // The same fault found by two checks is one problem to the user.
     for (const Problem& p : problems_) {
@@ -151,7 +97,7 @@ static std::string unlistedLine(size_t count) {
 }
 
 std::string Report::statusLog() const {
-    std::string out = statusCode(firstError_);
+    std::string out = statusCode(status_);
     out += "\r\n";
     // Errors first: they are what stops the book.
     for (int pass = 0; pass < 2; ++pass) {
@@ -181,7 +127,7 @@ std::string Report::detailedLog() const {
             out += "  " + unlistedLine(unlisted_) + "\r\n";
         }
     }
-    out += std::string("Result: ") + statusCode(firstError_) + "\r\n";
+    out += std::string("Result: ") + statusCode(status_) + "\r\n";
     return out;
 }
 

@@ -2,44 +2,12 @@
 // caller about them.
 #pragma once
 
+#include "base/families.h"
+
 #include <string>
 #include <vector>
 
 namespace pagrin {
-
-// Ordered by the stage that detects them; the first error found decides the
-// status line and the exit code, so the user fixes the earliest fault first.
-enum class Status {
-    None = 0,
-    Usage = 1,
-    PackageXml = 2,
-    Metadata = 3,
-    Manifest = 4,
-    MissingFile = 5,
-    UnsafePath = 6,
-    Spine = 7,
-    Navigation = 8,
-    ContentXml = 9,
-    Reference = 10,
-    Write = 11,
-    Internal = 12,
-    // 13-15: what content loads, manifest properties, style sheets.
-    Resource = 13, // media types, fallbacks, remote and data: resources, real bytes
-    Property = 14, // manifest properties against what the content does
-    Css = 15,      // style sheets
-    // EPUB 3 rules of reading order, content markup, layout and overlays.
-    ReadingOrder = 20,
-    Markup = 21,
-    Layout = 22,
-    MediaOverlay = 23,
-    Accessibility = 24, // only in the strict mode of Pagrin.ini; warnings otherwise
-    // 16-19 and 25-29 are free for further content check families.
-    Limit = 30,   // a bound on what is read or parsed was reached
-    Stopped = 31, // SIGTERM, SIGINT or SIGHUP before the book was in place
-    Read = 32,    // a file that is there could not be read (permissions, I/O errors)
-};
-
-const char* statusCode(Status status);
 
 struct Rule; // registry.h
 
@@ -67,8 +35,9 @@ public:
     // Requirements of the accessibility family become errors from now on.
     void failOnAccessibility() { accessibilityErrors_ = true; }
 
-    bool failed() const { return firstError_ != Status::None; }
-    Status status() const { return firstError_; }
+    bool failed() const { return status_ != Status::None; }
+    // The family of the highest precedence among the errors found.
+    Status status() const { return status_; }
     const std::vector<Problem>& problems() const { return problems_; }
     const std::vector<std::string>& notes() const { return notes_; }
 
@@ -79,7 +48,7 @@ public:
     std::string detailedLog() const;
 
 private:
-    Status firstError_ = Status::None;
+    Status status_ = Status::None;
     std::vector<Problem> problems_;
     std::vector<std::string> notes_;
     size_t unlisted_ = 0; // problems past the cap: counted, not kept

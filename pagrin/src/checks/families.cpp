@@ -66,19 +66,19 @@ void checkAccessibilityFamily(const Publication& pub, Report& report) {
 
 const std::vector<ContentFamily>& contentFamilies() {
     static const std::vector<ContentFamily> kFamilies = {
-        {"element references", false, checkElementRefs},
-        {"references and compatibility notes", false, checkReferencesAndNotes},
-        {"reading order", true, checkReadingOrderFamily},
-        {"navigation document structure", true, checkNavStructure},
-        {"markup", true, checkMarkupFamily},
-        {"layout", true, checkLayoutFamily},
-        {"media overlays", true, checkOverlayFamily},
-        {"resources", false, checkResources},
-        {"NCX", false, checkNcx},
-        {"navigation document toc", false, checkNavToc},
+        {"element references", Status::Metadata, checkElementRefs},
+        {"references and compatibility notes", Status::Reference, checkReferencesAndNotes},
+        {"reading order", Status::ReadingOrder, checkReadingOrderFamily},
+        {"navigation document structure", Status::Navigation, checkNavStructure},
+        {"markup", Status::Markup, checkMarkupFamily},
+        {"layout", Status::Layout, checkLayoutFamily},
+        {"media overlays", Status::MediaOverlay, checkOverlayFamily},
+        {"resources", Status::Resource, checkResources},
+        {"NCX", Status::Navigation, checkNcx},
+        {"navigation document toc", Status::Navigation, checkNavToc},
         // Last, so that a book full of accessibility findings lists the
         // faults that stop it first.
-        {"accessibility", false, checkAccessibilityFamily},
+        {"accessibility", Status::Accessibility, checkAccessibilityFamily},
     };
     return kFamilies;
 }
@@ -86,7 +86,7 @@ const std::vector<ContentFamily>& contentFamilies() {
 void checkContent(const Publication& pub, Report& report) {
     bool epub3 = pub.pkg.major == 3 && !pub.pkg.legacy;
     for (const ContentFamily& family : contentFamilies()) {
-        if (epub3 || !family.epub3Only) {
+        if (epub3 || !familyOf(family.family)->epub3Only) {
             family.check(pub, report);
         }
     }

@@ -1,6 +1,6 @@
-// The content check families in the one order they run. The first error found
-// sets the status, so this order decides which status a package with several
-// faults gets.
+// The content check families in the one order they run: the order of their
+// lines in the logs. The status of a package with several faults does not
+// depend on it (base/families.def).
 #pragma once
 
 #include "model/documents.h"
@@ -11,7 +11,7 @@ namespace pagrin {
 
 struct ContentFamily {
     const char* name;
-    bool epub3Only; // skipped for OPF 2.0 and Open eBook 1.x packages
+    Status family; // skipped for OPF 2.0 and Open eBook 1.x packages when the family is EPUB 3 only
     void (*check)(const Publication& pub, Report& report);
 };
 
