@@ -204,6 +204,90 @@ const Accepted kAccepted[] = {
      ""},
 };
 
+// Where each kind of XML document Pagrin reads gets its prolog: `prolog` goes
+// on line 2, after the XML declaration.
+const struct {
+    const char* file;
+    std::function<void(Files&, const std::string&)> put;
+} kPrologs[] = {
+    {"text/chapter1.xhtml",
+     [](Files& f, const std::string& prolog) { chapter(f, "<!DOCTYPE html>\n", prolog); }},
+    {"nav.xhtml",
+     [](Files& f, const std::string& prolog) { edit(f, "nav.xhtml", "<html", prolog + "<html"); }},
+    {"package.opf",
+     [](Files& f, const std::string& prolog) {
+         edit(f, "package.opf", "<package ", prolog + "<package ");
+     }},
+    {"images/shape.svg",
+     [](Files& f, const std::string& prolog) {
+         addSvgImage(f, "<?xml version=\"1.0\"?>\n" + prolog);
+     }},
+    {"toc.ncx",
+     [](Files& f, const std::string& prolog) {
+         f["toc.ncx"] = minimalBook2()["toc.ncx"];
+         edit(f, "toc.ncx", "<ncx ", prolog + "<ncx ");
+         edit(f, "package.opf", "</manifest>",
+              "<item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>\n"
+              "</manifest>");
+         edit(f, "package.opf", "<spine>", "<spine toc=\"ncx\">");
+     }},
+    {"text/notes.smil",
+     [](Files& f, const std::string& prolog) {
+         f["text/notes.smil"] = "<?xml version=\"1.0\"?>\n" + prolog +
+                                "<smil xmlns=\"http://www.w3.org/ns/SMIL\" version=\"3.0\"><body>"
+                                "<par id=\"p1\"><text src=\"chapter1.xhtml#start\"/></par>"
+                                "</body></smil>\n";
+         edit(f, "package.opf", "</metadata>",
+              "<meta property=\"media:duration\">0:00:01</meta>\n"
+              "<meta property=\"media:duration\" refines=\"#notes\">0:00:01</meta>\n</metadata>");
+         edit(f, "package.opf", "href=\"text/chapter1.xhtml\" media-type=\"application/xhtml+xml\"",
+              "href=\"text/chapter1.xhtml\" media-type=\"application/xhtml+xml\" "
+              "media-overlay=\"notes\"");
+         edit(f, "package.opf", "</manifest>",
+              "<item id=\"notes\" href=\"text/notes.smil\" media-type=\"application/smil+xml\"/>"
+              "\n</manifest>");
+     }},
+};
+
+// A document type declaration is what the parser reads as one: a leading
+// comment that quotes an old one declares nothing, while a real one after
+// such a comment, or spread over two lines, is blamed on the line it starts.
+TEST(Doctypes, AreTheParsersNotTheTextsInEveryKindOfDocument) {
+    const std::string oldDoctype = "<!DOCTYPE x PUBLIC \"-//Example//DTD Old//EN\" "
+                                   "\"http://example.org/old.dtd\">";
+    const struct {
+        const char* name;
+        std::string prolog;
+        long blamedLine; // 0: the book compiles
+    } prologs[] = {
+        {"comment quoting a DOCTYPE", "<!-- was: " + oldDoctype + " -->\n", 0},
+        {"DOCTYPE after a comment", "<!-- converted -->\n" + oldDoctype + "\n", 3},
+        {"DOCTYPE over two lines",
+         "<!DOCTYPE x PUBLIC \"-//Example//DTD Old//EN\"\n  \"http://example.org/old.dtd\">\n", 2},
+    };
+    for (const auto& document : kPrologs) {
+        for (const auto& p : prologs) {
+            Sandbox box;
+            Files files = minimalBook3();
+            document.put(files, p.prolog);
+            writeBook(box.root(), files);
+
+            RunResult r = box.compile(box.root() / "package.opf");
+
+            std::string where = std::string(document.file) + ", " + p.name + ":\n" + r.statusLog;
+            if (p.blamedLine == 0) {
+                EXPECT_EQ(r.firstLine(), "[ERROR_NONE]") << where;
+                EXPECT_FALSE(r.mentions("[xml-doctype]")) << where;
+            } else {
+                EXPECT_EQ(r.firstLine(), "[ERROR_CONTENT_XML]") << where;
+                EXPECT_TRUE(r.mentions(std::string(document.file) + "(" +
+                                       std::to_string(p.blamedLine) + "): error [xml-doctype]"))
+                    << where;
+            }
+        }
+    }
+}
+
 class MarkupAccepted : public ::testing::TestWithParam<Accepted> {};
 TEST_P(MarkupAccepted, Compiles) {
     expectAccepted(GetParam());

@@ -57,34 +57,6 @@ std::string folderOf(const std::string& relative) {
     return folder.empty() ? "." : folder;
 }
 
-// Where each status family is checked: the stages of reading (run/, load/,
-// base/ for the bounds of reading), then one folder per check family.
-const std::map<pagrin::Status, std::string> kFolder = {
-    {pagrin::Status::Usage, "run"},
-    {pagrin::Status::Stopped, "run"},
-    {pagrin::Status::Internal, "run"},
-    {pagrin::Status::Limit, "base"},
-    {pagrin::Status::PackageXml, "load"},
-    {pagrin::Status::ContentXml, "load"},
-    {pagrin::Status::MissingFile, "load"},
-    {pagrin::Status::Read, "load"},
-    {pagrin::Status::UnsafePath, "load"},
-    {pagrin::Status::Metadata, "checks/metadata"},
-    {pagrin::Status::Manifest, "checks/manifest"},
-    {pagrin::Status::Spine, "checks/spine"},
-    {pagrin::Status::Navigation, "checks/navigation"},
-    {pagrin::Status::Reference, "checks/reference"},
-    {pagrin::Status::Resource, "checks/resource"},
-    {pagrin::Status::Property, "checks/property"},
-    {pagrin::Status::Css, "checks/css"},
-    {pagrin::Status::ReadingOrder, "checks/readingorder"},
-    {pagrin::Status::Markup, "checks/markup"},
-    {pagrin::Status::Layout, "checks/layout"},
-    {pagrin::Status::MediaOverlay, "checks/overlay"},
-    {pagrin::Status::Accessibility, "checks/accessibility"},
-    {pagrin::Status::Write, "write"},
-};
-
 } // namespace
 
 // A reader who looks for the checks behind a status code finds them all in
@@ -105,30 +77,58 @@ TEST(Structure, EachStatusFamilyLivesInOneFolder) {
     }
     ASSERT_GT(seen, rulesByName().size() / 2) << "rules:: names not found under " << kSources;
     for (const auto& [family, where] : folders) {
-        auto home = kFolder.find(family);
-        ASSERT_NE(home, kFolder.end()) << pagrin::statusCode(family) << " has no folder here";
+        const pagrin::Family* home = pagrin::familyOf(family);
+        ASSERT_NE(home, nullptr) << "a rule of status " << static_cast<int>(family)
+                                 << " has no family";
         std::string astray;
         for (const auto& [folder, files] : where) {
             for (const std::string& file : files) {
-                astray += folder == home->second ? "" : "  " + file + "\n";
+                astray += folder == home->folder ? "" : "  " + file + "\n";
             }
         }
-        EXPECT_EQ(astray, "") << pagrin::statusCode(family) << " belongs in " << home->second
+        EXPECT_EQ(astray, "") << pagrin::statusCode(family) << " belongs in " << home->folder
                               << "/, and is also checked in:\n"
                               << astray;
+    }
+}
+
+// The library's sources are listed by name: a glob would take in a stray
+// file, and a source left out of the list is a test failure here rather than
+// an undefined symbol in some later build.
+TEST(Structure, EverySourceIsListedByName) {
+    const std::string lists = readAll(kSources.parent_path() / "CMakeLists.txt");
+    ASSERT_NE(lists.find("add_library(pagrin_lib"), std::string::npos);
+    EXPECT_EQ(lists.find("GLOB"), std::string::npos) << "pagrin/CMakeLists.txt globs its sources";
+    const std::set<std::string> outsideTheLibrary = {"run/main.cpp", "base/pause_on.cpp",
+                                                     "base/pause_off.cpp"};
+    std::string unlisted;
+    for (const auto& [path, text] : sources()) {
+        if (path.ends_with(".cpp") && !outsideTheLibrary.count(path) &&
+            lists.find("src/" + path + "\n") == std::string::npos) {
+            unlisted += "  " + path + "\n";
+        }
+    }
+    EXPECT_EQ(unlisted, "") << "sources missing from pagrin/CMakeLists.txt:\n" << unlisted;
+}
+
+// The folder families.def gives each family is where its checks are.
+TEST(Structure, EveryFamilysFolderExists) {
+    for (const pagrin::Family& family : pagrin::allFamilies()) {
+        EXPECT_TRUE(fs::is_directory(kSources / family.folder))
+            << family.statusLine << ": no folder " << family.folder;
     }
 }
 
 // Documents are parsed once, by the loader; a check that parsed one again
 // would pay for it on every book and could see it differently.
 TEST(Structure, DocumentsAreParsedOnlyWhileLoading) {
-    const std::regex call(R"(([A-Za-z_]*\s*)XmlDoc::parse\s*\()");
+    const std::regex call(R"(([A-Za-z_]*\s*)XmlDoc::(parse|readProlog)\s*\()");
     std::string outside;
     size_t inLoad = 0;
     for (const auto& [path, text] : sources()) {
         for (std::sregex_iterator it(text.begin(), text.end(), call), end; it != end; ++it) {
-            if ((*it)[1].str().starts_with("XmlDoc")) {
-                continue; // the parser's own definition
+            if ((*it)[1].str().starts_with("Xml")) {
+                continue; // the parser's own definitions
             }
             if (path.starts_with("load/")) {
                 ++inLoad;
@@ -139,6 +139,29 @@ TEST(Structure, DocumentsAreParsedOnlyWhileLoading) {
     }
     EXPECT_GT(inLoad, 0u) << "no parse found in load/: the pattern no longer matches the code";
     EXPECT_EQ(outside, "") << "documents parsed outside load/:\n" << outside;
+}
+
+// What a document declares is read from the parser, never searched for in
+// its text: a search finds a declaration quoted in a comment or a string
+// just as well as a real one. Nowhere, load/ included.
+TEST(Structure, NoDocumentTextIsSearchedForMarkup) {
+    const std::regex search(
+        R"(\b(find|rfind|compare|starts_with|ends_with|contains|search|regex_search)\s*\()"
+        R"([^;{}]*"[^"]*(<!DOCTYPE|<!ENTITY|<!ELEMENT|<!ATTLIST|<!\[CDATA\[|<\?xml|encoding|standalone))");
+    const std::string planted = "size_t at = data.find(\"<!DOCTYPE\");\n"
+                                "if (data.compare(0, 5, \"<?xml\") == 0) {}\n"
+                                "size_t e = data.find(\"encoding\", 0);\n";
+    ASSERT_EQ(std::distance(std::sregex_iterator(planted.begin(), planted.end(), search),
+                            std::sregex_iterator()),
+              3)
+        << "the pattern no longer finds a text search";
+    std::string found;
+    for (const auto& [path, text] : sources()) {
+        for (std::sregex_iterator it(text.begin(), text.end(), search), end; it != end; ++it) {
+            found += "  " + path + ": " + it->str() + "\n";
+        }
+    }
+    EXPECT_EQ(found, "") << "markup searched for in raw text:\n" << found;
 }
 
 // Style sheets, <style> elements and style attributes are scanned once, by

@@ -7,7 +7,9 @@
 #include <string_view>
 
 #include <libxml/entities.h>
+#include <libxml/SAX2.h>
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
 
 namespace pagrin {
@@ -124,6 +126,107 @@ size_t entityExpansion(xmlDocPtr doc) {
     return total;
 }
 
+// The prolog is taken from the parser's own events: what it reads as a
+// comment can never pass for a declaration. ctxt->_private holds the
+// PrologReader of the parse.
+struct PrologReader {
+    XmlProlog* prolog;
+    bool stopAtRoot;
+    long nextLine = 1; // where the next construct of the prolog starts
+
+    static PrologReader& of(void* ctx) {
+        return *static_cast<PrologReader*>(static_cast<xmlParserCtxtPtr>(ctx)->_private);
+    }
+
+    // The parser reports a construct once it has read it; the next one starts
+    // after the blanks that follow.
+    static void markNext(void* ctx) {
+        auto ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+        long line = ctxt->input->line;
+        for (const xmlChar* p = ctxt->input->cur; p < ctxt->input->end && IS_BLANK_CH(*p); ++p) {
+            line += *p == '\n' ? 1 : 0;
+        }
+        of(ctx).nextLine = line;
+    }
+
+    static void startDocument(void* ctx) {
+        markNext(ctx);
+        xmlSAX2StartDocument(ctx);
+    }
+
+    static void comment(void* ctx, const xmlChar* value) {
+        if (!static_cast<xmlParserCtxtPtr>(ctx)->node) {
+            markNext(ctx);
+        }
+        xmlSAX2Comment(ctx, value);
+    }
+
+    static void processingInstruction(void* ctx, const xmlChar* target, const xmlChar* data) {
+        if (!static_cast<xmlParserCtxtPtr>(ctx)->node) {
+            markNext(ctx);
+        }
+        xmlSAX2ProcessingInstruction(ctx, target, data);
+    }
+
+    static void internalSubset(void* ctx, const xmlChar* name, const xmlChar* publicId,
+                               const xmlChar* systemId) {
+        XmlProlog& prolog = *of(ctx).prolog;
+        prolog.doctype = true;
+        prolog.doctypeLine = of(ctx).nextLine;
+        prolog.publicId = publicId ? reinterpret_cast<const char*>(publicId) : "";
+        prolog.systemId = systemId ? reinterpret_cast<const char*>(systemId) : "";
+        xmlSAX2InternalSubset(ctx, name, publicId, systemId);
+    }
+
+    static void entityDecl(void* ctx, const xmlChar* name, int type, const xmlChar* publicId,
+                           const xmlChar* systemId, xmlChar* content) {
+        XmlProlog& prolog = *of(ctx).prolog;
+        bool external = type == XML_EXTERNAL_GENERAL_PARSED_ENTITY ||
+                        type == XML_EXTERNAL_GENERAL_UNPARSED_ENTITY ||
+                        type == XML_EXTERNAL_PARAMETER_ENTITY;
+        if (external && prolog.externalEntityLine == 0) {
+            prolog.externalEntityLine = static_cast<xmlParserCtxtPtr>(ctx)->input->line;
+        }
+        xmlSAX2EntityDecl(ctx, name, type, publicId, systemId, content);
+    }
+
+    static void startElement(void* ctx, const xmlChar* localname, const xmlChar* prefix,
+                             const xmlChar* uri, int nbNamespaces, const xmlChar** namespaces,
+                             int nbAttributes, int nbDefaulted, const xmlChar** attributes) {
+        if (of(ctx).stopAtRoot) {
+            xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
+            return;
+        }
+        xmlSAX2StartElementNs(ctx, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes,
+                              nbDefaulted, attributes);
+    }
+
+    void attach(xmlParserCtxtPtr ctxt) {
+        ctxt->_private = this;
+        ctxt->sax->startDocument = startDocument;
+        ctxt->sax->comment = comment;
+        ctxt->sax->processingInstruction = processingInstruction;
+        ctxt->sax->internalSubset = internalSubset;
+        ctxt->sax->entityDecl = entityDecl;
+        ctxt->sax->startElementNs = startElement;
+    }
+
+    // The parser keeps the name the XML declaration gives: UTF-8 and UTF-16
+    // in the context, any other in the input it switched over.
+    void takeEncoding(xmlParserCtxtPtr ctxt) {
+        const xmlChar* name = ctxt->encoding;
+        if (!name && ctxt->input) {
+            name = ctxt->input->encoding;
+        }
+        prolog->encoding = name ? reinterpret_cast<const char*>(name) : "";
+    }
+};
+
+// NONET: no fetching; no NOENT/DTDLOAD/DTDATTR/XINCLUDE: external DTDs
+// and entities are never read, and internal ones are not expanded.
+constexpr int kParseOptions =
+    XML_PARSE_NONET | XML_PARSE_BIG_LINES | XML_PARSE_NOWARNING | XML_PARSE_COMPACT;
+
 xmlParserInputPtr refuseEntity(const char*, const char*, xmlParserCtxtPtr) {
     return nullptr;
 }
@@ -162,10 +265,6 @@ XmlDoc::~XmlDoc() {
 
 XmlDoc XmlDoc::parse(const std::string& data) {
     XmlDoc out;
-    // NONET: no fetching; no NOENT/DTDLOAD/DTDATTR/XINCLUDE: external DTDs
-    // and entities are never read, and internal ones are not expanded.
-    const int options =
-        XML_PARSE_NONET | XML_PARSE_BIG_LINES | XML_PARSE_NOWARNING | XML_PARSE_COMPACT;
     xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
     if (!ctxt) {
         out.hasFatal_ = true;
@@ -174,8 +273,11 @@ XmlDoc XmlDoc::parse(const std::string& data) {
     }
     g_sink = &out.issues_;
     g_sawFatal = false;
+    PrologReader prolog{&out.prolog_, false};
+    prolog.attach(ctxt);
     out.doc_ = xmlCtxtReadMemory(ctxt, data.data(), static_cast<int>(data.size()), nullptr, nullptr,
-                                 options);
+                                 kParseOptions);
+    prolog.takeEncoding(ctxt);
     out.hasFatal_ = g_sawFatal || !ctxt->wellFormed || !out.doc_;
     if (out.doc_ && out.doc_->intSubset && entityExpansion(out.doc_) > kMaxEntityExpansion) {
         // Nothing may read this tree's text: that alone would expand it.
@@ -190,6 +292,28 @@ XmlDoc XmlDoc::parse(const std::string& data) {
     }
     if (out.hasFatal_ && out.issues_.empty()) {
         out.issues_.push_back({0, "not well-formed XML", true});
+    }
+    g_sink = nullptr;
+    xmlFreeParserCtxt(ctxt);
+    return out;
+}
+
+XmlProlog XmlDoc::readProlog(const std::string& data) {
+    XmlProlog out;
+    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+    if (!ctxt) {
+        return out;
+    }
+    // Its faults are the full parse's to report, if the document gets one.
+    std::vector<XmlIssue> ignored;
+    g_sink = &ignored;
+    PrologReader prolog{&out, true};
+    prolog.attach(ctxt);
+    xmlDocPtr doc = xmlCtxtReadMemory(ctxt, data.data(), static_cast<int>(data.size()), nullptr,
+                                      nullptr, kParseOptions);
+    prolog.takeEncoding(ctxt);
+    if (doc) {
+        xmlFreeDoc(doc);
     }
     g_sink = nullptr;
     xmlFreeParserCtxt(ctxt);

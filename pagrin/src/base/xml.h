@@ -21,6 +21,17 @@ struct XmlIssue {
 // few declared entities can otherwise stand for gigabytes of text.
 inline constexpr size_t kMaxEntityExpansion = 4u << 20;
 
+// What a document's prolog declares, as the parser read it, so that a
+// DOCTYPE quoted inside a comment is no DOCTYPE.
+struct XmlProlog {
+    bool doctype = false;
+    long doctypeLine = 0;
+    std::string publicId; // "" when the declaration names none
+    std::string systemId;
+    long externalEntityLine = 0; // the first entity of the internal subset kept elsewhere
+    std::string encoding;        // as the XML declaration names it; "" when it names none
+};
+
 class XmlDoc {
 public:
     XmlDoc() = default;
@@ -33,15 +44,20 @@ public:
     // A document whose entities expand past kMaxEntityExpansion is refused
     // (no tree, one overLimit issue) before anything reads its text.
     static XmlDoc parse(const std::string& data);
+    // Parses no further than the first element: all a document that is not
+    // checked as a tree needs read.
+    static XmlProlog readProlog(const std::string& data);
 
     bool ok() const { return doc_ != nullptr && !hasFatal_; }
     xmlNodePtr root() const { return doc_ ? xmlDocGetRootElement(doc_) : nullptr; }
     const std::vector<XmlIssue>& issues() const { return issues_; }
+    const XmlProlog& prolog() const { return prolog_; }
 
 private:
     xmlDocPtr doc_ = nullptr;
     bool hasFatal_ = false;
     std::vector<XmlIssue> issues_;
+    XmlProlog prolog_;
 };
 
 void initXml();

@@ -75,7 +75,7 @@ private:
     bool placeItem(Item& item, const Ref& ref, const std::string& label);
     void openItem(Item& item, const std::string& label);
     void readSpine(xmlNodePtr spine);
-    void readNavigation(xmlNodePtr spine);
+    void readNavigation();
 
     Package& pkg_;
     Report& report_;
@@ -128,6 +128,7 @@ bool Loader::run() {
                            "the package is not read: ");
         return false;
     }
+    pkg_.prolog = doc.prolog();
     xmlNodePtr root = doc.root();
     if (!readRoot(root)) {
         return false;
@@ -144,8 +145,8 @@ bool Loader::run() {
     checkFallbacks(pkg_, report_);
     readSpine(parts.spine);
     checkSpine(pkg_, parts.spine, report_);
-    readNavigation(parts.spine);
-    checkNcxToc(pkg_, parts.spine, report_);
+    readNavigation();
+    checkNcxToc(pkg_, report_);
     checkPageMap(pkg_, parts.spine, report_);
     checkNavDocument(pkg_, report_);
     checkGuide(pkg_, report_);
@@ -384,6 +385,9 @@ void Loader::openItem(Item& item, const std::string& label) {
     if (whole) {
         item.whole = true;
         item.size = item.data.size();
+        if (hasXmlSyntax(item.mediaType)) {
+            pkg_.prologs.emplace(pkg_.items.size(), XmlDoc::readProlog(item.data));
+        }
     } else {
         std::string().swap(item.data);
     }
@@ -397,6 +401,8 @@ void Loader::readSpine(xmlNodePtr spine) {
         return;
     }
     pkg_.spineLine = lineOf(spine);
+    pkg_.hasSpine = true;
+    pkg_.spineToc = trimmed(attr(spine, "toc").value_or(""));
     std::set<std::string> seen;
     for (xmlNodePtr n : childElements(spine)) {
         if (localName(n) != "itemref" || nsOf(n) != ns_) {
@@ -417,8 +423,8 @@ void Loader::readSpine(xmlNodePtr spine) {
 
 // The NCX spine@toc names and the 3.0 navigation document, when each is what
 // it must be.
-void Loader::readNavigation(xmlNodePtr spine) {
-    std::string toc = spine ? trimmed(attr(spine, "toc").value_or("")) : "";
+void Loader::readNavigation() {
+    const std::string& toc = pkg_.spineToc;
     auto it = pkg_.byId.find(toc);
     if (!toc.empty() && it != pkg_.byId.end() &&
         pkg_.items[it->second].mediaType == kNcxMediaType) {

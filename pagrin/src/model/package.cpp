@@ -25,6 +25,12 @@ bool keptWhole(const std::string& mediaType) {
            mediaType == "text/css" || mediaType == "text/x-oeb1-css";
 }
 
+bool hasXmlSyntax(const std::string& mediaType) {
+    std::string base = trimmed(mediaType.substr(0, mediaType.find(';')));
+    return base.size() > 4 && (base.compare(base.size() - 4, 4, "+xml") == 0 ||
+                               base.compare(base.size() - 4, 4, "/xml") == 0);
+}
+
 std::vector<size_t> navItems(const Package& pkg) {
     std::vector<size_t> navs;
     for (size_t i = 0; i < pkg.items.size(); ++i) {

@@ -96,6 +96,7 @@ struct Package {
     UniqueFd folder;      // the package folder; items are opened beneath it
     std::string name;     // package file name
     std::string data;     // package bytes, packed verbatim
+    XmlProlog prolog;     // of the package document
 
     // What the package says.
     std::string version;
@@ -109,8 +110,10 @@ struct Package {
     std::vector<size_t> spine;       // the items of the reading order, each once
     std::vector<SpineRef> spineRefs; // the itemrefs they were read from
     long spineLine = 0;
-    std::string tocId; // NCX item named by spine@toc, "" if none
-    long navItem = -1; // index of the properties="nav" item
+    bool hasSpine = false;
+    std::string spineToc; // spine@toc as written, trimmed; "" when there is none
+    std::string tocId;    // NCX item named by spine@toc, "" if none
+    long navItem = -1;    // index of the properties="nav" item
 
     // Read for the 3.0 checks of reading order, layout and media overlays.
     std::map<size_t, long> nonLinear;                 // spine items with linear="no" -> line
@@ -123,15 +126,17 @@ struct Package {
     std::vector<MetaEntry> metaEntries; // every meta and link of the metadata, in order
     std::optional<std::string> lang;    // xml:lang of <package>, as written
     long packageLine = 0;
-    size_t sources = 0;           // dc:source elements of the metadata
-    std::vector<PackageRef> refs; // the package document's own references; an item's leave
-                                  // once the manifest is read into `items`
+    size_t sources = 0;                  // dc:source elements of the metadata
+    std::vector<PackageRef> refs;        // the package document's own references; an item's leave
+                                         // once the manifest is read into `items`
+    std::map<size_t, XmlProlog> prologs; // of every XML item read whole, by index
 };
 
 // Items whose text the checks read: XML documents of any kind, style sheets.
 bool keptWhole(const std::string& mediaType);
 bool isContentDocument(const std::string& mediaType); // may stand in the spine
 bool isXmlMediaType(const std::string& mediaType);    // parsed for well-formedness
+bool hasXmlSyntax(const std::string& mediaType);      // any +xml or /xml type
 
 // The items with properties="nav", in manifest order.
 std::vector<size_t> navItems(const Package& pkg);

@@ -29,8 +29,14 @@ bool hasLabel(xmlNodePtr n) {
 
 class NavLists {
 public:
-    NavLists(const Package& pkg, const Item& item, Report& report)
-        : pkg_(pkg), file_(shownPath(pkg, item.path)), report_(report) {}
+    NavLists(const Package& pkg, const Item& item, const ParsedDoc& doc, Report& report)
+        : pkg_(pkg), file_(shownPath(pkg, item.path)), report_(report) {
+        for (const DocRef& ref : doc.refs) {
+            if (ref.use == RefUse::Hyperlink && ref.context == RefContext::Attribute) {
+                links_.emplace(ref.node, &ref);
+            }
+        }
+    }
     void run(xmlNodePtr root);
 
 private:
@@ -42,11 +48,17 @@ private:
     void checkEntry(xmlNodePtr li, const std::string& kind);
     void checkLandmark(xmlNodePtr a);
     void checkTocOrder(xmlNodePtr nav);
+    // Where the loader resolved the element's hyperlink; null when it has none.
+    const DocRef* linkOf(xmlNodePtr n) const {
+        auto it = links_.find(n);
+        return it == links_.end() ? nullptr : it->second;
+    }
 
     const Package& pkg_;
     std::string file_;
     Report& report_;
     std::set<std::pair<std::string, std::string>> landmarks_;
+    std::map<xmlNodePtr, const DocRef*> links_;
 };
 
 void NavLists::run(xmlNodePtr root) {
@@ -133,7 +145,7 @@ void NavLists::checkEntry(xmlNodePtr li, const std::string& kind) {
     if (isLink && !attr(label, "href")) {
         add(rules::NavList, label, "<a> in a navigation list needs an href");
     } else if (isLink && (kind == "toc" || kind == "page-list" || kind == "landmarks") &&
-               resolveRef("", *attr(label, "href")).kind == RefKind::Remote) {
+               linkOf(label) && linkOf(label)->resolved.kind == RefKind::Remote) {
         add(rules::NavRemote, label,
             "the " + kind + " list leads into the book; \"" + *attr(label, "href") +
                 "\" is a remote address");
@@ -173,14 +185,14 @@ void NavLists::checkTocOrder(xmlNodePtr nav) {
     for (size_t i = 0; i < pkg_.spine.size(); ++i) {
         position.emplace(pkg_.spine[i], i);
     }
-    std::string folder = folderOf(pkg_.items[static_cast<size_t>(pkg_.navItem)].path);
     size_t last = 0;
     bool warned = false;
     forEachElement(nav, [&](xmlNodePtr n) {
-        if (!isElement(n, kXhtmlNs, "a")) {
+        const DocRef* link = isElement(n, kXhtmlNs, "a") ? linkOf(n) : nullptr;
+        if (!link) {
             return;
         }
-        Ref ref = resolveRef(folder, attr(n, "href").value_or(""));
+        const Ref& ref = link->resolved;
         auto item = ref.kind == RefKind::Local ? pkg_.byPath.find(ref.path) : pkg_.byPath.end();
         auto at = item == pkg_.byPath.end() ? position.end() : position.find(item->second);
         if (at == position.end()) {
@@ -211,7 +223,7 @@ const ParsedDoc* navDocument(const Publication& pub) {
 void checkNavStructure(const Publication& pub, Report& report) {
     if (const ParsedDoc* nav = navDocument(pub)) {
         const Item& item = pub.pkg.items[static_cast<size_t>(pub.pkg.navItem)];
-        NavLists(pub.pkg, item, report).run(nav->doc.root());
+        NavLists(pub.pkg, item, *nav, report).run(nav->doc.root());
     }
 }
 

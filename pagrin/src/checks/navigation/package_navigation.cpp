@@ -5,8 +5,8 @@
 
 namespace pagrin {
 
-void checkNcxToc(const Package& pkg, xmlNodePtr spine, Report& report) {
-    std::string toc = spine ? trimmed(attr(spine, "toc").value_or("")) : "";
+void checkNcxToc(const Package& pkg, Report& report) {
+    const std::string& toc = pkg.spineToc;
     if (!toc.empty()) {
         auto it = pkg.byId.find(toc);
         if (it == pkg.byId.end()) {
@@ -17,7 +17,7 @@ void checkNcxToc(const Package& pkg, xmlNodePtr spine, Report& report) {
                        "spine toc=\"" + toc + "\" names a " + pkg.items[it->second].mediaType +
                            " item; it must name the NCX (" + kNcxMediaType + ")");
         }
-    } else if (pkg.major == 2 && !pkg.legacy && spine) {
+    } else if (pkg.major == 2 && !pkg.legacy && pkg.hasSpine) {
         report.add(rules::NavNcxToc, pkg.argPath, pkg.spineLine,
                    "the spine has no toc attribute naming the NCX table of contents");
     } else if (pkg.major == 3 && spine) {

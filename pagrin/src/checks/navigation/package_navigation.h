@@ -8,7 +8,7 @@
 namespace pagrin {
 
 // spine@toc names the NCX; a 2.0 package needs it.
-void checkNcxToc(const Package& pkg, xmlNodePtr spine, Report& report);
+void checkNcxToc(const Package& pkg, Report& report);
 
 // A 3.0 package has exactly one properties="nav" item, and it is XHTML.
 void checkNavDocument(const Package& pkg, Report& report);
