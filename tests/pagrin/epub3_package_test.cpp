@@ -193,9 +193,7 @@ const Refused kLanguageTags[] = {
      [](Files& f) { addMetadata(f, "<dc:creator xml:lang=\"  en  \">A. Writer</dc:creator>"); },
      "[ERROR_METADATA]", "package.opf(8)", "metadata-language-tag"},
     {"PackageLangUnderscore",
-     [](Files& f) {
-         edit(f, "package.opf", "version=\"3.0\"", "version=\"3.0\" xml:lang=\"en_GB\"");
-     },
+     [](Files& f) { edit(f, "package.opf", "xml:lang=\"en\"", "xml:lang=\"en_GB\""); },
      "[ERROR_METADATA]", "package.opf(2)", "metadata-language-tag"},
     {"MetaLangRegionTooLong",
      [](Files& f) {
@@ -468,7 +466,7 @@ const Accepted kAccepted[] = {
      ""},
     {"LanguageTagsOfEveryForm",
      [](Files& f) {
-         edit(f, "package.opf", "version=\"3.0\"", "version=\"3.0\" xml:lang=\"\"");
+         edit(f, "package.opf", "xml:lang=\"en\"", "xml:lang=\"\"");
          addMetadata(f, "<dc:creator xml:lang=\"zh-Hant-TW\">A</dc:creator>\n"
                         "<dc:creator xml:lang=\"de-CH-1996\">B</dc:creator>\n"
                         "<dc:creator xml:lang=\"sr-Latn-RS-x-private\">C</dc:creator>\n"
@@ -479,7 +477,8 @@ const Accepted kAccepted[] = {
                         "<dc:creator xml:lang=\"x-whatever\">H</dc:creator>\n"
                         "<link rel=\"alternate\" href=\"https://example.org/\" hreflang=\"\"/>");
      },
-     ""},
+     // An empty xml:lang is allowed, but names no language for the metadata.
+     "accessibility-package-lang"},
     {"MetaVocabularyUsedAsDefined",
      [](Files& f) {
          edit(f, "package.opf", "<dc:title>", "<dc:title id=\"t\">");

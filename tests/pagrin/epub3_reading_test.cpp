@@ -111,7 +111,8 @@ const Accepted kAccepted[] = {
               "<nav epub:type=\"lot\"><h2>Tables</h2><ol><li><a href=\"text/chapter1.xhtml\">"
               "Table 1</a></li></ol></nav>\n</body>");
      },
-     ""},
+     // Two unnamed navigation landmarks in one document: advice only.
+     "accessibility-landmark-unique"},
     // A position given as a CFI counts from the package document, which is
     // no manifest item.
     {"NavLinkWithCfiIntoPackage",
