@@ -20,7 +20,7 @@ void checkNcxToc(const Package& pkg, Report& report) {
     } else if (pkg.major == 2 && !pkg.legacy && pkg.hasSpine) {
         report.add(rules::NavNcxToc, pkg.argPath, pkg.spineLine,
                    "the spine has no toc attribute naming the NCX table of contents");
-    } else if (pkg.major == 3 && spine) {
+    } else if (pkg.major == 3 && pkg.hasSpine) {
         // A 3.0 package may keep an NCX for older readers, which find it only
         // through the spine's toc.
         for (const Item& item : pkg.items) {
