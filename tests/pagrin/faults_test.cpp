@@ -305,6 +305,12 @@ TEST_P(Faults, OneOutcomeAndTheNextRunCleansUp) {
                           std::string("inject=") + calls.syscalls + ":error=" + error.name +
                               ":when=" + std::to_string(n)},
                          true);
+        // Under a sanitizer the failed call may be the runtime's own: it probes
+        // memory by writing to a pipe and stops when the write does not fail as
+        // it expects. That trial says nothing of Pagrin, so it is passed over.
+        if (ended.err.find("SanitizerTool: CHECK failed") != std::string::npos) {
+            continue;
+        }
         for (const std::string& why : judge(bench, ended, error)) {
             ADD_FAILURE() << why;
         }
