@@ -498,15 +498,17 @@ TEST(PublishFailureLogs, PackagesSharingALogNameKeepALogEach) {
                  {"a/content.opf", "content.err"},
                  {"b/content.opf", "content (b).err"},
                  {"c/b/Content.opf", "Content (b 2).err"},
-                 {"d/CONTENT.opf", "CONTENT (d).err"}})
-            EXPECT_NE(report.find(box.Books() + book +
-                                  "\", \"outcome\": \"failed\", \"status\": "
-                                  "\"[ERROR_" +
-                                  std::string(1, static_cast<char>(std::toupper(book[0]))) +
-                                  "]\", \"failure_log\": \"" + box.App() + log + "\""),
-                      std::string::npos)
-                << book << "\n"
-                << report;
+                 {"d/CONTENT.opf", "CONTENT (d).err"}}) {
+            std::string record = box.Books();
+            record += book;
+            record += "\", \"outcome\": \"failed\", \"status\": \"[ERROR_";
+            record += static_cast<char>(std::toupper(book[0]));
+            record += "]\", \"failure_log\": \"";
+            record += box.App();
+            record += log;
+            record += "\"";
+            EXPECT_NE(report.find(record), std::string::npos) << book << "\n" << report;
+        }
     }
     QuietHost host;
     EXPECT_EQ(ListErrorLogFiles(FolderPath(box.App()), host).size(), 4u);

@@ -408,8 +408,8 @@ TEST(PackageDetail, RefinesOfUnlistedFileOnlyWarnsInEveryContext) {
     const char* const kRefining[] = {
         "<meta property=\"dcterms:description\" refines=\"chapter1.xhtml#start\">X</meta>",
         "<meta property=\"file-as\" refines=\"chapter1.xhtml#start\">X</meta>",
-        "<link rel=\"voicing\" refines=\"chapter1.xhtml#start\" "
-        "href=\"https://example.org/t.mp3\" media-type=\"audio/mpeg\"/>",
+        ("<link rel=\"voicing\" refines=\"chapter1.xhtml#start\" "
+         "href=\"https://example.org/t.mp3\" media-type=\"audio/mpeg\"/>"),
     };
     for (const char* refining : kRefining) {
         SCOPED_TRACE(refining);

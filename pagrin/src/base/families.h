@@ -12,7 +12,7 @@ namespace pagrin {
 enum class Status {
     None = 0,
 #define PAGRIN_FAMILY(name, exitCode, line, word, folder, precedence, epub3Only, meaning)          \
-    name = exitCode,
+    name = (exitCode), // NOLINT(bugprone-macro-parentheses): an enumerator's name
 #include "base/families.def"
 #undef PAGRIN_FAMILY
 };

@@ -1,5 +1,6 @@
 #include "base/stop.h"
 
+#include <atomic>
 #include <csignal>
 #include <mutex>
 #include <thread>
@@ -15,6 +16,9 @@ struct StopGate::State {
     int exitCode = 0;
     std::string removeOnStop;
     bool committing = false;
+    // Set before the watcher takes the mutex, so that a stop sent before the
+    // commit wins even when the main thread reaches the commit first.
+    std::atomic<bool> arrived{false};
 };
 
 namespace {
@@ -35,6 +39,7 @@ void watch(const std::shared_ptr<StopGate::State>& state) {
         if (::sigwait(&set, &signal) != 0) {
             continue;
         }
+        state->arrived = true;
         // Held to the end: the main thread waits in together() or
         // enterCommit() until the process is gone.
         std::unique_lock<std::mutex> lock(state->mutex);
@@ -78,7 +83,15 @@ void StopGate::removeOnStop(const std::string& path) {
 }
 
 void StopGate::enterCommit() {
-    std::lock_guard<std::mutex> lock(state_->mutex);
+    std::unique_lock<std::mutex> lock(state_->mutex);
+    if (state_->arrived && !state_->committing) {
+        // The watcher has a stop in hand and ends the process once it holds
+        // the mutex; the run must not commit meanwhile.
+        lock.unlock();
+        for (;;) {
+            ::pause();
+        }
+    }
     state_->committing = true;
 }
 

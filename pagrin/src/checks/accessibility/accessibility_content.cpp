@@ -770,9 +770,10 @@ public:
     xmlNodePtr find(const ParsedDoc& doc, const std::string& id) {
         auto [at, added] = docs_.try_emplace(&doc);
         if (added) {
+            auto& ids = at->second;
             forEachId(doc.doc.root(), [&](xmlNodePtr el, const std::string& value, bool isId) {
                 if (isId) {
-                    at->second.emplace(value, el);
+                    ids.emplace(value, el);
                 }
             });
         }
