@@ -288,6 +288,96 @@ TEST(Doctypes, AreTheParsersNotTheTextsInEveryKindOfDocument) {
     }
 }
 
+// The document's text in another encoding, with the XML declaration
+// `declaration` ("" for none) in place of its own. The fixtures are ASCII.
+std::string encoded(std::string text, const std::string& declaration, const std::string& form) {
+    if (text.rfind("<?xml", 0) == 0) {
+        text.erase(0, text.find("?>") + 2);
+        text.erase(0, text.find_first_not_of("\r\n"));
+    }
+    text = declaration + text;
+    std::string out;
+    if (form == "UTF-8 mark") {
+        out = "\xEF\xBB\xBF" + text;
+    } else if (form == "UTF-16LE mark" || form == "UTF-16LE") {
+        out = form == "UTF-16LE mark" ? std::string("\xFF\xFE") : "";
+        for (char c : text) {
+            out += {c, '\0'};
+        }
+    } else if (form == "UTF-16BE mark") {
+        out = "\xFE\xFF";
+        for (char c : text) {
+            out += {'\0', c};
+        }
+    } else if (form == "UTF-32LE mark") {
+        out = std::string("\xFF\xFE\0\0", 4);
+        for (char c : text) {
+            out += {c, '\0', '\0', '\0'};
+        }
+    } else {
+        out = text;
+    }
+    return out;
+}
+
+// What XML allows a book's documents (UTF-8 or UTF-16, XML 1.0), by the
+// parser's reading of the declaration and the byte order mark, in every kind
+// of XML document; XHTML documents are UTF-8, as HTML requires.
+TEST(Encodings, XmlAllowsUtf8AndUtf16AndHtmlOnlyUtf8InEveryKindOfDocument) {
+    const struct {
+        const char* name;
+        const char* declaration;
+        const char* form;
+        const char* xhtmlRule; // "": compiles without a word on the encoding
+        const char* otherRule;
+    } cases[] = {
+        {"UTF-8 with a mark", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n", "UTF-8 mark", "", ""},
+        {"UTF-8 without a declaration", "", "", "", ""},
+        {"UTF-16 with a mark, declared", "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n",
+         "UTF-16LE mark", "xml-encoding-xhtml", "xml-encoding-utf16"},
+        {"UTF-16BE with a mark, undeclared", "<?xml version=\"1.0\"?>\n", "UTF-16BE mark",
+         "xml-encoding-xhtml", "xml-encoding-utf16"},
+        {"UTF-16 without a mark", "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n", "UTF-16LE",
+         "xml-encoding-xhtml", "xml-encoding-utf16"},
+        {"UTF-16 mark, UTF-8 declared", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n",
+         "UTF-16LE mark", "xml-encoding", "xml-encoding"},
+        {"Latin-1 declared", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n", "",
+         "xml-encoding", "xml-encoding"},
+        {"XML 1.1", "<?xml version=\"1.1\" encoding=\"UTF-8\"?>\n", "", "xml-version",
+         "xml-version"},
+        {"UTF-32 with a mark", "<?xml version=\"1.0\"?>\n", "UTF-32LE mark", "UTF-32LE",
+         "UTF-32LE"},
+    };
+    for (const auto& document : kPrologs) {
+        bool xhtml = std::string(document.file).find(".xhtml") != std::string::npos;
+        for (const auto& c : cases) {
+            Sandbox box;
+            Files files = minimalBook3();
+            document.put(files, "");
+            files[document.file] = encoded(files[document.file], c.declaration, c.form);
+            writeBook(box.root(), files);
+
+            RunResult r = box.compile(box.root() / "package.opf");
+
+            std::string rule = xhtml ? c.xhtmlRule : c.otherRule;
+            std::string where = std::string(document.file) + ", " + c.name + ":\n" + r.statusLog;
+            bool warningOnly = rule.empty() || rule == "xml-encoding-utf16";
+            EXPECT_EQ(r.firstLine() == "[ERROR_NONE]", warningOnly) << where;
+            if (rule.empty()) {
+                EXPECT_FALSE(r.mentions("[xml-encoding")) << where;
+            } else if (rule == "UTF-32LE") {
+                EXPECT_TRUE(r.mentions(std::string(document.file) + "(1): error [") &&
+                            r.mentions("encoded in UTF-32LE"))
+                    << where;
+            } else {
+                EXPECT_TRUE(r.mentions(std::string(document.file) + "(1): " +
+                                       (warningOnly ? "warning [" : "error [") + rule + "]"))
+                    << where;
+            }
+        }
+    }
+}
+
 class MarkupAccepted : public ::testing::TestWithParam<Accepted> {};
 TEST_P(MarkupAccepted, Compiles) {
     expectAccepted(GetParam());

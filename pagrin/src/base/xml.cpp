@@ -219,6 +219,9 @@ struct PrologReader {
             name = ctxt->input->encoding;
         }
         prolog->encoding = name ? reinterpret_cast<const char*>(name) : "";
+        // Without a declaration libxml2 fills in "1.0", which is what such a
+        // document is.
+        prolog->version = ctxt->version ? reinterpret_cast<const char*>(ctxt->version) : "";
     }
 };
 
@@ -227,11 +230,40 @@ struct PrologReader {
 constexpr int kParseOptions =
     XML_PARSE_NONET | XML_PARSE_BIG_LINES | XML_PARSE_NOWARNING | XML_PARSE_COMPACT;
 
+bool unreadableEncoding(const std::string& byteEncoding) {
+    return byteEncoding.rfind("UTF-32", 0) == 0 || byteEncoding == "EBCDIC";
+}
+
 xmlParserInputPtr refuseEntity(const char*, const char*, xmlParserCtxtPtr) {
     return nullptr;
 }
 
 } // namespace
+
+std::string byteEncodingOf(std::string_view data) {
+    auto starts = [&](std::string_view bytes) { return data.substr(0, bytes.size()) == bytes; };
+    using namespace std::string_view_literals;
+    // The four-byte forms first: a UTF-32LE mark begins like a UTF-16LE one.
+    if (starts("\x00\x00\xFE\xFF"sv) || starts("\x00\x00\x00<"sv)) {
+        return "UTF-32BE";
+    }
+    if (starts("\xFF\xFE\x00\x00"sv) || starts("<\x00\x00\x00"sv)) {
+        return "UTF-32LE";
+    }
+    if (starts("\xFE\xFF"sv) || starts("\x00<\x00?"sv)) {
+        return "UTF-16BE";
+    }
+    if (starts("\xFF\xFE"sv) || starts("<\x00?\x00"sv)) {
+        return "UTF-16LE";
+    }
+    if (starts("\xEF\xBB\xBF"sv)) {
+        return "UTF-8";
+    }
+    if (starts("\x4C\x6F\xA7\x94"sv)) {
+        return "EBCDIC";
+    }
+    return "";
+}
 
 void initXml() {
     xmlInitParser();
@@ -278,7 +310,16 @@ XmlDoc XmlDoc::parse(const std::string& data) {
     out.doc_ = xmlCtxtReadMemory(ctxt, data.data(), static_cast<int>(data.size()), nullptr, nullptr,
                                  kParseOptions);
     prolog.takeEncoding(ctxt);
+    out.prolog_.byteEncoding = byteEncodingOf(data);
     out.hasFatal_ = g_sawFatal || !ctxt->wellFormed || !out.doc_;
+    if (out.hasFatal_ && unreadableEncoding(out.prolog_.byteEncoding)) {
+        // What the parser says of bytes it cannot decode ("Document is
+        // empty") hides the cause.
+        out.issues_.assign({{1,
+                             "it is encoded in " + out.prolog_.byteEncoding +
+                                 "; the XML documents of a book are UTF-8 (or UTF-16)",
+                             true}});
+    }
     if (out.doc_ && out.doc_->intSubset && entityExpansion(out.doc_) > kMaxEntityExpansion) {
         // Nothing may read this tree's text: that alone would expand it.
         xmlFreeDoc(out.doc_);
@@ -312,6 +353,7 @@ XmlProlog XmlDoc::readProlog(const std::string& data) {
     xmlDocPtr doc = xmlCtxtReadMemory(ctxt, data.data(), static_cast<int>(data.size()), nullptr,
                                       nullptr, kParseOptions);
     prolog.takeEncoding(ctxt);
+    out.byteEncoding = byteEncodingOf(data);
     if (doc) {
         xmlFreeDoc(doc);
     }

@@ -6,6 +6,7 @@
 #include <libxml/tree.h>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pagrin {
@@ -30,7 +31,14 @@ struct XmlProlog {
     std::string systemId;
     long externalEntityLine = 0; // the first entity of the internal subset kept elsewhere
     std::string encoding;        // as the XML declaration names it; "" when it names none
+    std::string version;         // as the XML declaration names it; "" without a declaration
+    std::string byteEncoding;    // what the first bytes show (byteEncodingOf)
 };
+
+// The encoding a document's first bytes show, by its byte order mark or by how
+// "<?" is spelt (XML 1.0 appendix F): "UTF-8" (a mark), "UTF-16LE", "UTF-16BE",
+// "UTF-32LE", "UTF-32BE", "EBCDIC", or "" for bytes that read as ASCII.
+std::string byteEncodingOf(std::string_view data);
 
 class XmlDoc {
 public:

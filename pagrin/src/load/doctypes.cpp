@@ -38,13 +38,56 @@ bool allowed(const std::string& mediaType, const XmlProlog& d) {
     return false;
 }
 
+// An encoding's name, not markup: UTF-16, UTF-16LE or UTF-16BE.
+bool isUtf16(const std::string& name) {
+    const std::string utf16 = "utf-16";
+    return asciiLower(name).compare(0, utf16.size(), utf16) == 0;
+}
+
+// XML lets a document be UTF-8 or UTF-16; HTML asks UTF-8 of its documents.
+void checkEncoding(const std::string& file, const std::string& mediaType, const XmlProlog& d,
+                   Report& report) {
+    std::string declared = asciiLower(d.encoding);
+    const std::string& bytes = d.byteEncoding;
+    if (bytes == "UTF-32LE" || bytes == "UTF-32BE" || bytes == "EBCDIC") {
+        report.add(rules::XmlEncoding, file, 1,
+                   "the file is encoded in " + bytes +
+                       "; XML files of a book are UTF-8 (or UTF-16)");
+        return;
+    }
+    if (!declared.empty() && declared != "utf-8" && !isUtf16(declared)) {
+        report.add(rules::XmlEncoding, file, 1,
+                   "the file declares the encoding \"" + declared +
+                       "\"; XML files of a book are UTF-8 (or UTF-16)");
+        return;
+    }
+    if (!declared.empty() && isUtf16(declared) != isUtf16(bytes)) {
+        report.add(rules::XmlEncoding, file, 1,
+                   isUtf16(bytes) ? "the file begins as " + bytes +
+                                        " but its XML declaration names \"" + d.encoding + "\""
+                                  : "the XML declaration names \"" + d.encoding +
+                                        "\" but the file does not begin as UTF-16");
+        return;
+    }
+    if (!isUtf16(declared) && !isUtf16(bytes)) {
+        return;
+    }
+    if (mediaType == "application/xhtml+xml") {
+        report.add(rules::XmlEncodingXhtml, file, 1,
+                   "the XHTML document is encoded in UTF-16; HTML documents are UTF-8");
+    } else {
+        report.add(rules::XmlEncodingUtf16, file, 1,
+                   "the file is encoded in UTF-16; UTF-8 is the encoding to use");
+    }
+}
+
 void checkOne(const std::string& file, const std::string& mediaType, const XmlProlog& d,
               Report& report) {
-    std::string encoding = asciiLower(d.encoding);
-    if (!encoding.empty() && encoding != "utf-8" && encoding != "utf-16") {
-        report.add(rules::XmlEncoding, file, 1,
-                   "the file declares the encoding \"" + encoding +
-                       "\"; XML files of a book are UTF-8 (or UTF-16)");
+    checkEncoding(file, mediaType, d, report);
+    if (!d.version.empty() && d.version != "1.0") {
+        report.add(rules::XmlVersion, file, 1,
+                   "the XML declaration names version " + d.version +
+                       "; the XML documents of a book are XML 1.0");
     }
     if (d.externalEntityLine > 0) {
         report.add(rules::XmlExternalEntity, file, d.externalEntityLine,
