@@ -802,6 +802,48 @@ VOCABULARY["refines-page-element"] = (v, d) => addMetadata(v, [`<meta property="
 VOCABULARY["item-data-nav"] = (v) => (v.addAsset("page", { extra: ' properties="data-nav"' }), true);
 VOCABULARY["item-href-unencoded-space"] = (v) => (v.addAsset("image", { name: "pic two.png" }), true);
 
+// Encodings: a document of the package written out in another encoding, or
+// declaring another XML version. XML lets a book's documents be UTF-8 or
+// UTF-16, HTML asks UTF-8 of XHTML, and only XML 1.0 is allowed.
+const withoutDeclaration = (t) => t.replace(/^\uFEFF?<\?xml[^?]*\?>\s*/, "");
+const ENCODE = {
+  "utf8-mark": (t) => Buffer.concat([Buffer.from([0xef, 0xbb, 0xbf]), Buffer.from(t)]),
+  "utf16le-mark": (t) => Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from('<?xml version="1.0" encoding="UTF-16"?>\n' + withoutDeclaration(t), "utf16le")]),
+  "utf16be-mark-undeclared": (t) => {
+    const le = Buffer.from(withoutDeclaration(t), "utf16le");
+    for (let i = 0; i + 1 < le.length; i += 2) [le[i], le[i + 1]] = [le[i + 1], le[i]];
+    return Buffer.concat([Buffer.from([0xfe, 0xff]), le]);
+  },
+  "utf16-mark-utf8-declared": (t) => Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from('<?xml version="1.0" encoding="UTF-8"?>\n' + withoutDeclaration(t), "utf16le")]),
+  "utf32le-mark": (t) => {
+    const text = withoutDeclaration(t);
+    const out = [0xff, 0xfe, 0, 0];
+    for (const ch of text) {
+      const c = ch.codePointAt(0);
+      out.push(c & 0xff, (c >> 8) & 0xff, (c >> 16) & 0xff, 0);
+    }
+    return Buffer.from(out);
+  },
+  // only where the text is Latin-1 already, so the bytes match the declaration
+  "latin1-declared": (t) => (/^[\u0000-\u00ff]*$/.test(t) ? Buffer.from('<?xml version="1.0" encoding="ISO-8859-1"?>\n' + withoutDeclaration(t), "latin1") : null),
+  "xml-1.1": (t) => Buffer.from('<?xml version="1.1" encoding="UTF-8"?>\n' + withoutDeclaration(t)),
+};
+const ENCODING = {};
+for (const [name, encode] of Object.entries(ENCODE))
+  for (const [where, docPath] of [
+    ["package", (v) => v.source.opf],
+    ["page", (v, d) => v.full(d.href)],
+    ["nav", (v) => v.navItem() && v.full(v.navItem().href)],
+  ])
+    ENCODING[`${name}:${where}`] = (v, d) => {
+      const p = docPath(v, d);
+      if (!p || !v.files.has(p)) return false;
+      const bytes = encode(v.text(p));
+      if (!bytes) return false;
+      v.put(p, bytes);
+      return true;
+    };
+
 const FAMILIES = {
   remote: { ...referenceFamily("remote"), ...referenceFamily("remote-declared") },
   missing: { ...referenceFamily("missing"), ...referenceFamily("missing-file") },
@@ -814,6 +856,7 @@ const FAMILIES = {
   "media-type": MEDIA_TYPE,
   spine: SPINE,
   vocabulary: VOCABULARY,
+  encoding: ENCODING,
 };
 // An overlay's text naming a manifest item without a file would add a content
 // document outside the spine, a second fault; the plain missing form covers it.
