@@ -222,12 +222,12 @@ const Fault kFaults[] = {
                      "href=\"text/chapter2.xhtml\"/></guide>");
      },
      "[ERROR_REFERENCE]", 10, "package.opf(17)", "ref-guide"},
-    {"HtmlRootWithoutBody", true,
+    {"HtmlRootHoldingMoreThanHeadAndBody", true,
      [](Files& f) {
          f["text/chapter1.xhtml"] =
              replaceOnce(f["text/chapter1.xhtml"], "</head>", "</head>\n<div/>");
      },
-     "[ERROR_CONTENT_MARKUP]", 21, "text/chapter1.xhtml(3)", "markup-html-root"},
+     "[ERROR_CONTENT_MARKUP]", 21, "text/chapter1.xhtml(8)", "markup-parent"},
     {"DirectionNotKnown", true,
      [](Files& f) {
          f["text/chapter1.xhtml"] =

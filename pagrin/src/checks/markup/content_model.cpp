@@ -1,0 +1,483 @@
+#include "checks/markup/content_model.h"
+
+#include "base/paths.h"
+#include "base/registry.h"
+#include "base/text.h"
+#include "checks/markup/attribute_values.h"
+#include "checks/markup/element_rules.h"
+#include "model/schema/markup_schema.h"
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+
+namespace pagrin {
+
+namespace {
+
+Vocabulary vocabularyOf(xmlNodePtr n) {
+    const char* ns = n->ns && n->ns->href ? reinterpret_cast<const char*>(n->ns->href) : "";
+    if (std::strcmp(ns, kXhtmlNs) == 0) {
+        return Vocabulary::Html;
+    }
+    if (std::strcmp(ns, kSvgNs) == 0) {
+        return Vocabulary::Svg;
+    }
+    if (std::strcmp(ns, kMathNs) == 0) {
+        return Vocabulary::MathMl;
+    }
+    if (std::strcmp(ns, kOpsNs) == 0) {
+        return Vocabulary::Epub;
+    }
+    return Vocabulary::Foreign;
+}
+
+std::string valueOf(xmlNodePtr n, xmlAttrPtr a) {
+    xmlChar* raw = xmlNodeListGetString(n->doc, a->children, 1);
+    std::string value = raw ? reinterpret_cast<const char*>(raw) : "";
+    xmlFree(raw);
+    return value;
+}
+
+// Keywords of attribute tests compare without ASCII case, as HTML's
+// enumerated attributes do.
+bool holds(const AttrTest& test, xmlNodePtr n) {
+    if (test.op == AttrTest::Op::Always) {
+        return true;
+    }
+    std::optional<std::string> value = attr(n, test.attribute.c_str());
+    switch (test.op) {
+    case AttrTest::Op::Present:
+        return value.has_value();
+    case AttrTest::Op::Absent:
+        return !value;
+    case AttrTest::Op::Equals:
+    case AttrTest::Op::NotEquals: {
+        bool listed = value && std::find(test.values.begin(), test.values.end(),
+                                         asciiLower(trimmed(*value))) != test.values.end();
+        return test.op == AttrTest::Op::Equals ? listed : !listed;
+    }
+    case AttrTest::Op::TokensWithin: {
+        std::vector<std::string> tokens = spaceSeparated(asciiLower(value.value_or("")));
+        return !tokens.empty() && std::all_of(tokens.begin(), tokens.end(), [&](const auto& t) {
+            return std::find(test.values.begin(), test.values.end(), t) != test.values.end();
+        });
+    }
+    default:
+        return true;
+    }
+}
+
+// An element as the walk meets it, and the state of its content.
+struct Frame : MarkupElement {
+    const ElementSpec* spec = nullptr; // null: unknown, obsolete or foreign
+    uint64_t categories = 0;
+    const ContentModel* effective = nullptr; // its own, or a transparent one's parent's
+    bool setMode = false;                    // effective is a parent's: any order
+    std::vector<uint16_t> states;            // of its own pattern
+    std::vector<int> counts;
+    bool reported = false; // its content was found wrong once already
+    size_t exclusionBase = 0;
+};
+
+bool matches(const ModelAtom& atom, const Frame& f) {
+    bool kind = false;
+    switch (atom.kind) {
+    case ModelAtom::Kind::Element:
+        kind = f.vocabulary == atom.vocabulary && f.name == atom.name;
+        break;
+    case ModelAtom::Kind::Category:
+        kind = ((f.categories >> atom.category) & 1U) != 0;
+        break;
+    case ModelAtom::Kind::Foreign:
+        kind = f.vocabulary == Vocabulary::Foreign;
+        break;
+    case ModelAtom::Kind::AnyElement:
+        kind = true;
+        break;
+    }
+    return kind && holds(atom.test, f.node);
+}
+
+// The states reached from `states` without reading a child.
+void close(const ContentModel& model, std::vector<uint16_t>& states) {
+    for (size_t i = 0; i < states.size(); ++i) {
+        for (uint16_t next : model.states[states[i]].free) {
+            if (std::find(states.begin(), states.end(), next) == states.end()) {
+                states.push_back(next);
+            }
+        }
+    }
+}
+
+std::string tag(const Frame& f) {
+    return "<" + f.name + ">";
+}
+
+class ContentWalk {
+public:
+    ContentWalk(const Package& pkg, const Item& item, const ParsedDoc& parsed, Report& report)
+        : schema_(markupSchema()), parsed_(parsed), file_(shownPath(pkg, item.path)),
+          report_(report), rules_(pkg, item, parsed, report) {}
+
+    void run();
+
+private:
+    void add(const Rule& rule, xmlNodePtr n, std::string message) {
+        report_.add(rule, file_, lineOf(n), std::move(message));
+    }
+
+    void walk(xmlNodePtr n);
+    Frame enter(xmlNodePtr n);
+    void identify(Frame& f);
+    void placeInParent(Frame& f);
+    bool fitsParents(const Frame& f);
+    void advance(Frame& parent, const Frame& child);
+    void checkExclusions(const Frame& f);
+    void checkContexts(const Frame& f);
+    void checkRequirements(const Frame& f);
+    void checkAttributes(const Frame& f);
+    void checkAttribute(const Frame& f, xmlAttrPtr a);
+    bool knownPattern(const Frame& f, const std::string& name, const std::string& value);
+    void checkText(Frame& f, xmlNodePtr text);
+    void leave(Frame& f);
+    void checkCounts(Frame& f);
+
+    const MarkupSchema& schema_;
+    const ParsedDoc& parsed_;
+    std::string file_;
+    Report& report_;
+    ElementRules rules_;
+    std::deque<Frame> stack_; // a deque: path_ points into it
+    std::vector<const MarkupElement*> path_;
+    // Atoms that may not stand inside the element that put them here (by stack index).
+    std::vector<std::pair<const ModelAtom*, size_t>> exclusions_;
+    size_t exclusionBase_ = 0;
+    std::set<std::string> mapNames_;
+    ValueContext values_;
+};
+
+void ContentWalk::run() {
+    xmlNodePtr root = parsed_.doc.root();
+    forEachElement(root, [&](xmlNodePtr n) {
+        if (isElement(n, kXhtmlNs, "map")) {
+            mapNames_.insert(trimmed(attr(n, "name").value_or("")));
+        }
+    });
+    values_.ids = &parsed_.ids;
+    values_.mapNames = &mapNames_;
+    walk(root);
+}
+
+void ContentWalk::walk(xmlNodePtr n) {
+    stack_.push_back(enter(n));
+    path_.push_back(&stack_.back());
+    rules_.enter(path_);
+    for (xmlNodePtr c = n->children; c; c = c->next) {
+        if (c->type == XML_ELEMENT_NODE) {
+            walk(c);
+        } else if (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE ||
+                   c->type == XML_ENTITY_REF_NODE) {
+            checkText(stack_.back(), c);
+        }
+    }
+    leave(stack_.back());
+    path_.pop_back();
+    stack_.pop_back();
+}
+
+Frame ContentWalk::enter(xmlNodePtr n) {
+    Frame f;
+    f.node = n;
+    f.vocabulary = vocabularyOf(n);
+    f.name = localName(n);
+    identify(f);
+    placeInParent(f);
+    if (!f.spec) {
+        f.exclusionBase = exclusionBase_;
+        return f;
+    }
+    checkExclusions(f);
+    checkContexts(f);
+    checkRequirements(f);
+    checkAttributes(f);
+    f.exclusionBase = exclusionBase_;
+    if (f.spec->isolates) {
+        exclusionBase_ = exclusions_.size();
+    }
+    for (const ModelAtom& atom : f.spec->excluded) {
+        exclusions_.emplace_back(&atom, stack_.size());
+    }
+    return f;
+}
+
+// Finds the element's row and its categories, and the model its children meet.
+void ContentWalk::identify(Frame& f) {
+    if (f.vocabulary != Vocabulary::Foreign) {
+        f.spec = schema_.element(f.vocabulary, f.name);
+    }
+    if (!f.spec) {
+        if (f.vocabulary == Vocabulary::Html) {
+            add(rules::MarkupElementUnknown, f.node, tag(f) + " is not an HTML element");
+        }
+        return;
+    }
+    for (const auto& [category, test] : f.spec->categories) {
+        if (holds(test, f.node)) {
+            f.categories |= uint64_t{1} << category;
+        }
+    }
+    const ContentModel& own = f.spec->content;
+    f.effective = &own;
+    if (own.kind == ContentModel::Kind::Transparent) {
+        f.setMode = true;
+        f.effective = stack_.empty() ? nullptr : stack_.back().effective;
+    } else if (own.kind == ContentModel::Kind::Pattern) {
+        f.states.push_back(own.start);
+        close(own, f.states);
+        f.counts.assign(own.counts.size(), 0);
+    }
+}
+
+// Whether the parent's content model takes the element where it stands.
+void ContentWalk::placeInParent(Frame& f) {
+    if (stack_.empty() || !f.spec) {
+        return;
+    }
+    if (!fitsParents(f)) {
+        return;
+    }
+    advance(stack_.back(), f);
+}
+
+bool ContentWalk::fitsParents(const Frame& f) {
+    const std::vector<ModelAtom>& parents = f.spec->parents;
+    const Frame& parent = stack_.back();
+    if (parents.empty() || std::any_of(parents.begin(), parents.end(), [&](const ModelAtom& atom) {
+            return matches(atom, parent);
+        })) {
+        return true;
+    }
+    std::string names;
+    for (const ModelAtom& atom : parents) {
+        names += (names.empty() ? "" : " ") + atom.written;
+    }
+    add(rules::MarkupParent, f.node,
+        tag(f) + " must stand directly inside <" + names + ">, not " + tag(parent));
+    return false;
+}
+
+void ContentWalk::advance(Frame& parent, const Frame& child) {
+    const ContentModel* model = parent.effective;
+    if (!parent.spec || !model || model->kind == ContentModel::Kind::Any) {
+        return;
+    }
+    for (size_t i = 0; i < model->counts.size() && !parent.setMode; ++i) {
+        parent.counts[i] += matches(model->counts[i].atom, child) ? 1 : 0;
+    }
+    bool anywhere = std::any_of(model->anywhere.begin(), model->anywhere.end(),
+                                [&](const ModelAtom& atom) { return matches(atom, child); });
+    if (anywhere) {
+        return;
+    }
+    std::vector<uint16_t> next;
+    bool somewhere = false;
+    for (size_t s = 0; s < model->states.size(); ++s) {
+        bool current =
+            std::find(parent.states.begin(), parent.states.end(), s) != parent.states.end();
+        for (const auto& [atom, to] : model->states[s].moves) {
+            if (matches(model->atoms[atom], child)) {
+                somewhere = true;
+                if (current && std::find(next.begin(), next.end(), to) == next.end()) {
+                    next.push_back(to);
+                }
+            }
+        }
+    }
+    bool fits = parent.setMode ? somewhere : !next.empty();
+    if (fits && !parent.setMode) {
+        close(*model, next);
+        parent.states = std::move(next);
+        return;
+    }
+    if (fits) {
+        return;
+    }
+    std::string why = somewhere ? " here" : "";
+    add(rules::MarkupParent, child.node,
+        tag(child) + " is not allowed" + why + " in " + tag(parent) + ", whose content model is " +
+            describeModel(*model));
+    parent.reported = parent.reported || somewhere;
+}
+
+void ContentWalk::checkExclusions(const Frame& f) {
+    std::set<std::string> said;
+    for (size_t i = exclusionBase_; i < exclusions_.size(); ++i) {
+        const auto& [atom, owner] = exclusions_[i];
+        const Frame& outer = stack_[owner];
+        if (matches(*atom, f) && said.insert(atom->written + " " + outer.name).second) {
+            add(rules::MarkupNesting, f.node, tag(f) + " may not stand inside " + tag(outer));
+        }
+    }
+}
+
+void ContentWalk::checkContexts(const Frame& f) {
+    for (const auto& context : f.spec->contexts) {
+        const AttrTest& test = context.first;
+        const ModelAtom& ancestor = context.second;
+        if (!holds(test, f.node)) {
+            continue;
+        }
+        bool inside = std::any_of(stack_.begin(), stack_.end(),
+                                  [&](const Frame& outer) { return matches(ancestor, outer); });
+        if (!inside) {
+            std::string what = test.attribute.empty() ? f.name : f.name + " " + test.attribute;
+            const char* article =
+                std::string("aeiou").find(ancestor.written[0]) == std::string::npos ? "a" : "an";
+            add(rules::MarkupParent, f.node,
+                "<" + what + "> must stand inside " + article + " <" + ancestor.written + ">");
+        }
+    }
+}
+
+void ContentWalk::checkRequirements(const Frame& f) {
+    for (const Requirement& required : f.spec->requirements) {
+        if (!holds(required.when, f.node)) {
+            continue;
+        }
+        bool present =
+            std::any_of(required.anyOf.begin(), required.anyOf.end(), [&](const std::string& name) {
+                return xmlHasProp(f.node, BAD_CAST name.c_str()) != nullptr;
+            });
+        if (!present) {
+            std::string names;
+            for (const std::string& name : required.anyOf) {
+                names += (names.empty() ? "" : " or ") + name;
+            }
+            add(rules::MarkupRequiredAttribute, f.node,
+                tag(f) + " needs a" + (names[0] == 'a' || names[0] == 'i' ? "n " : " ") + names +
+                    " attribute");
+        }
+    }
+}
+
+void ContentWalk::checkAttributes(const Frame& f) {
+    for (xmlAttrPtr a = f.node->properties; a; a = a->next) {
+        checkAttribute(f, a);
+    }
+}
+
+void ContentWalk::checkAttribute(const Frame& f, xmlAttrPtr a) {
+    if (a->ns) {
+        return; // xml:lang, epub:type and the like are checked on their own
+    }
+    std::string name = reinterpret_cast<const char*>(a->name);
+    std::string value = valueOf(f.node, a);
+    auto own = f.spec->attributes.find(name);
+    const AttributeSpec* spec = own != f.spec->attributes.end()
+                                    ? &own->second
+                                    : schema_.globalAttribute(f.vocabulary, name);
+    if (!spec) {
+        if (!knownPattern(f, name, value)) {
+            add(rules::MarkupAttributeUnknown, f.node,
+                tag(f) + " does not take the attribute " + name);
+        }
+        return;
+    }
+    for (const ValueProblem& problem : checkValue(*spec, f.name, value, values_)) {
+        add(*problem.rule, f.node, problem.message);
+    }
+}
+
+// Attributes a vocabulary takes by the form of their name.
+bool ContentWalk::knownPattern(const Frame& f, const std::string& name, const std::string& value) {
+    (void)value;
+    if (f.vocabulary != Vocabulary::Html) {
+        return true;
+    }
+    if (name.rfind("data-", 0) == 0) {
+        if (!isDataAttributeName(name)) {
+            add(rules::MarkupDataAttribute, f.node,
+                "\"" + name +
+                    "\" is no custom data attribute: a name follows data-, in lower case, "
+                    "without colons");
+        }
+        return true;
+    }
+    if (name.rfind("aria-", 0) == 0 || name.rfind("on", 0) == 0) {
+        return true;
+    }
+    return f.spec->attributes.count("*") != 0;
+}
+
+void ContentWalk::checkText(Frame& f, xmlNodePtr text) {
+    const ContentModel* model = f.effective;
+    if (!f.spec || !model || model->text || model->kind == ContentModel::Kind::Any || f.reported) {
+        return;
+    }
+    const char* content = reinterpret_cast<const char*>(text->content);
+    bool blank = text->type != XML_ENTITY_REF_NODE && content &&
+                 std::all_of(content, content + std::strlen(content), [](char c) {
+                     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+                 });
+    if (!blank) {
+        f.reported = true;
+        add(rules::MarkupContent, text->type == XML_ENTITY_REF_NODE ? f.node : text,
+            "text is not allowed in " + tag(f) + ", whose content model is " +
+                describeModel(*model));
+    }
+}
+
+void ContentWalk::leave(Frame& f) {
+    while (!exclusions_.empty() && exclusions_.back().second == stack_.size() - 1) {
+        exclusions_.pop_back();
+    }
+    exclusionBase_ = f.exclusionBase;
+    if (!f.spec || f.setMode || f.spec->content.kind != ContentModel::Kind::Pattern) {
+        return;
+    }
+    const ContentModel& model = f.spec->content;
+    checkCounts(f);
+    if (f.reported || std::find(f.states.begin(), f.states.end(), model.accept) != f.states.end()) {
+        return;
+    }
+    std::string expected;
+    for (uint16_t s : f.states) {
+        for (const auto& move : model.states[s].moves) {
+            const std::string& atom = model.atoms[move.first].written;
+            if (expected.find(atom) == std::string::npos) {
+                expected += (expected.empty() ? "" : " or ") + atom;
+            }
+        }
+    }
+    add(rules::MarkupContent, f.node,
+        tag(f) + " is incomplete: its content model is " + describeModel(model) + ", and " +
+            expected + " is missing");
+}
+
+void ContentWalk::checkCounts(Frame& f) {
+    const ContentModel& model = f.spec->content;
+    for (size_t i = 0; i < model.counts.size(); ++i) {
+        const ContentModel::Count& count = model.counts[i];
+        int n = f.counts[i];
+        if (n >= count.min && (count.max < 0 || n <= count.max)) {
+            continue;
+        }
+        std::string bound = count.min == count.max ? "exactly " + std::to_string(count.min)
+                            : count.max < 0        ? "at least " + std::to_string(count.min)
+                                                   : "at most " + std::to_string(count.max);
+        f.reported = true;
+        add(rules::MarkupContent, f.node,
+            tag(f) + " holds " + std::to_string(n) + " <" + count.atom.written +
+                ">; it must hold " + bound);
+    }
+}
+
+} // namespace
+
+void checkContentModel(const Package& pkg, const Item& item, const ParsedDoc& parsed,
+                       Report& report) {
+    ContentWalk(pkg, item, parsed, report).run();
+}
+
+} // namespace pagrin
