@@ -10,6 +10,7 @@
 
 #include "checks/families.h"
 #include "load/content.h"
+#include "load/legacy.h"
 #include "load/package.h"
 #include "base/report.h"
 #include "base/xml.h"
@@ -57,10 +58,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pkg.argPath = path;
     pagrin::Report report;
     pagrin::EarlyParsed early;
-    if (pagrin::loadPackage(pkg, report, early) && !report.failed()) {
+    pagrin::PackageTree tree;
+    const bool loaded = pagrin::loadPackage(pkg, report, tree);
+    if (loaded) {
+        pagrin::runChecks(pagrin::Stage::Package, pagrin::Publication(pkg), report);
+    }
+    if (loaded && !report.failed()) {
+        if (pkg.legacy) {
+            pagrin::convertLegacy(pkg, tree.parts, report, early);
+        }
         pagrin::Publication publication(pkg);
         pagrin::parseDocuments(publication, report, pagrin::checkAsParsed, std::move(early));
-        pagrin::checkContent(publication, report);
+        pagrin::runChecks(pagrin::Stage::Content, publication, report);
     }
     // The status line must be a status code whatever the package held.
     const std::string status = report.statusLog();

@@ -92,6 +92,30 @@ TEST(Structure, EachStatusFamilyLivesInOneFolder) {
     }
 }
 
+// The pipeline runs one way: the loader records what the checks read and
+// calls none of them, so nothing it reads depends on a check having run.
+TEST(Structure, TheLoaderIncludesNoCheck) {
+    const std::regex include(R"(#\s*include\s*"checks/[^"]*")");
+    const std::string planted = "#include \"checks/families.h\"\n#  include \"checks/x/y.h\"\n";
+    ASSERT_EQ(std::distance(std::sregex_iterator(planted.begin(), planted.end(), include),
+                            std::sregex_iterator()),
+              2)
+        << "the pattern no longer finds an include";
+    std::string found;
+    size_t loaders = 0;
+    for (const auto& [path, text] : sources()) {
+        if (!path.starts_with("load/")) {
+            continue;
+        }
+        ++loaders;
+        for (std::sregex_iterator it(text.begin(), text.end(), include), end; it != end; ++it) {
+            found += "  " + path + ": " + it->str() + "\n";
+        }
+    }
+    EXPECT_GT(loaders, 0u) << "no sources found under load/";
+    EXPECT_EQ(found, "") << "load/ includes checks:\n" << found;
+}
+
 // The library's sources are listed by name: a glob would take in a stray
 // file, and a source left out of the list is a test failure here rather than
 // an undefined symbol in some later build.

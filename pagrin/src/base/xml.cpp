@@ -272,7 +272,8 @@ void initXml() {
 }
 
 XmlDoc::XmlDoc(XmlDoc&& other) noexcept
-    : doc_(other.doc_), hasFatal_(other.hasFatal_), issues_(std::move(other.issues_)) {
+    : doc_(other.doc_), hasFatal_(other.hasFatal_), issues_(std::move(other.issues_)),
+      prolog_(std::move(other.prolog_)) {
     other.doc_ = nullptr;
 }
 
@@ -284,6 +285,7 @@ XmlDoc& XmlDoc::operator=(XmlDoc&& other) noexcept {
         doc_ = other.doc_;
         hasFatal_ = other.hasFatal_;
         issues_ = std::move(other.issues_);
+        prolog_ = std::move(other.prolog_);
         other.doc_ = nullptr;
     }
     return *this;

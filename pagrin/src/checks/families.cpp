@@ -3,13 +3,19 @@
 #include "checks/layout/layout.h"
 #include "checks/markup/compat.h"
 #include "checks/markup/markup.h"
+#include "checks/manifest/package_manifest.h"
 #include "checks/metadata/element_refs.h"
+#include "checks/metadata/package_metadata.h"
 #include "checks/navigation/navlists.h"
 #include "checks/navigation/ncx.h"
+#include "checks/navigation/package_navigation.h"
 #include "checks/overlay/overlays.h"
+#include "checks/package3.h"
 #include "checks/readingorder/readingorder.h"
+#include "checks/reference/package_guide.h"
 #include "checks/reference/references.h"
 #include "checks/resource/resources.h"
+#include "checks/spine/package_spine.h"
 
 namespace pagrin {
 
@@ -64,30 +70,42 @@ void checkAccessibilityFamily(const Publication& pub, Report& report) {
 
 } // namespace
 
-const std::vector<ContentFamily>& contentFamilies() {
-    static const std::vector<ContentFamily> kFamilies = {
-        {"element references", Status::Metadata, checkElementRefs},
-        {"references and compatibility notes", Status::Reference, checkReferencesAndNotes},
-        {"reading order", Status::ReadingOrder, checkReadingOrderFamily},
-        {"navigation document structure", Status::Navigation, checkNavStructure},
-        {"markup", Status::Markup, checkMarkupFamily},
-        {"layout", Status::Layout, checkLayoutFamily},
-        {"media overlays", Status::MediaOverlay, checkOverlayFamily},
-        {"resources", Status::Resource, checkResources},
-        {"NCX", Status::Navigation, checkNcx},
-        {"navigation document toc", Status::Navigation, checkNavToc},
+const std::vector<Check>& allChecks() {
+    static const std::vector<Check> kChecks = {
+        {"metadata", Status::Metadata, Stage::Package, checkMetadata},
+        {"manifest", Status::Manifest, Stage::Package, checkManifest},
+        {"spine", Status::Spine, Stage::Package, checkSpine},
+        {"NCX of the spine", Status::Navigation, Stage::Package, checkNcxToc},
+        {"page map", Status::Spine, Stage::Package, checkPageMap},
+        {"navigation document of the manifest", Status::Navigation, Stage::Package,
+         checkNavDocument},
+        {"guide", Status::Reference, Stage::Package, checkGuide},
+        // Metadata, layout, overlay and spine rules of one walk, so that the
+        // lines of one element stay together.
+        {"EPUB 3 package document", Status::Metadata, Stage::Package, checkPackage3},
+        {"element references", Status::Metadata, Stage::Content, checkElementRefs},
+        {"references and compatibility notes", Status::Reference, Stage::Content,
+         checkReferencesAndNotes},
+        {"reading order", Status::ReadingOrder, Stage::Content, checkReadingOrderFamily},
+        {"navigation document structure", Status::Navigation, Stage::Content, checkNavStructure},
+        {"markup", Status::Markup, Stage::Content, checkMarkupFamily},
+        {"layout", Status::Layout, Stage::Content, checkLayoutFamily},
+        {"media overlays", Status::MediaOverlay, Stage::Content, checkOverlayFamily},
+        {"resources", Status::Resource, Stage::Content, checkResources},
+        {"NCX", Status::Navigation, Stage::Content, checkNcx},
+        {"navigation document toc", Status::Navigation, Stage::Content, checkNavToc},
         // Last, so that a book full of accessibility findings lists the
         // faults that stop it first.
-        {"accessibility", Status::Accessibility, checkAccessibilityFamily},
+        {"accessibility", Status::Accessibility, Stage::Content, checkAccessibilityFamily},
     };
-    return kFamilies;
+    return kChecks;
 }
 
-void checkContent(const Publication& pub, Report& report) {
+void runChecks(Stage stage, const Publication& pub, Report& report) {
     bool epub3 = pub.pkg.major == 3 && !pub.pkg.legacy;
-    for (const ContentFamily& family : contentFamilies()) {
-        if (epub3 || !familyOf(family.family)->epub3Only) {
-            family.check(pub, report);
+    for (const Check& check : allChecks()) {
+        if (check.stage == stage && (epub3 || !familyOf(check.family)->epub3Only)) {
+            check.run(pub, report);
         }
     }
 }

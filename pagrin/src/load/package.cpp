@@ -1,11 +1,7 @@
 #include "load/package.h"
 #include "base/limits.h"
 #include "base/registry.h"
-#include "checks/manifest/package_manifest.h"
-#include "checks/metadata/package_metadata.h"
-#include "checks/navigation/package_navigation.h"
-#include "checks/reference/package_guide.h"
-#include "checks/spine/package_spine.h"
+#include "base/text.h"
 #include "load/legacy.h"
 #include "load/package3.h"
 #include "model/documents.h"
@@ -16,6 +12,7 @@
 #include <fcntl.h>
 #include <set>
 #include <unistd.h>
+#include <utility>
 
 namespace pagrin {
 
@@ -54,10 +51,25 @@ xmlNodePtr firstChild(xmlNodePtr parent, const std::string& ns, const char* name
     return nullptr;
 }
 
+// The name of a Dublin Core element of the metadata ("title"), "" for any
+// other element. The old Open eBook form capitalises the names (dc:Title).
+std::string dublinCoreName(bool legacy, xmlNodePtr n) {
+    std::string ns = nsOf(n);
+    if (ns == kDcNs || (legacy && ns == kDcOldNs)) {
+        return legacy ? asciiLower(localName(n)) : localName(n);
+    }
+    return {};
+}
+
+std::optional<std::string> trimmedAttr(xmlNodePtr n, const char* name) {
+    auto value = attr(n, name);
+    return value ? std::optional<std::string>(trimmed(*value)) : std::nullopt;
+}
+
 class Loader {
 public:
-    Loader(Package& pkg, Report& report, EarlyParsed& early)
-        : pkg_(pkg), report_(report), early_(early) {}
+    Loader(Package& pkg, Report& report, PackageTree& tree)
+        : pkg_(pkg), report_(report), tree_(tree) {}
 
     bool run();
 
@@ -67,10 +79,11 @@ private:
     }
     bool openPackage();
     bool readRoot(xmlNodePtr root);
-    void checkSectionsOnce(xmlNodePtr root);
+    void reportUnreadSections(xmlNodePtr root);
+    void readIds(xmlNodePtr root);
     void readMetadata(xmlNodePtr root, xmlNodePtr metadata);
-    void recordMeta(xmlNodePtr n, bool link);
-    void loadManifest();
+    void recordEntry(xmlNodePtr n, MetaKind kind, std::string name, bool topLevel);
+    void loadManifest(xmlNodePtr manifest);
     void loadItem(const PackageRef& ref);
     bool placeItem(Item& item, const Ref& ref, const std::string& label);
     void openItem(Item& item, const std::string& label);
@@ -79,7 +92,7 @@ private:
 
     Package& pkg_;
     Report& report_;
-    EarlyParsed& early_;
+    PackageTree& tree_;
     std::string ns_;
 };
 
@@ -122,7 +135,8 @@ bool Loader::run() {
     if (!openPackage()) {
         return false;
     }
-    XmlDoc doc = XmlDoc::parse(pkg_.data);
+    tree_.doc = XmlDoc::parse(pkg_.data);
+    const XmlDoc& doc = tree_.doc;
     if (!doc.ok()) {
         reportParseFailure(report_, pkg_.argPath, doc, rules::PackageNotWellFormed,
                            "the package is not read: ");
@@ -133,28 +147,19 @@ bool Loader::run() {
     if (!readRoot(root)) {
         return false;
     }
-    checkSectionsOnce(root);
-    const PackageParts parts{root, firstChild(root, ns_, "metadata"),
-                             firstChild(root, ns_, "manifest"), firstChild(root, ns_, "spine"),
-                             firstChild(root, ns_, "guide")};
+    reportUnreadSections(root);
+    tree_.parts = {root, firstChild(root, ns_, "metadata"), firstChild(root, ns_, "manifest"),
+                   firstChild(root, ns_, "spine"), firstChild(root, ns_, "guide")};
+    const PackageParts& parts = tree_.parts;
     pkg_.refs = packageReferencesOf(parts);
+    readIds(root);
+    loadManifest(parts.manifest);
     readMetadata(root, parts.metadata);
-    checkMetadata(pkg_, root, parts.metadata, report_);
-    loadManifest();
-    checkManifestListsItems(pkg_, parts.manifest, report_);
-    checkFallbacks(pkg_, report_);
     readSpine(parts.spine);
-    checkSpine(pkg_, parts.spine, report_);
     readNavigation();
-    checkNcxToc(pkg_, report_);
-    checkPageMap(pkg_, parts.spine, report_);
-    checkNavDocument(pkg_, report_);
-    checkGuide(pkg_, report_);
     if (pkg_.major == 3 && !pkg_.legacy) {
-        checkPackage3(pkg_, parts, report_);
-    }
-    if (pkg_.legacy && !report_.failed()) {
-        convertLegacy(pkg_, parts, report_, early_);
+        findLinkedFiles(pkg_, report_);
+        recordPackage3(pkg_);
     }
     for (PackageRef& ref : pkg_.refs) {
         ref.node = nullptr;
@@ -188,12 +193,18 @@ bool Loader::readRoot(xmlNodePtr root) {
         add(rules::PackageVersion, lineOf(root),
             "package version \"" + pkg_.version + "\" is not supported (2.0 or 3.0)");
     }
+    if (auto dir = attr(root, "dir"); dir && pkg_.major == 3 && !pkg_.legacy) {
+        std::string v = trimmed(*dir);
+        if (v != "ltr" && v != "rtl" && v != "auto") {
+            add(rules::PackageDir, lineOf(root), "dir=\"" + v + "\" must be ltr, rtl or auto");
+        }
+    }
     return true;
 }
 
 // Everything reads the first of each section; a second one would be
 // passed over without a word.
-void Loader::checkSectionsOnce(xmlNodePtr root) {
+void Loader::reportUnreadSections(xmlNodePtr root) {
     std::set<std::string> seen;
     for (xmlNodePtr n : childElements(root)) {
         std::string name = localName(n);
@@ -206,51 +217,103 @@ void Loader::checkSectionsOnce(xmlNodePtr root) {
     }
 }
 
-// The line of <metadata>, its meta and link entries, and the value of the
-// dc:identifier the unique-identifier names.
-void Loader::readMetadata(xmlNodePtr root, xmlNodePtr metadata) {
-    if (!metadata) {
-        return;
-    }
-    pkg_.metadataLine = lineOf(metadata);
-    std::string uid = trimmed(attr(root, "unique-identifier").value_or(""));
-    bool uidFound = false;
-    forEachElement(metadata, [&](xmlNodePtr n) {
-        std::string name = dublinCoreName(pkg_, n);
-        if (name == "identifier" && !uid.empty() && !uidFound &&
-            trimmed(attr(n, "id").value_or("")) == uid) {
-            uidFound = true;
-            pkg_.uniqueIdentifier = trimmed(textOf(n));
-        } else if (name == "source") {
-            ++pkg_.sources;
-        } else if (name.empty() && nsOf(n) == ns_ && localName(n) == "meta") {
-            recordMeta(n, false);
-        } else if (name.empty() && nsOf(n) == ns_ && localName(n) == "link") {
-            recordMeta(n, true);
+// Every element of the package with an id, as refines may name it, and
+// every xml:lang.
+void Loader::readIds(xmlNodePtr root) {
+    forEachElement(root, [&](xmlNodePtr n) {
+        if (auto id = attr(n, "id")) {
+            std::string kind = localName(n);
+            if (nsOf(n) == kDcNs) {
+                kind = "dc:" + kind;
+            } else if (nsOf(n) == kOpfNs && kind == "meta") {
+                kind = trimmed(attr(n, "property").value_or(""));
+            }
+            pkg_.elementIds.emplace(trimmed(*id), IdTarget{localName(n), std::move(kind)});
+        }
+        if (auto lang = attrNs(n, kXmlNs, "lang")) {
+            pkg_.langs.push_back({localName(n), *lang, lineOf(n)});
         }
     });
 }
 
-void Loader::recordMeta(xmlNodePtr n, bool link) {
+// The line of <metadata>, its Dublin Core, meta and link elements, and the
+// value of the dc:identifier the unique-identifier names.
+void Loader::readMetadata(xmlNodePtr root, xmlNodePtr metadata) {
+    pkg_.uniqueIdentifierRef = trimmed(attr(root, "unique-identifier").value_or(""));
+    if (!metadata) {
+        return;
+    }
+    pkg_.hasMetadata = true;
+    pkg_.metadataLine = lineOf(metadata);
+    // The table is final: the items' rows left it with the manifest.
+    std::map<std::pair<xmlNodePtr, RefContext>, long> rows;
+    for (size_t i = 0; i < pkg_.refs.size(); ++i) {
+        rows.emplace(std::pair{pkg_.refs[i].node, pkg_.refs[i].context}, static_cast<long>(i));
+    }
+    auto rowOf = [&](xmlNodePtr n, RefContext context) {
+        auto it = rows.find({n, context});
+        return it == rows.end() ? -1L : it->second;
+    };
+    forEachElement(metadata, [&](xmlNodePtr n) {
+        bool topLevel = n->parent == metadata;
+        std::string name = dublinCoreName(pkg_.legacy, n);
+        if (!name.empty()) {
+            recordEntry(n, MetaKind::DublinCore, std::move(name), topLevel);
+        } else if (nsOf(n) == ns_ && (localName(n) == "meta" || localName(n) == "link")) {
+            bool link = localName(n) == "link";
+            recordEntry(n, link ? MetaKind::Link : MetaKind::Meta, "", topLevel);
+            pkg_.metaEntries.back().refinesRow = rowOf(n, RefContext::PackageRefines);
+            pkg_.metaEntries.back().hrefRow = link ? rowOf(n, RefContext::PackageLink) : -1;
+        }
+    });
+    const std::string& uid = pkg_.uniqueIdentifierRef;
+    for (const MetaEntry& entry : pkg_.metaEntries) {
+        if (entry.kind != MetaKind::DublinCore) {
+            continue;
+        }
+        if (entry.name == "identifier" && !uid.empty() && pkg_.uniqueIdentifier.empty() &&
+            entry.id == uid) {
+            pkg_.uniqueIdentifier = entry.value;
+        } else if (entry.name == "source") {
+            ++pkg_.sources;
+        }
+    }
+}
+
+void Loader::recordEntry(xmlNodePtr n, MetaKind kind, std::string name, bool topLevel) {
     MetaEntry entry;
-    entry.link = link;
+    entry.kind = kind;
+    entry.name = std::move(name);
     entry.line = lineOf(n);
     entry.id = trimmed(attr(n, "id").value_or(""));
-    entry.refines = trimmed(attr(n, "refines").value_or(""));
-    if (link) {
+    entry.refines = trimmedAttr(n, "refines");
+    entry.topLevel = topLevel;
+    if (kind == MetaKind::DublinCore) {
+        entry.value = trimmed(textOf(n));
+    } else if (kind == MetaKind::Link) {
         entry.property = trimmed(attr(n, "rel").value_or(""));
         entry.value = trimmed(attr(n, "href").value_or(""));
+        entry.properties = attr(n, "properties").value_or("");
+        entry.mediaType = attr(n, "media-type");
+        entry.hreflang = attr(n, "hreflang");
     } else if (auto property = attr(n, "property")) {
+        entry.propertyForm = true;
         entry.property = trimmed(*property);
         entry.value = trimmed(textOf(n));
     } else {
         entry.property = trimmed(attr(n, "name").value_or(""));
         entry.value = trimmed(attr(n, "content").value_or(""));
     }
+    if (kind == MetaKind::Meta) {
+        entry.hasName = attr(n, "name").has_value();
+        entry.scheme = attr(n, "scheme");
+    }
     pkg_.metaEntries.push_back(std::move(entry));
 }
 
-void Loader::loadManifest() {
+void Loader::loadManifest(xmlNodePtr manifest) {
+    pkg_.hasManifest = manifest != nullptr;
+    pkg_.manifestLine = lineOf(manifest);
     for (const PackageRef& ref : pkg_.refs) {
         if (ref.context == RefContext::PackageItem) {
             loadItem(ref);
@@ -273,17 +336,19 @@ void Loader::loadItem(const PackageRef& ref) {
     item.properties = attr(node, "properties").value_or("");
     item.fallback = trimmed(attr(node, "fallback").value_or(""));
     item.fallbackStyle = trimmed(attr(node, "fallback-style").value_or(""));
+    item.overlay = trimmedAttr(node, "media-overlay");
     std::string label = item.id.empty() ? "<item>" : "item \"" + item.id + "\"";
-    checkItemAttributes(pkg_, item, label, report_);
     if (!item.id.empty()) {
         pkg_.byId.emplace(item.id, pkg_.items.size()); // the first item of an id keeps it
     }
     if (!item.href.empty() && placeItem(item, ref.target, label)) {
         openItem(item, label);
     }
-    checkItemHtmlType(pkg_, item, label, report_);
     if (pkg_.legacy) {
-        item.mediaType = modernMediaType(item.mediaType);
+        std::string modern = modernMediaType(item.mediaType);
+        if (modern != item.mediaType) {
+            item.writtenType = std::exchange(item.mediaType, std::move(modern));
+        }
     }
     pkg_.items.push_back(std::move(item));
 }
@@ -292,9 +357,11 @@ void Loader::loadItem(const PackageRef& ref) {
 // may be opened.
 bool Loader::placeItem(Item& item, const Ref& ref, const std::string& label) {
     std::string named = label + " href \"" + item.href + "\"";
+    item.place = ItemPlace::Refused;
     switch (ref.kind) {
     case RefKind::Remote:
         item.remote = true;
+        item.place = ItemPlace::Remote;
         return false;
     case RefKind::BadRemote:
         add(rules::UnsafeScheme, item.line,
@@ -313,12 +380,16 @@ bool Loader::placeItem(Item& item, const Ref& ref, const std::string& label) {
         add(rules::UnsafeOutside, item.line, named + " leads outside the package folder");
         return false;
     case RefKind::SameDocument:
+        item.place = ItemPlace::NoFile;
+        return false;
     case RefKind::Local:
         break;
     }
-    if (!checkItemNamesFile(pkg_, item, ref, label, report_)) {
+    if (!ref.fragment.empty() || item.href.find('#') != std::string::npos) {
+        item.place = ItemPlace::Fragment;
         return false;
     }
+    item.place = ItemPlace::BadName;
     if (std::any_of(ref.path.begin(), ref.path.end(),
                     [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
         // %00 would cut the name short when the file is opened.
@@ -332,10 +403,15 @@ bool Loader::placeItem(Item& item, const Ref& ref, const std::string& label) {
         return false;
     }
     item.path = ref.path;
-    if (!checkItemListedOnce(pkg_, item, label, report_)) {
+    if (item.path == pkg_.name) {
+        item.place = ItemPlace::ThePackage;
         return false;
     }
-    pkg_.byPath.emplace(item.path, pkg_.items.size());
+    if (!pkg_.byPath.emplace(item.path, pkg_.items.size()).second) {
+        item.place = ItemPlace::Repeated;
+        return false;
+    }
+    item.place = ItemPlace::Placed;
     return true;
 }
 
@@ -403,6 +479,8 @@ void Loader::readSpine(xmlNodePtr spine) {
     pkg_.spineLine = lineOf(spine);
     pkg_.hasSpine = true;
     pkg_.spineToc = trimmed(attr(spine, "toc").value_or(""));
+    pkg_.pageMap = attr(spine, "page-map");
+    pkg_.pageProgression = attr(spine, "page-progression-direction");
     std::set<std::string> seen;
     for (xmlNodePtr n : childElements(spine)) {
         if (localName(n) != "itemref" || nsOf(n) != ns_) {
@@ -439,8 +517,8 @@ void Loader::readNavigation() {
 
 } // namespace
 
-bool loadPackage(Package& pkg, Report& report, EarlyParsed& early) {
-    return Loader(pkg, report, early).run();
+bool loadPackage(Package& pkg, Report& report, PackageTree& tree) {
+    return Loader(pkg, report, tree).run();
 }
 
 } // namespace pagrin

@@ -11,7 +11,7 @@ namespace pagrin {
 
 // The elements of a package document that the loader reads: the root and
 // the first <metadata>, <manifest>, <spine> and <guide> of the package's
-// namespace (null when there is none). The checks and the rewriting of an
+// namespace (null when there is none). The loader and the rewriting of an
 // Open eBook 1.x package take these same ones.
 struct PackageParts {
     xmlNodePtr root = nullptr;
@@ -37,9 +37,17 @@ using EarlyParsed = std::map<size_t, XmlDoc>;
 bool readItem(const Package& pkg, const Item& item, size_t maxBytes, std::string& bytes,
               std::string& why);
 
-// Reads and checks the package; opens every local manifest item beneath the
-// package folder, keeping its head and, for the items that are parsed, its
-// bytes. Returns false when the package is too broken to look any further.
-bool loadPackage(Package& pkg, Report& report, EarlyParsed& early);
+// The package document's tree, kept from loading until an Open eBook 1.x
+// package is rewritten, which waits for the package checks.
+struct PackageTree {
+    XmlDoc doc;
+    PackageParts parts;
+};
+
+// Reads the package into the model for the checks; opens every local
+// manifest item beneath the package folder, keeping its head and, for the
+// items that are parsed, its bytes. Reports what cannot be read. Returns
+// false when the package is too broken to look any further.
+bool loadPackage(Package& pkg, Report& report, PackageTree& tree);
 
 } // namespace pagrin

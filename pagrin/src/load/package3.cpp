@@ -1,72 +1,125 @@
-// The order in which the 3.0 rules of the package document run, and the
-// parts of them that belong to reading: the package's own attributes and the
-// files its links name.
+// The 3.0 package records the content checks read, taken from what the
+// loader read of the metadata, manifest and spine.
 #include "load/package3.h"
+#include "base/clock.h"
 #include "base/registry.h"
+#include "base/text.h"
 #include "model/documents.h"
 
 namespace pagrin {
 
-void Package3::run(const PackageParts& parts) {
-    for (const PackageRef& ref : pkg_.refs) {
-        if (ref.context == RefContext::PackageLink || ref.context == RefContext::PackageRefines) {
-            refs_.emplace(std::pair{ref.node, ref.context}, &ref);
+void findLinkedFiles(const Package& pkg, Report& report) {
+    for (const MetaEntry& entry : pkg.metaEntries) {
+        const PackageRef* link = packageRow(pkg, entry.hrefRow);
+        if (entry.kind != MetaKind::Link || !link || link->url.empty() || entry.property.empty()) {
+            continue; // the metadata checks say what is wrong with it
+        }
+        const Ref& ref = link->target;
+        if (ref.kind != RefKind::Local || pkg.byPath.count(ref.path)) {
+            continue;
+        }
+        UniqueFd fd;
+        FileIdentity identity;
+        std::string why;
+        if (openInside(pkg.folder.get(), ref.path, fd, identity, why) != ReadResult::Ok) {
+            report.add(rules::MissingFile, pkg.argPath, link->line,
+                       "<link href=\"" + link->url + "\">: the file \"" + ref.path +
+                           "\" does not exist");
         }
     }
-    readPrefixes(parts.root);
-    checkDir(parts.root);
-    forEachElement(parts.root, [&](xmlNodePtr n) {
-        if (auto id = attr(n, "id")) {
-            ids_.insert(trimmed(*id));
+}
+
+namespace {
+
+// A meta property the metadata checks accept as a property of a
+// vocabulary: a value, and one prefixed name.
+bool isVocabularyProperty(const MetaEntry& entry) {
+    return entry.kind == MetaKind::Meta && entry.propertyForm && !entry.value.empty() &&
+           !entry.property.empty() && spaceSeparated(entry.property).size() == 1 &&
+           entry.property.find(':') != std::string::npos;
+}
+
+void recordElementRef(Package& pkg, const MetaEntry& entry, const PackageRef& refines) {
+    Ref ref = refinedTarget(pkg, refines);
+    if (ref.kind != RefKind::Local || ref.fragment.empty()) {
+        return;
+    }
+    auto target = pkg.byPath.find(ref.path);
+    if (target != pkg.byPath.end()) {
+        pkg.elementRefs.push_back({target->second, ref.fragment, entry.line, "refines"});
+    }
+}
+
+void recordMetadata(Package& pkg) {
+    for (const MetaEntry& entry : pkg.metaEntries) {
+        if (!entry.topLevel || entry.kind == MetaKind::DublinCore ||
+            (entry.kind == MetaKind::Meta && !entry.propertyForm)) {
+            continue;
         }
-    });
-    for (xmlNodePtr n : childElements(parts.metadata)) {
-        if (nsOf(n) == kOpfNs && localName(n) == "meta") {
-            checkMeta(n);
-        } else if (nsOf(n) == kOpfNs && localName(n) == "link") {
-            if (checkLink(n)) {
-                findLinkedFile(*refOf(n, RefContext::PackageLink));
+        const PackageRef* refines = packageRow(pkg, entry.refinesRow);
+        if (refines) {
+            recordElementRef(pkg, entry, *refines);
+        }
+        if (!isVocabularyProperty(entry)) {
+            continue;
+        }
+        if (!refines) {
+            pkg.globalMeta.emplace(entry.property, entry.value);
+        } else if (entry.property == "media:duration" && parseClockValue(entry.value)) {
+            const std::string& target = refines->url;
+            pkg.itemDurations.emplace(target.empty() ? target : target.substr(1), entry.value);
+        }
+    }
+}
+
+void recordOverlays(Package& pkg) {
+    for (const Item& item : pkg.items) {
+        if (!item.overlay || item.id.empty()) {
+            continue;
+        }
+        size_t index = pkg.byId.at(item.id); // the first item of the id
+        auto overlay = pkg.byId.find(*item.overlay);
+        if (overlay != pkg.byId.end() &&
+            pkg.items[overlay->second].mediaType == "application/smil+xml" &&
+            isContentDocument(pkg.items[index].mediaType)) {
+            pkg.mediaOverlay[index] = *item.overlay;
+        }
+    }
+}
+
+// A page is pre-paginated when the book is, unless its itemref says
+// otherwise.
+void recordSpine(Package& pkg) {
+    auto global = pkg.globalMeta.find("rendition:layout");
+    bool bookFixed = global != pkg.globalMeta.end() && global->second == "pre-paginated";
+    for (const SpineRef& ref : pkg.spineRefs) {
+        auto it = pkg.byId.find(ref.idref);
+        if (it == pkg.byId.end()) {
+            continue;
+        }
+        if (ref.linear && trimmed(*ref.linear) == "no") {
+            pkg.nonLinear.emplace(it->second, ref.line);
+        }
+        bool fixed = bookFixed;
+        for (const std::string& p : spaceSeparated(ref.properties)) {
+            if (p == "rendition:layout-pre-paginated") {
+                fixed = true;
+            } else if (p == "rendition:layout-reflowable") {
+                fixed = false;
             }
-        } else if (nsOf(n) == kDcNs) {
-            checkDublinCore(n);
         }
-    }
-    checkRefinements(parts.root, parts.metadata);
-    checkLanguages(parts.root);
-    checkOverlayAttributes(parts.manifest);
-    checkSpine(parts.spine);
-}
-
-void Package3::checkDir(xmlNodePtr root) {
-    if (auto dir = attr(root, "dir")) {
-        std::string v = trimmed(*dir);
-        if (v != "ltr" && v != "rtl" && v != "auto") {
-            add(rules::PackageDir, lineOf(root), "dir=\"" + v + "\" must be ltr, rtl or auto");
+        if (fixed) {
+            pkg.fixedLayout.insert(it->second);
         }
     }
 }
 
-// A link to a file of the book that the manifest does not list: the file must
-// at least exist.
-void Package3::findLinkedFile(const PackageRef& link) {
-    const std::string& href = link.url;
-    const Ref& ref = link.target;
-    UniqueFd fd;
-    FileIdentity identity;
-    std::string why;
-    if (openInside(pkg_.folder.get(), ref.path, fd, identity, why) != ReadResult::Ok) {
-        add(rules::MissingFile, link.line,
-            "<link href=\"" + href + "\">: the file \"" + ref.path + "\" does not exist");
-    }
-}
+} // namespace
 
-const PackageRef* Package3::refOf(xmlNodePtr n, RefContext context) const {
-    auto it = refs_.find({n, context});
-    return it == refs_.end() ? nullptr : it->second;
-}
-
-void checkPackage3(Package& pkg, const PackageParts& parts, Report& report) {
-    Package3(pkg, report).run(parts);
+void recordPackage3(Package& pkg) {
+    recordMetadata(pkg);
+    recordOverlays(pkg);
+    recordSpine(pkg);
 }
 
 } // namespace pagrin

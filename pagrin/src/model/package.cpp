@@ -56,12 +56,16 @@ bool reachesContentDocument(const Package& pkg, size_t index) {
                                 [](const Item& item) { return isContentDocument(item.mediaType); });
 }
 
-std::string dublinCoreName(const Package& pkg, xmlNodePtr n) {
-    std::string ns = nsOf(n);
-    if (ns == kDcNs || (pkg.legacy && ns == kDcOldNs)) {
-        return pkg.legacy ? asciiLower(localName(n)) : localName(n);
+const PackageRef* packageRow(const Package& pkg, long row) {
+    return row < 0 ? nullptr : &pkg.refs[static_cast<size_t>(row)];
+}
+
+Ref refinedTarget(const Package& pkg, const PackageRef& refines) {
+    Ref ref = refines.target;
+    if (ref.kind == RefKind::Local && ref.path == pkg.name) {
+        ref.kind = RefKind::SameDocument;
     }
-    return {};
+    return ref;
 }
 
 bool isReservedPrefix(const std::string& prefix) {

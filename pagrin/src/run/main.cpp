@@ -4,6 +4,7 @@
 #include "load/content.h"
 #include "checks/families.h"
 #include "base/durable.h"
+#include "load/legacy.h"
 #include "load/package.h"
 #include "base/paths.h"
 #include "base/registry.h"
@@ -58,12 +59,26 @@ bool hasEpubExtension(const std::string& path) {
     return asciiLower(name.substr(dot + 1)) == "epub";
 }
 
+// Loads and checks the package document. An Open eBook 1.x package is
+// rewritten once it passed, with the pages read for its NCX in `early`.
+bool readPackage(Package& pkg, Report& report, EarlyParsed& early) {
+    PackageTree tree;
+    if (!loadPackage(pkg, report, tree)) {
+        return false;
+    }
+    runChecks(Stage::Package, Publication(pkg), report);
+    if (pkg.legacy && !report.failed()) {
+        convertLegacy(pkg, tree.parts, report, early);
+    }
+    return true;
+}
+
 // The parsed documents go before the book is packed: large books need the
 // memory for packing.
 void parseAndCheckContent(const Package& pkg, EarlyParsed early, Report& report) {
     Publication publication(pkg);
     parseDocuments(publication, report, checkAsParsed, std::move(early));
-    checkContent(publication, report);
+    runChecks(Stage::Content, publication, report);
 }
 
 // Checks the package and packs the book; a finished book waits in `book`
@@ -86,7 +101,7 @@ void compile(const std::string& packagePath, Report& report, StopGate& gate,
         report.note("Removed " + std::to_string(removed) + " unfinished book(s) of earlier runs");
     }
     EarlyParsed early;
-    if (!loadPackage(pkg, report, early)) {
+    if (!readPackage(pkg, report, early)) {
         return;
     }
     report.note("Package folder: " + pkg.rootReal);

@@ -37,7 +37,11 @@ void A11yFindings::finish(const std::string& packageFile) {
 std::vector<const MetaEntry*> metaValues(const Package& pkg, const std::string& property) {
     std::vector<const MetaEntry*> out;
     for (const MetaEntry& entry : pkg.metaEntries) {
-        if (entry.link ? hasToken(entry.property, property) : entry.property == property) {
+        if (entry.kind == MetaKind::DublinCore) {
+            continue;
+        }
+        bool link = entry.kind == MetaKind::Link;
+        if (link ? hasToken(entry.property, property) : entry.property == property) {
             out.push_back(&entry);
         }
     }

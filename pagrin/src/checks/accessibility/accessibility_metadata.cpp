@@ -158,7 +158,8 @@ void checkCertifier(const Package& pkg, const std::string& file, A11yFindings& f
     }
     for (const char* detail : {"a11y:certifierCredential", "a11y:certifierReport"}) {
         for (const MetaEntry* entry : metaValues(pkg, detail)) {
-            if (certifiers.empty() || (!entry->refines.empty() && !ids.count(entry->refines))) {
+            const std::string refines = entry->refines.value_or("");
+            if (certifiers.empty() || (!refines.empty() && !ids.count(refines))) {
                 findings.add(rules::AccessibilityCertifier, file, entry->line,
                              std::string(detail) + " must refine the a11y:certifiedBy it "
                                                    "describes");

@@ -2,7 +2,7 @@
 // properties and the properties of each spine itemref.
 #include "base/registry.h"
 #include "base/text.h"
-#include "load/package3.h"
+#include "checks/package3.h"
 
 #include <map>
 
@@ -45,48 +45,45 @@ const std::map<std::string, std::string> kItemrefProperties = {
 
 } // namespace
 
-void Package3::checkRenditionMeta(xmlNodePtr n, const std::string& prop, const std::string& value,
-                                  bool refines) {
+void Package3::checkRenditionMeta(const MetaEntry& meta, bool refines) {
+    const std::string& prop = meta.property;
+    const std::string& value = meta.value;
     auto known = kRendition.find(prop);
     if (known == kRendition.end()) {
-        add(rules::LayoutProperty, lineOf(n),
+        add(rules::LayoutProperty, meta.line,
             "\"" + prop + "\" is not a rendition property of the package metadata");
         return;
     }
     if (prop == "rendition:viewport") {
-        add(rules::LayoutDeprecated, lineOf(n),
+        add(rules::LayoutDeprecated, meta.line,
             "rendition:viewport is deprecated; give each fixed-layout page a "
             "viewport of its own");
         // Deprecated, yet still one value for the whole book.
         if (!refines && !globalSeen_.insert(prop).second) {
-            add(rules::LayoutGlobal, lineOf(n), prop + " is declared more than once");
+            add(rules::LayoutGlobal, meta.line, prop + " is declared more than once");
         }
         return;
     }
     if (refines) {
-        add(rules::LayoutGlobal, lineOf(n),
+        add(rules::LayoutGlobal, meta.line,
             prop + " applies to the whole book and must not refine an element; use spine "
                    "itemref properties for single pages");
         return;
     }
     if (!globalSeen_.insert(prop).second) {
-        add(rules::LayoutGlobal, lineOf(n), prop + " is declared more than once");
+        add(rules::LayoutGlobal, meta.line, prop + " is declared more than once");
         return;
     }
     if (!known->second.count(value)) {
-        add(rules::LayoutProperty, lineOf(n),
+        add(rules::LayoutProperty, meta.line,
             prop + " value \"" + value + "\" is not one it takes");
     } else if (prop == "rendition:spread" && value == "portrait") {
-        add(rules::LayoutDeprecated, lineOf(n),
+        add(rules::LayoutDeprecated, meta.line,
             "rendition:spread \"portrait\" is deprecated; use \"both\"");
     }
 }
 
-// Also decides whether the page is laid out pre-paginated, for the content's
-// layout checks.
-void Package3::checkItemrefProperties(const SpineRef& ref, size_t index) {
-    auto global = pkg_.globalMeta.find("rendition:layout");
-    bool fixed = global != pkg_.globalMeta.end() && global->second == "pre-paginated";
+void Package3::checkItemrefProperties(const SpineRef& ref) {
     std::map<std::string, std::string> groups;
     for (const std::string& p : spaceSeparated(ref.properties)) {
         auto known = kItemrefProperties.find(p);
@@ -102,14 +99,6 @@ void Package3::checkItemrefProperties(const SpineRef& ref, size_t index) {
             add(rules::LayoutItemref, ref.line,
                 "\"" + p + "\" contradicts \"" + g->second + "\" on the same itemref");
         }
-        if (p == "rendition:layout-pre-paginated") {
-            fixed = true;
-        } else if (p == "rendition:layout-reflowable") {
-            fixed = false;
-        }
-    }
-    if (fixed) {
-        pkg_.fixedLayout.insert(index);
     }
 }
 

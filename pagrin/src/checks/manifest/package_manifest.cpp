@@ -10,8 +10,11 @@
 
 namespace pagrin {
 
-void checkItemAttributes(const Package& pkg, const Item& item, const std::string& label,
+namespace {
+
+void checkItemAttributes(const Package& pkg, size_t index, const std::string& label,
                          Report& report) {
+    const Item& item = pkg.items[index];
     std::string missing;
     for (auto [value, name] :
          {std::pair{&item.id, "id"}, {&item.href, "href"}, {&item.mediaType, "media-type"}}) {
@@ -31,14 +34,12 @@ void checkItemAttributes(const Package& pkg, const Item& item, const std::string
                    "id \"" + item.id + "\" is not a valid XML name (no colons or spaces)");
     }
     auto first = pkg.byId.find(item.id);
-    if (first != pkg.byId.end()) {
+    if (first != pkg.byId.end() && first->second != index) {
         report.add(rules::ManifestId, pkg.argPath, item.line,
                    "id \"" + item.id + "\" is already used on line " +
                        std::to_string(pkg.items[first->second].line));
     }
 }
-
-namespace {
 
 // The first character a valid URL string cannot hold as it is (outside the
 // URL code points, or a '%' that starts no percent-encoded byte), or npos.
@@ -57,49 +58,49 @@ size_t firstOutsideUrl(std::string_view url) {
     return std::string_view::npos;
 }
 
-} // namespace
-
-bool checkItemNamesFile(const Package& pkg, const Item& item, const Ref& ref,
-                        const std::string& label, Report& report) {
+// The href names a file rather than a place in one, as a valid URL; the
+// file is the package itself or one an item read before lists.
+void checkItemHref(const Package& pkg, const Item& item, const std::string& label, Report& report) {
     std::string named = label + " href \"" + item.href + "\"";
-    if (ref.kind == RefKind::SameDocument) {
+    switch (item.place) {
+    case ItemPlace::NoHref:
+    case ItemPlace::Remote:
+    case ItemPlace::Refused:
+        return;
+    case ItemPlace::NoFile:
         report.add(rules::ManifestHref, pkg.argPath, item.line, named + " names no file");
-        return false;
-    }
-    if (!ref.fragment.empty() || item.href.find('#') != std::string::npos) {
+        return;
+    case ItemPlace::Fragment:
         report.add(rules::ManifestHref, pkg.argPath, item.line,
                    named + " must name a file, without #fragment");
-        return false;
+        return;
+    case ItemPlace::BadName:
+    case ItemPlace::ThePackage:
+    case ItemPlace::Repeated:
+    case ItemPlace::Placed:
+        break;
     }
-    std::string href = trimmed(item.href);
-    if (size_t bad = firstOutsideUrl(href); bad != std::string::npos) {
-        std::string what = href[bad] == ' ' ? "a space" : "'" + href.substr(bad, 1) + "'";
+    if (size_t bad = firstOutsideUrl(item.href); bad != std::string::npos) {
+        std::string what = item.href[bad] == ' ' ? "a space" : "'" + item.href.substr(bad, 1) + "'";
         report.add(rules::ManifestHref, pkg.argPath, item.line,
                    named + " is not a valid URL: " + what + " must be percent-encoded");
     }
-    return true;
-}
-
-bool checkItemListedOnce(const Package& pkg, const Item& item, const std::string& label,
-                         Report& report) {
-    if (item.path == pkg.name) {
+    if (item.place == ItemPlace::ThePackage) {
         report.add(rules::ManifestSelf, pkg.argPath, item.line,
                    label + " lists the package file itself");
-        return false;
-    }
-    auto first = pkg.byPath.find(item.path);
-    if (first != pkg.byPath.end()) {
+    } else if (item.place == ItemPlace::Repeated) {
         report.add(rules::ManifestDuplicate, pkg.argPath, item.line,
                    label + " names the file \"" + item.path + "\", already listed on line " +
-                       std::to_string(pkg.items[first->second].line));
-        return false;
+                       std::to_string(pkg.items[pkg.byPath.at(item.path)].line));
     }
-    return true;
 }
 
+// text/html is no media type of the book; what becomes of it depends on the
+// package's version.
 void checkItemHtmlType(const Package& pkg, const Item& item, const std::string& label,
                        Report& report) {
-    if (item.mediaType != "text/html") {
+    const std::string& written = item.writtenType.empty() ? item.mediaType : item.writtenType;
+    if (written != "text/html") {
         return;
     }
     if (pkg.legacy) {
@@ -113,11 +114,11 @@ void checkItemHtmlType(const Package& pkg, const Item& item, const std::string& 
     }
 }
 
-void checkManifestListsItems(const Package& pkg, xmlNodePtr manifest, Report& report) {
-    if (!manifest) {
+void checkManifestListsItems(const Package& pkg, Report& report) {
+    if (!pkg.hasManifest) {
         report.add(rules::ManifestEmpty, pkg.argPath, 0, "the package has no <manifest>");
     } else if (pkg.items.empty()) {
-        report.add(rules::ManifestEmpty, pkg.argPath, lineOf(manifest),
+        report.add(rules::ManifestEmpty, pkg.argPath, pkg.manifestLine,
                    "the manifest lists no items");
     }
 }
@@ -143,6 +144,21 @@ void checkFallbacks(const Package& pkg, Report& report) {
             next = pkg.items[pkg.byId.at(next)].fallback;
         }
     }
+}
+
+} // namespace
+
+void checkManifest(const Publication& pub, Report& report) {
+    const Package& pkg = pub.pkg;
+    for (size_t i = 0; i < pkg.items.size(); ++i) {
+        const Item& item = pkg.items[i];
+        std::string label = item.id.empty() ? "<item>" : "item \"" + item.id + "\"";
+        checkItemAttributes(pkg, i, label, report);
+        checkItemHref(pkg, item, label, report);
+        checkItemHtmlType(pkg, item, label, report);
+    }
+    checkManifestListsItems(pkg, report);
+    checkFallbacks(pkg, report);
 }
 
 } // namespace pagrin

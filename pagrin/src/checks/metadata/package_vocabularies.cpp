@@ -4,8 +4,7 @@
 // or another element.
 #include "base/registry.h"
 #include "base/text.h"
-#include "load/package3.h"
-#include "model/documents.h"
+#include "checks/package3.h"
 #include "model/schema/package_vocabularies.h"
 
 #include <map>
@@ -15,18 +14,6 @@
 namespace pagrin {
 
 namespace {
-
-// The element as a vocabulary's "extends" field names it: "dc:subject", or
-// the property of a <meta>.
-std::string kindOf(xmlNodePtr n) {
-    if (nsOf(n) == kDcNs) {
-        return "dc:" + localName(n);
-    }
-    if (nsOf(n) == kOpfNs && localName(n) == "meta") {
-        return trimmed(attr(n, "property").value_or(""));
-    }
-    return localName(n);
-}
 
 // "a, b or c" from a space-separated list.
 std::string spoken(std::string_view list) {
@@ -41,73 +28,70 @@ std::string spoken(std::string_view list) {
 
 } // namespace
 
-void Package3::checkRefinements(xmlNodePtr root, xmlNodePtr metadata) {
-    std::map<std::string, xmlNodePtr> byId;
-    forEachElement(root, [&](xmlNodePtr n) {
-        if (auto id = attr(n, "id")) {
-            byId.emplace(trimmed(*id), n);
-        }
-    });
+void Package3::checkRefinements() {
     std::map<std::pair<std::string, std::string>, int> count; // (id, property)
-    std::vector<std::pair<xmlNodePtr, std::string>> companions;
-    for (xmlNodePtr n : childElements(metadata)) {
-        if (nsOf(n) != kOpfNs) {
+    std::vector<std::pair<const MetaEntry*, std::string>> companions;
+    for (const MetaEntry& entry : pkg_.metaEntries) {
+        if (!entry.topLevel || entry.kind == MetaKind::DublinCore) {
             continue;
         }
-        const PackageRef* ref = refOf(n, RefContext::PackageRefines);
-        if (localName(n) == "link") {
-            checkLinkRefines(n, ref != nullptr);
+        const PackageRef* ref = packageRow(pkg_, entry.refinesRow);
+        if (entry.kind == MetaKind::Link) {
+            checkLinkRefines(entry);
             continue;
         }
-        bool here = ref && (ref->target.kind == RefKind::SameDocument ||
-                            (ref->target.kind == RefKind::Local && ref->target.path == pkg_.name));
-        auto target = here ? byId.find(ref->target.fragment) : byId.end();
-        const MetaProperty* known = metaProperty(trimmed(attr(n, "property").value_or("")));
-        if (localName(n) != "meta" || !known || target == byId.end()) {
+        Ref to = ref ? refinedTarget(pkg_, *ref) : Ref{};
+        auto target = ref && to.kind == RefKind::SameDocument ? pkg_.elementIds.find(to.fragment)
+                                                              : pkg_.elementIds.end();
+        // The property attribute, even where the 2.0 form's name stands in.
+        const MetaProperty* known = metaProperty(entry.propertyForm ? entry.property : "");
+        if (!known || target == pkg_.elementIds.end()) {
             continue;
         }
         const std::string& id = target->first;
-        checkMetaTarget(n, target->second, id);
+        checkMetaTarget(entry, target->second, id);
         if (++count[{id, std::string(known->name)}] == 2 &&
             known->cardinality == Cardinality::One) {
-            add(rules::MetadataPropertyRepeated, lineOf(n),
+            add(rules::MetadataPropertyRepeated, entry.line,
                 "\"#" + id + "\" is refined by a second " + std::string(known->name) +
                     "; it takes at most one");
         }
         if (!known->companion.empty()) {
-            companions.emplace_back(n, id);
+            companions.emplace_back(&entry, id);
         }
     }
-    for (const auto& [n, id] : companions) {
-        const MetaProperty* known = metaProperty(trimmed(attr(n, "property").value_or("")));
+    for (const auto& [entry, id] : companions) {
+        const MetaProperty* known = metaProperty(entry->property);
         if (!count.count({id, std::string(known->companion)})) {
-            add(rules::MetadataPropertyCompanion, lineOf(n),
+            add(rules::MetadataPropertyCompanion, entry->line,
                 std::string(known->name) + " refines \"#" + id + "\" without a " +
                     std::string(known->companion) + "; the two are given together");
         }
     }
 }
 
-void Package3::checkMetaTarget(xmlNodePtr n, xmlNodePtr target, const std::string& id) {
-    const MetaProperty* known = metaProperty(trimmed(attr(n, "property").value_or("")));
-    std::string kind = kindOf(target);
+void Package3::checkMetaTarget(const MetaEntry& meta, const IdTarget& target,
+                               const std::string& id) {
+    const MetaProperty* known = metaProperty(meta.property);
+    const std::string& kind = target.kind;
     if (known->extends == "*" || hasToken(std::string(known->extends), kind)) {
         return;
     }
-    add(rules::MetadataRefinesTarget, lineOf(n),
+    add(rules::MetadataRefinesTarget, meta.line,
         "meta property \"" + std::string(known->name) + "\" refines \"#" + id + "\", a <" +
-            (kind.rfind("dc:", 0) == 0 ? kind : localName(target)) + ">; it describes only " +
+            (kind.rfind("dc:", 0) == 0 ? kind : target.element) + ">; it describes only " +
             spoken(known->extends));
 }
 
-void Package3::checkLinkRefines(xmlNodePtr n, bool refines) {
-    for (const std::string& r : spaceSeparated(attr(n, "rel").value_or(""))) {
+void Package3::checkLinkRefines(const MetaEntry& link) {
+    bool refines = link.refinesRow >= 0;
+    for (const std::string& r : spaceSeparated(link.property)) {
         const LinkRel* known = linkRel(r);
         if (known && known->refines == Refinement::Forbidden && refines) {
-            add(rules::MetadataRefinesTarget, lineOf(n),
+            add(rules::MetadataRefinesTarget, link.line,
                 "link rel \"" + r + "\" describes the whole book and takes no refines");
         } else if (known && known->refines == Refinement::Required && !refines) {
-            add(rules::MetadataRefinesTarget, lineOf(n),
+            add(rules::MetadataRefinesTarget, link.line,
                 "link rel \"" + r + "\" describes another element: give it refines=\"#id\"");
         }
     }

@@ -5,7 +5,8 @@
 
 namespace pagrin {
 
-void checkNcxToc(const Package& pkg, Report& report) {
+void checkNcxToc(const Publication& pub, Report& report) {
+    const Package& pkg = pub.pkg;
     const std::string& toc = pkg.spineToc;
     if (!toc.empty()) {
         auto it = pkg.byId.find(toc);
@@ -34,7 +35,8 @@ void checkNcxToc(const Package& pkg, Report& report) {
     }
 }
 
-void checkNavDocument(const Package& pkg, Report& report) {
+void checkNavDocument(const Publication& pub, Report& report) {
+    const Package& pkg = pub.pkg;
     if (pkg.major != 3) {
         return;
     }

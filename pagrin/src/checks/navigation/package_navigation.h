@@ -2,15 +2,14 @@
 // the one navigation document of 3.0.
 #pragma once
 
-#include "base/report.h"
-#include "model/package.h"
+#include "model/documents.h"
 
 namespace pagrin {
 
 // spine@toc names the NCX; a 2.0 package needs it.
-void checkNcxToc(const Package& pkg, Report& report);
+void checkNcxToc(const Publication& pub, Report& report);
 
 // A 3.0 package has exactly one properties="nav" item, and it is XHTML.
-void checkNavDocument(const Package& pkg, Report& report);
+void checkNavDocument(const Publication& pub, Report& report);
 
 } // namespace pagrin

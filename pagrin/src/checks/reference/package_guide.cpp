@@ -3,11 +3,11 @@
 #include "checks/reference/package_guide.h"
 #include "base/registry.h"
 #include "checks/resource/package_urls.h"
-#include "model/documents.h"
 
 namespace pagrin {
 
-void checkGuide(const Package& pkg, Report& report) {
+void checkGuide(const Publication& pub, Report& report) {
+    const Package& pkg = pub.pkg;
     for (const PackageRef& entry : pkg.refs) {
         if (entry.context != RefContext::PackageGuide) {
             continue;

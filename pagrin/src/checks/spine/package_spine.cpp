@@ -2,6 +2,7 @@
 // package_spine3.cpp.
 #include "checks/spine/package_spine.h"
 #include "base/registry.h"
+#include "base/text.h"
 
 #include <map>
 
@@ -27,8 +28,9 @@ void checkItemrefTarget(const Package& pkg, const SpineRef& ref, size_t index, R
 
 } // namespace
 
-void checkSpine(const Package& pkg, xmlNodePtr spine, Report& report) {
-    if (!spine) {
+void checkSpine(const Publication& pub, Report& report) {
+    const Package& pkg = pub.pkg;
+    if (!pkg.hasSpine) {
         report.add(rules::SpineEmpty, pkg.argPath, 0,
                    "the package has no <spine>, so readers would not know the "
                    "reading order");
@@ -61,11 +63,12 @@ void checkSpine(const Package& pkg, xmlNodePtr spine, Report& report) {
     }
 }
 
-void checkPageMap(const Package& pkg, xmlNodePtr spine, Report& report) {
-    if (!spine || pkg.major != 2) {
+void checkPageMap(const Publication& pub, Report& report) {
+    const Package& pkg = pub.pkg;
+    if (!pkg.hasSpine || pkg.major != 2) {
         return;
     }
-    auto pageMap = attr(spine, "page-map");
+    const std::optional<std::string>& pageMap = pkg.pageMap;
     if (pageMap && !pkg.byId.count(trimmed(*pageMap))) {
         report.add(rules::SpinePageMap, pkg.argPath, pkg.spineLine,
                    "spine page-map=\"" + trimmed(*pageMap) +

@@ -1,17 +1,18 @@
 // The 3.0 spine rules: page progression and linear itemrefs.
 #include "base/registry.h"
-#include "load/package3.h"
+#include "base/text.h"
+#include "checks/package3.h"
 
 namespace pagrin {
 
-void Package3::checkSpine(xmlNodePtr spine) {
-    if (!spine) {
+void Package3::checkSpine() {
+    if (!pkg_.hasSpine) {
         return;
     }
-    if (auto dir = attr(spine, "page-progression-direction")) {
+    if (const auto& dir = pkg_.pageProgression) {
         std::string v = trimmed(*dir);
         if (v != "ltr" && v != "rtl" && v != "default") {
-            add(rules::SpineAttribute, lineOf(spine),
+            add(rules::SpineAttribute, pkg_.spineLine,
                 "page-progression-direction \"" + v + "\" must be ltr, rtl or default");
         }
     }
@@ -20,27 +21,25 @@ void Package3::checkSpine(xmlNodePtr spine) {
         linear += trimmed(ref.linear.value_or("yes")) != "no";
         auto it = pkg_.byId.find(ref.idref);
         if (it != pkg_.byId.end()) {
-            checkItemref(ref, it->second);
+            checkItemref(ref);
         }
     }
     // With every document auxiliary, a reader that skips non-linear ones
     // would have nothing to open the book at.
     if (!pkg_.spineRefs.empty() && linear == 0) {
-        add(rules::SpineLinear, lineOf(spine),
+        add(rules::SpineLinear, pkg_.spineLine,
             "every itemref is linear=\"no\"; at least one must be part of the reading order");
     }
 }
 
-void Package3::checkItemref(const SpineRef& ref, size_t index) {
+void Package3::checkItemref(const SpineRef& ref) {
     if (ref.linear) {
         std::string v = trimmed(*ref.linear);
-        if (v == "no") {
-            pkg_.nonLinear.emplace(index, ref.line);
-        } else if (v != "yes") {
+        if (v != "yes" && v != "no") {
             add(rules::SpineAttribute, ref.line, "linear=\"" + v + "\" must be \"yes\" or \"no\"");
         }
     }
-    checkItemrefProperties(ref, index);
+    checkItemrefProperties(ref);
 }
 
 } // namespace pagrin
