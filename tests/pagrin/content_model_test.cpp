@@ -18,15 +18,20 @@ enum class Place {
     Page,    // the whole XHTML page
 };
 
+// What the book must come to.
+enum class Verdict {
+    Refused, // the rule's error on the line
+    Warned,  // compiles, with the rule's warning
+    Clean,   // compiles without any markup problem
+};
+
 struct Doc {
     const char* name;
     Place place;
     std::string markup;
-    // The rule of the problem the page must show; "" when it must compile
-    // without markup problems, "warning:" then an id when it must compile
-    // with that warning.
-    std::string rule;
-    long line = 0; // where the problem is; 0: the first line of the markup
+    const char* rule; // the id of the rule the page breaks; "" when it is clean
+    long line = 0;    // where the problem is; 0: the first line of the markup
+    Verdict verdict = Verdict::Refused;
 };
 
 void PrintTo(const Doc& d, std::ostream* os) {
@@ -119,20 +124,22 @@ TEST_P(ContentModel, GivesItsVerdict) {
     writeBook(box.root() / "book", bookWith(d));
     RunResult r = box.compile(box.root() / "book" / "package.opf");
     std::string file = fileOf(d);
-    if (d.rule.empty() || d.rule.rfind("warning:", 0) == 0) {
+    std::string rule = d.rule;
+    Verdict verdict = rule.empty() ? Verdict::Clean : d.verdict;
+    if (verdict != Verdict::Refused) {
         EXPECT_EQ(r.firstLine(), "[ERROR_NONE]") << r.statusLog;
         EXPECT_FALSE(r.mentions(": error [")) << r.statusLog;
-        if (d.rule.empty()) {
+        if (verdict == Verdict::Clean) {
             EXPECT_FALSE(r.mentions("[markup-")) << r.statusLog;
         } else {
-            EXPECT_TRUE(r.mentions(": warning [" + d.rule.substr(8) + "]: ")) << r.statusLog;
+            EXPECT_TRUE(r.mentions(": warning [" + rule + "]: ")) << r.statusLog;
         }
         return;
     }
     long line = d.line ? d.line : firstLineOf(d);
     EXPECT_EQ(r.firstLine(), "[ERROR_CONTENT_MARKUP]") << r.statusLog;
-    EXPECT_TRUE(r.mentions(file + "(" + std::to_string(line) + "): error [" + d.rule + "]: "))
-        << "expected " << d.rule << " on line " << line << "\n"
+    EXPECT_TRUE(r.mentions(file + "(" + std::to_string(line) + "): error [" + rule + "]: "))
+        << "expected " << rule << " on line " << line << "\n"
         << r.statusLog;
 }
 
@@ -148,6 +155,162 @@ const Doc kDocs[] = {
      "markup-parent", 7},
     {"ElementBetweenHeadAndBody", Place::Page,
      std::string(kPageStart) + "</head>\n<div/>\n<body/>\n</html>\n", "markup-parent", 7},
+
+    // Where an element stands: its parent's content model, or the parents HTML names for it.
+    {"ParagraphInPhrasing", Place::Body, "<p><span><p>x</p></span></p>", "markup-parent"},
+    {"DivInParagraph", Place::Body, "<p><div>x</div></p>", "markup-parent"},
+    {"ListItemInDiv", Place::Body, "<div><li>x</li></div>", "markup-parent"},
+    {"CellInDiv", Place::Body, "<div><td>x</td></div>", "markup-parent"},
+    {"TitleInBody", Place::Body, "<p>x</p><title>y</title>", "markup-parent"},
+    {"StyleInBody", Place::Body, "<style>p { color: red; }</style>", "markup-parent"},
+    {"ParagraphInList", Place::Body, "<ul><p>x</p></ul>", "markup-parent"},
+    {"ParagraphInDefinitionList", Place::Body, "<dl><p>x</p></dl>", "markup-parent"},
+    {"TableHeadAfterBody", Place::Body,
+     "<table><tbody><tr><td>x</td></tr></tbody><thead><tr><th>h</th></tr></thead></table>",
+     "markup-parent"},
+    {"ColumnOutsideItsGroup", Place::Body, "<table><col/><tr><td>x</td></tr></table>",
+     "markup-parent"},
+    {"SummaryNotFirst", Place::Body, "<details><p>x</p><summary>s</summary></details>",
+     "markup-parent"},
+    {"CaptionInMiddleOfFigure", Place::Body,
+     "<figure><p>a</p><figcaption>c</figcaption><p>b</p></figure>", "markup-parent"},
+    {"ElementInEmptyElement", Place::Body, "<p>x<br><span>y</span></br></p>", "markup-parent"},
+    {"ElementInTextOnlyElement", Place::Head, "<style><b>p</b></style>", "markup-parent"},
+    {"BlockInLinkInParagraph", Place::Body, "<p><a href=\"#x\" id=\"x\"><div>y</div></a></p>",
+     "markup-parent"},
+    {"BlockThroughTwoTransparentElements", Place::Body, "<p><ins><del><div>y</div></del></ins></p>",
+     "markup-parent"},
+    {"SourceAfterFallback", Place::Body,
+     "<video controls=\"\"><p>no video</p><source src=\"../images/dot.png\" "
+     "type=\"image/png\"/></video>",
+     "markup-parent"},
+    {"ElementOfAnotherNamespaceInParagraph", Place::Body,
+     "<p><x:note xmlns:x=\"http://example.org/notes\">n</x:note></p>", "markup-parent"},
+    {"TextInList", Place::Body, "<ul>loose text<li>x</li></ul>", "markup-content"},
+    {"TextInTable", Place::Body, "<table>text<tr><td>x</td></tr></table>", "markup-content"},
+    {"DetailsWithoutSummary", Place::Body, "<details></details>", "markup-content"},
+    {"PictureWithoutImage", Place::Body,
+     "<picture><source srcset=\"../images/dot.png\" type=\"image/png\"/></picture>",
+     "markup-content"},
+    {"HeadingGroupWithoutHeading", Place::Body, "<hgroup><p>x</p></hgroup>", "markup-content"},
+    {"DefinitionListNameWithoutValue", Place::Body, "<dl><dt>a</dt></dl>", "markup-content"},
+    {"TwoTitles", Place::Head, "<title>Again</title>", "markup-content", 4},
+    // Descendants a content model excludes.
+    {"LinkInLink", Place::Body, "<p><a href=\"#x\" id=\"x\">a<a href=\"#x\">b</a></a></p>",
+     "markup-nesting"},
+    {"ButtonInLink", Place::Body, "<p><a href=\"#x\" id=\"x\"><button>b</button></a></p>",
+     "markup-nesting"},
+    {"TabindexInLink", Place::Body,
+     "<p><a href=\"#x\" id=\"x\"><span tabindex=\"0\">b</span></a></p>", "markup-nesting"},
+    {"InteractiveInButton", Place::Body, "<p><button><input type=\"text\"/></button></p>",
+     "markup-nesting"},
+    {"FooterInHeader", Place::Body, "<header><footer>x</footer></header>", "markup-nesting"},
+    {"HeadingInAddress", Place::Body, "<address><h2>x</h2></address>", "markup-nesting"},
+    {"TableInCaption", Place::Body,
+     "<table><caption><table><tr><td>x</td></tr></table></caption><tr><td>y</td></tr></table>",
+     "markup-nesting"},
+    {"MainInSection", Place::Body, "<section><main><p>x</p></main></section>", "markup-nesting"},
+    {"MediaInMedia", Place::Body, "<video controls=\"\"><audio controls=\"\"></audio></video>",
+     "markup-nesting"},
+    {"HeadingInTermName", Place::Body, "<dl><dt><h3>x</h3></dt><dd>y</dd></dl>", "markup-nesting"},
+    // Ancestors an element needs.
+    {"AreaOutsideMap", Place::Body, "<p><area alt=\"x\" href=\"#x\" id=\"x\"/></p>",
+     "markup-parent"},
+    {"ServerMapOutsideLink", Place::Body,
+     "<p><img src=\"../images/dot.png\" alt=\"d\" "
+     "ismap=\"ismap\"/></p>",
+     "markup-parent"},
+    // Attributes an element needs.
+    {"BdoWithoutDirection", Place::Body, "<p><bdo>x</bdo></p>", "markup-required-attribute"},
+    {"ImageWithoutSource", Place::Body, "<p><img alt=\"x\"/></p>", "markup-required-attribute"},
+    {"MetaNameWithoutContent", Place::Head, "<meta name=\"author\"/>", "markup-required-attribute"},
+    {"LinkWithoutRelation", Place::Head, "<link href=\"../css/style.css\"/>",
+     "markup-required-attribute"},
+    {"DataWithoutValue", Place::Body, "<p><data>x</data></p>", "markup-required-attribute"},
+    {"ImageButtonWithoutAlternative", Place::Body,
+     "<form><input type=\"image\" src=\"../images/dot.png\"/></form>", "markup-required-attribute"},
+    // What HTML made obsolete.
+    {"CenteredText", Place::Body, "<center>x</center>", "markup-element-obsolete"},
+    {"FontElement", Place::Body, "<p><font>x</font></p>", "markup-element-obsolete"},
+    {"RubyBaseElement", Place::Body, "<p><ruby><rb>x</rb><rt>y</rt></ruby></p>",
+     "markup-element-obsolete"},
+    {"KeyGenerator", Place::Body, "<form><keygen name=\"k\"/></form>", "markup-element-obsolete"},
+    {"UnknownElement", Place::Body, "<p><blink2>x</blink2></p>", "markup-element-unknown"},
+    {"AlignedParagraph", Place::Body, "<p align=\"center\">x</p>", "markup-attribute-obsolete"},
+    {"NamedAnchor", Place::Body, "<p><a name=\"here\">x</a></p>", "markup-attribute-obsolete"},
+    {"PublicationDate", Place::Body, "<p><time pubdate=\"\">2009-08-21</time></p>",
+     "markup-attribute-obsolete"},
+    {"TableSummary", Place::Body, "<table summary=\"s\"><tr><td>x</td></tr></table>",
+     "markup-attribute-obsolete"},
+    {"ContextMenu", Place::Body, "<div contextmenu=\"m\">x</div>", "markup-attribute-obsolete"},
+    {"DropZone", Place::Body, "<div dropzone=\"copy\">x</div>", "markup-attribute-obsolete"},
+    {"TypeMustMatch", Place::Body,
+     "<object data=\"../images/dot.png\" type=\"image/png\" typemustmatch=\"\">x</object>",
+     "markup-attribute-obsolete"},
+    {"AttributeOfAnotherElement", Place::Body, "<p href=\"#x\" id=\"x\">x</p>",
+     "markup-attribute-unknown"},
+    // Keywords, booleans and numbers.
+    {"TableBorderOtherThanOne", Place::Body, "<table border=\"2\"><tr><td>x</td></tr></table>",
+     "markup-attribute-value"},
+    {"HiddenTrue", Place::Body, "<p hidden=\"true\">x</p>", "markup-attribute-value"},
+    {"UnknownInputType", Place::Body, "<form><input type=\"colour\"/></form>",
+     "markup-attribute-value"},
+    {"UnknownListNumbering", Place::Body, "<ol type=\"z\"><li>x</li></ol>",
+     "markup-attribute-value"},
+    {"BooleanWithOtherValue", Place::Body,
+     "<video controls=\"yes\" src=\"../images/dot.png\"></video>", "markup-attribute-value"},
+    {"ZeroColumnSpan", Place::Body, "<table><tr><td colspan=\"0\">x</td></tr></table>",
+     "markup-attribute-value"},
+    {"TabindexNotANumber", Place::Body, "<p tabindex=\"first\">x</p>", "markup-attribute-value"},
+    {"WidthInPercent", Place::Body,
+     "<p><img src=\"../images/dot.png\" alt=\"d\" width=\"100%\"/></p>", "markup-attribute-value"},
+    {"MeterValueNotANumber", Place::Body, "<p><meter value=\"half\">1/2</meter></p>",
+     "markup-attribute-value"},
+    {"TitleMissing", Place::Page,
+     "<?xml version=\"1.0\"?>\n<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" "
+     "xml:lang=\"en\" lang=\"en\">\n<head><meta charset=\"utf-8\"/></head>\n<body><p>x</p>"
+     "</body>\n</html>\n",
+     "markup-title-missing", 4, Verdict::Warned},
+    // Valid forms, older and newer, that must compile.
+    {"TablesListsRubyAndMaps", Place::Body,
+     "<table border=\"1\"><caption>c</caption><colgroup><col span=\"2\"/></colgroup><thead><tr>"
+     "<th scope=\"col\">h</th><th>i</th></tr></thead><tbody><tr><td colspan=\"2\">d</td></tr>"
+     "</tbody><tfoot><tr><td>f</td><td>g</td></tr></tfoot></table>"
+     "<dl><div><dt>a</dt><dd>b</dd></div></dl><dl><dt>c</dt><dt>d</dt><dd>e</dd></dl>"
+     "<ol reversed=\"\" start=\"3\" type=\"A\"><li value=\"2\">x</li></ol>"
+     "<p><ruby>x<rp>(</rp><rt>y</rt><rp>)</rp></ruby></p>"
+     "<map name=\"m\"><area alt=\"a\" href=\"#m1\" shape=\"rect\" coords=\"0,0,1,1\"/></map>"
+     "<p id=\"m1\"><img src=\"../images/dot.png\" alt=\"d\" usemap=\"#m\"/></p>",
+     ""},
+    {"TransparentElementsInTheirContext", Place::Body,
+     "<p><a href=\"#t\" id=\"t\"><em>x</em></a><ins>y</ins></p><a href=\"#t\"><div>z</div></a>"
+     "<del><p>w</p></del><object data=\"../images/dot.png\" type=\"image/png\"><param "
+     "name=\"p\" value=\"v\"/><p>fallback</p></object>"
+     "<video controls=\"\"><source src=\"../images/dot.png\" type=\"image/png\"/><p>no video</p>"
+     "</video>",
+     ""},
+    {"DetailsFiguresAndHeadingGroups", Place::Body,
+     "<details name=\"g\" open=\"\"><summary>s</summary><p>x</p></details>"
+     "<figure><img src=\"../images/dot.png\" alt=\"d\"/><figcaption>c</figcaption></figure>"
+     "<hgroup><p>before</p><h2>heading</h2><p>after</p></hgroup>"
+     "<hgroup><h2>title</h2><h3>subtitle</h3></hgroup>",
+     "markup-hgroup", 9, Verdict::Warned},
+    {"NewerHtmlForms", Place::Body,
+     "<search><p>x</p></search><dialog closedby=\"any\"><p>d</p></dialog>"
+     "<div popover=\"auto\" id=\"pop\">p</div><p hidden=\"until-found\" inert=\"\">h</p>"
+     "<p writingsuggestions=\"false\" autocorrect=\"off\">w</p>"
+     "<p><img src=\"../images/dot.png\" alt=\"d\" loading=\"lazy\" decoding=\"async\" "
+     "fetchpriority=\"high\"/></p>"
+     "<form><select name=\"s\"><button><selectedcontent/></button><option>a</option><hr/>"
+     "<optgroup label=\"g\"><legend>g</legend><option>b</option></optgroup></select>"
+     "<button popovertarget=\"pop\" popovertargetaction=\"show\">o</button></form>",
+     ""},
+    {"MicrodataAndRdfaInBody", Place::Body,
+     "<div itemscope=\"\"><meta itemprop=\"a\" content=\"b\"/><link itemprop=\"c\" "
+     "href=\"#m2\"/></div><p id=\"m2\"><span property=\"dc:title\">t</span></p>"
+     "<meta property=\"dc:creator\" content=\"x\"/><link property=\"dc:source\" "
+     "resource=\"urn:isbn:0000000000\"/>",
+     ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Tables, ContentModel, ::testing::ValuesIn(kDocs),

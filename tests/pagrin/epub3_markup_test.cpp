@@ -29,10 +29,10 @@ void addSvgImage(Files& f, const std::string& prolog) {
 }
 
 const Refused kRefused[] = {
-    {"UnknownElement", [](Files& f) { paragraph(f, "<p>It was <blink>dark</blink>.</p>"); },
+    {"UnknownElement", [](Files& f) { paragraph(f, "<p>It was <blinking>dark</blinking>.</p>"); },
      "[ERROR_CONTENT_MARKUP]", "text/chapter1.xhtml(10)", "markup-element-unknown"},
     {"ObsoleteElement", [](Files& f) { paragraph(f, "<center>It was dark.</center>"); },
-     "[ERROR_CONTENT_MARKUP]", "text/chapter1.xhtml(10)", "markup-element-unknown"},
+     "[ERROR_CONTENT_MARKUP]", "text/chapter1.xhtml(10)", "markup-element-obsolete"},
     {"DefinitionInsideDefinition",
      [](Files& f) { paragraph(f, "<p><dfn>a <dfn>night</dfn></dfn></p>"); },
      "[ERROR_CONTENT_MARKUP]", "text/chapter1.xhtml(10)", "markup-nesting"},
@@ -43,8 +43,8 @@ const Refused kRefused[] = {
      },
      "[ERROR_CONTENT_MARKUP]", "text/chapter1.xhtml(11)", "markup-nesting"},
     {"AttributeTheElementDoesNotTake",
-     [](Files& f) { paragraph(f, "<p align=\"center\">It was dark.</p>"); },
-     "[ERROR_CONTENT_MARKUP]", "text/chapter1.xhtml(10)", "markup-attribute-unknown"},
+     [](Files& f) { paragraph(f, "<p colspan=\"2\">It was dark.</p>"); }, "[ERROR_CONTENT_MARKUP]",
+     "text/chapter1.xhtml(10)", "markup-attribute-unknown"},
     {"LangDisagreesWithXmlLang",
      [](Files& f) { chapter(f, "xml:lang=\"en\">", "xml:lang=\"en\" lang=\"fr\">"); },
      "[ERROR_CONTENT_MARKUP]", "text/chapter1.xhtml(3)", "markup-lang"},

@@ -196,7 +196,7 @@ TEST(Rules, TheFamilyOfHighestPrecedenceDecidesTheStatus) {
              chapter(f, "<p>It was", "<p><a href=\"extra.xhtml\">on</a> It was");
          }},
         {"[ERROR_CONTENT_MARKUP]", "markup-element-unknown",
-         [&](Files& f) { chapter(f, "</body>", "<center>middle</center>\n</body>"); }},
+         [&](Files& f) { chapter(f, "</body>", "<middle>middle</middle>\n</body>"); }},
         {"[ERROR_RESOURCE]", "resource-fallback",
          [&](Files& f) {
              f["images/pic.xyz"] = "xyz image data";

@@ -74,6 +74,8 @@ struct Frame : MarkupElement {
     uint64_t categories = 0;
     const ContentModel* effective = nullptr; // its own, or a transparent one's parent's
     bool setMode = false;                    // effective is a parent's: any order
+    const ContentModel* outer = nullptr;     // a transparent tail's model: the parent's
+    bool tail = false;                       // past the pattern, in the transparent tail
     std::vector<uint16_t> states;            // of its own pattern
     std::vector<int> counts;
     bool reported = false; // its content was found wrong once already
@@ -130,9 +132,14 @@ private:
     void walk(xmlNodePtr n);
     Frame enter(xmlNodePtr n);
     void identify(Frame& f);
+    void reportUnknown(const Frame& f);
+    void placeForeign(const Frame& f);
     void placeInParent(Frame& f);
     bool fitsParents(const Frame& f);
     void advance(Frame& parent, const Frame& child);
+    bool accepts(const ContentModel& model, bool setMode, Frame& parent, const Frame& child,
+                 bool& somewhere);
+    bool enterTail(Frame& f);
     void checkExclusions(const Frame& f);
     void checkContexts(const Frame& f);
     void checkRequirements(const Frame& f);
@@ -217,9 +224,7 @@ void ContentWalk::identify(Frame& f) {
         f.spec = schema_.element(f.vocabulary, f.name);
     }
     if (!f.spec) {
-        if (f.vocabulary == Vocabulary::Html) {
-            add(rules::MarkupElementUnknown, f.node, tag(f) + " is not an HTML element");
-        }
+        reportUnknown(f);
         return;
     }
     for (const auto& [category, test] : f.spec->categories) {
@@ -233,15 +238,54 @@ void ContentWalk::identify(Frame& f) {
         f.setMode = true;
         f.effective = stack_.empty() ? nullptr : stack_.back().effective;
     } else if (own.kind == ContentModel::Kind::Pattern) {
+        f.outer = own.transparentTail && !stack_.empty() ? stack_.back().effective : nullptr;
         f.states.push_back(own.start);
         close(own, f.states);
         f.counts.assign(own.counts.size(), 0);
     }
 }
 
+void ContentWalk::reportUnknown(const Frame& f) {
+    if (f.vocabulary != Vocabulary::Html) {
+        return;
+    }
+    if (const ElementSpec* obsolete = schema_.obsoleteElement(f.vocabulary, f.name)) {
+        add(rules::MarkupElementObsolete, f.node,
+            tag(f) + " is obsolete in HTML: " + obsolete->advice);
+        return;
+    }
+    add(rules::MarkupElementUnknown, f.node, tag(f) + " is not an HTML element");
+}
+
+// An element of a namespace no table describes stands only where its parent's
+// model names such elements.
+void ContentWalk::placeForeign(const Frame& f) {
+    const Frame& parent = stack_.back();
+    const ContentModel* model = parent.effective;
+    if (!parent.spec || !model || model->kind == ContentModel::Kind::Any) {
+        return;
+    }
+    auto foreign = [](const ModelAtom& atom) {
+        return atom.kind == ModelAtom::Kind::Foreign || atom.kind == ModelAtom::Kind::AnyElement;
+    };
+    if (std::any_of(model->atoms.begin(), model->atoms.end(), foreign) ||
+        std::any_of(model->anywhere.begin(), model->anywhere.end(), foreign)) {
+        return;
+    }
+    add(rules::MarkupParent, f.node,
+        "<" + f.name + "> of the namespace \"" + nsOf(f.node) + "\" may not stand in " +
+            tag(parent) + ", whose content model is " + describeModel(*model));
+}
+
 // Whether the parent's content model takes the element where it stands.
 void ContentWalk::placeInParent(Frame& f) {
-    if (stack_.empty() || !f.spec) {
+    if (stack_.empty()) {
+        return;
+    }
+    if (!f.spec) {
+        if (f.vocabulary == Vocabulary::Foreign) {
+            placeForeign(f);
+        }
         return;
     }
     if (!fitsParents(f)) {
@@ -267,26 +311,21 @@ bool ContentWalk::fitsParents(const Frame& f) {
     return false;
 }
 
-void ContentWalk::advance(Frame& parent, const Frame& child) {
-    const ContentModel* model = parent.effective;
-    if (!parent.spec || !model || model->kind == ContentModel::Kind::Any) {
-        return;
-    }
-    for (size_t i = 0; i < model->counts.size() && !parent.setMode; ++i) {
-        parent.counts[i] += matches(model->counts[i].atom, child) ? 1 : 0;
-    }
-    bool anywhere = std::any_of(model->anywhere.begin(), model->anywhere.end(),
-                                [&](const ModelAtom& atom) { return matches(atom, child); });
-    if (anywhere) {
-        return;
+// Reads `child` with `model`: in order from the states of `parent`, or in set
+// mode anywhere in the model. Returns whether it fits; `somewhere`: whether
+// any atom of the model names it.
+bool ContentWalk::accepts(const ContentModel& model, bool setMode, Frame& parent,
+                          const Frame& child, bool& somewhere) {
+    if (std::any_of(model.anywhere.begin(), model.anywhere.end(),
+                    [&](const ModelAtom& atom) { return matches(atom, child); })) {
+        return true;
     }
     std::vector<uint16_t> next;
-    bool somewhere = false;
-    for (size_t s = 0; s < model->states.size(); ++s) {
+    for (size_t s = 0; s < model.states.size(); ++s) {
         bool current =
             std::find(parent.states.begin(), parent.states.end(), s) != parent.states.end();
-        for (const auto& [atom, to] : model->states[s].moves) {
-            if (matches(model->atoms[atom], child)) {
+        for (const auto& [atom, to] : model.states[s].moves) {
+            if (matches(model.atoms[atom], child)) {
                 somewhere = true;
                 if (current && std::find(next.begin(), next.end(), to) == next.end()) {
                     next.push_back(to);
@@ -294,19 +333,52 @@ void ContentWalk::advance(Frame& parent, const Frame& child) {
             }
         }
     }
-    bool fits = parent.setMode ? somewhere : !next.empty();
-    if (fits && !parent.setMode) {
-        close(*model, next);
-        parent.states = std::move(next);
+    if (setMode || next.empty()) {
+        return setMode && somewhere;
+    }
+    close(model, next);
+    parent.states = std::move(next);
+    return true;
+}
+
+// Whether a pattern with a transparent tail has ended and the tail begun.
+bool ContentWalk::enterTail(Frame& f) {
+    if (f.tail) {
+        return true;
+    }
+    if (!f.spec->content.transparentTail || f.setMode ||
+        std::find(f.states.begin(), f.states.end(), f.spec->content.accept) == f.states.end()) {
+        return false;
+    }
+    f.tail = true;
+    return true;
+}
+
+void ContentWalk::advance(Frame& parent, const Frame& child) {
+    const ContentModel* model = parent.tail ? parent.outer : parent.effective;
+    if (!parent.spec || !model || model->kind == ContentModel::Kind::Any) {
         return;
     }
-    if (fits) {
+    for (size_t i = 0; i < model->counts.size() && !parent.setMode && !parent.tail; ++i) {
+        parent.counts[i] += matches(model->counts[i].atom, child) ? 1 : 0;
+    }
+    bool somewhere = false;
+    if (accepts(*model, parent.setMode || parent.tail, parent, child, somewhere)) {
         return;
+    }
+    if (!parent.tail && enterTail(parent)) {
+        model = parent.outer;
+        bool inTail = false;
+        if (!model || model->kind == ContentModel::Kind::Any ||
+            accepts(*model, true, parent, child, inTail)) {
+            return;
+        }
+        somewhere = somewhere || inTail;
     }
     std::string why = somewhere ? " here" : "";
     add(rules::MarkupParent, child.node,
         tag(child) + " is not allowed" + why + " in " + tag(parent) + ", whose content model is " +
-            describeModel(*model));
+            describeModel(parent.spec->content));
     parent.reported = parent.reported || somewhere;
 }
 
@@ -384,6 +456,11 @@ void ContentWalk::checkAttribute(const Frame& f, xmlAttrPtr a) {
         }
         return;
     }
+    if (spec->obsolete) {
+        add(rules::MarkupAttributeObsolete, f.node,
+            "the attribute " + name + " of " + tag(f) + " is obsolete: " + spec->advice);
+        return;
+    }
     for (const ValueProblem& problem : checkValue(*spec, f.name, value, values_)) {
         add(*problem.rule, f.node, problem.message);
     }
@@ -411,7 +488,7 @@ bool ContentWalk::knownPattern(const Frame& f, const std::string& name, const st
 }
 
 void ContentWalk::checkText(Frame& f, xmlNodePtr text) {
-    const ContentModel* model = f.effective;
+    const ContentModel* model = f.tail ? f.outer : f.effective;
     if (!f.spec || !model || model->text || model->kind == ContentModel::Kind::Any || f.reported) {
         return;
     }
@@ -420,6 +497,10 @@ void ContentWalk::checkText(Frame& f, xmlNodePtr text) {
                  std::all_of(content, content + std::strlen(content), [](char c) {
                      return c == ' ' || c == '\t' || c == '\n' || c == '\r';
                  });
+    if (!blank && !f.tail && enterTail(f)) {
+        checkText(f, text);
+        return;
+    }
     if (!blank) {
         f.reported = true;
         add(rules::MarkupContent, text->type == XML_ENTITY_REF_NODE ? f.node : text,
@@ -438,7 +519,8 @@ void ContentWalk::leave(Frame& f) {
     }
     const ContentModel& model = f.spec->content;
     checkCounts(f);
-    if (f.reported || std::find(f.states.begin(), f.states.end(), model.accept) != f.states.end()) {
+    if (f.reported || f.tail ||
+        std::find(f.states.begin(), f.states.end(), model.accept) != f.states.end()) {
         return;
     }
     std::string expected;

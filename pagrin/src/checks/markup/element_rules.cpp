@@ -5,6 +5,8 @@
 #include "base/text.h"
 #include "checks/markup/markup.h"
 
+#include <algorithm>
+
 namespace pagrin {
 
 ElementRules::ElementRules(const Package& pkg, const Item& item, const ParsedDoc& parsed,
@@ -34,6 +36,14 @@ void ElementRules::enter(const std::vector<const MarkupElement*>& path) {
 }
 
 void ElementRules::checkHtmlElement(const MarkupElement& e) {
+    // HTML asks for a title; the validators of EPUB only warn without one.
+    if (e.name == "head") {
+        auto children = childElements(e.node);
+        if (std::none_of(children.begin(), children.end(),
+                         [](xmlNodePtr c) { return isElement(c, kXhtmlNs, "title"); })) {
+            add(rules::MarkupTitleMissing, e.node, "<head> holds no <title>; give the page one");
+        }
+    }
     if (e.name == "title" && trimmed(textOf(e.node)).empty()) {
         add(rules::MarkupTitleEmpty, e.node, "<title> is empty; give the document a title");
     }

@@ -471,6 +471,12 @@ ContentModel SchemaBuilder::model(Vocabulary vocabulary, std::string_view text) 
         out.kind = ContentModel::Kind::Transparent;
     } else {
         out.kind = ContentModel::Kind::Pattern;
+        constexpr std::string_view kTail = " transparent";
+        if (pattern.size() > kTail.size() &&
+            pattern.substr(pattern.size() - kTail.size()) == kTail) {
+            out.transparentTail = true;
+            pattern.remove_suffix(kTail.size());
+        }
         PatternCompiler(out, pattern, makeAtom, holdsText).compile();
     }
     size_t amp = text.find('&');

@@ -65,6 +65,9 @@ struct ContentModel {
 
     Kind kind = Kind::Any;
     bool text = false;
+    // A pattern that ends in "transparent": once its children end, the rest
+    // is what the parent may hold ("source* track* transparent").
+    bool transparentTail = false;
     std::vector<ModelAtom> atoms;
     std::vector<State> states;
     uint16_t start = 0;
