@@ -48,26 +48,6 @@ void checkReferencesAndNotes(const Publication& pub, Report& report) {
     notes.reportNotes(report);
 }
 
-void checkReadingOrderFamily(const Publication& pub, Report& report) {
-    checkReadingOrder(pub.pkg, pub.docs, report);
-}
-
-void checkMarkupFamily(const Publication& pub, Report& report) {
-    checkMarkup(pub.pkg, pub.docs, report);
-}
-
-void checkLayoutFamily(const Publication& pub, Report& report) {
-    checkLayout(pub.pkg, pub.docs, report);
-}
-
-void checkOverlayFamily(const Publication& pub, Report& report) {
-    checkOverlays(pub.pkg, pub.docs, pub.overlays, report);
-}
-
-void checkAccessibilityFamily(const Publication& pub, Report& report) {
-    checkAccessibility(pub, report);
-}
-
 } // namespace
 
 const std::vector<Check>& allChecks() {
@@ -86,17 +66,17 @@ const std::vector<Check>& allChecks() {
         {"element references", Status::Metadata, Stage::Content, checkElementRefs},
         {"references and compatibility notes", Status::Reference, Stage::Content,
          checkReferencesAndNotes},
-        {"reading order", Status::ReadingOrder, Stage::Content, checkReadingOrderFamily},
+        {"reading order", Status::ReadingOrder, Stage::Content, checkReadingOrder},
         {"navigation document structure", Status::Navigation, Stage::Content, checkNavStructure},
-        {"markup", Status::Markup, Stage::Content, checkMarkupFamily},
-        {"layout", Status::Layout, Stage::Content, checkLayoutFamily},
-        {"media overlays", Status::MediaOverlay, Stage::Content, checkOverlayFamily},
+        {"markup", Status::Markup, Stage::Content, checkMarkup},
+        {"layout", Status::Layout, Stage::Content, checkLayout},
+        {"media overlays", Status::MediaOverlay, Stage::Content, checkOverlays},
         {"resources", Status::Resource, Stage::Content, checkResources},
         {"NCX", Status::Navigation, Stage::Content, checkNcx},
         {"navigation document toc", Status::Navigation, Stage::Content, checkNavToc},
         // Last, so that a book full of accessibility findings lists the
         // faults that stop it first.
-        {"accessibility", Status::Accessibility, Stage::Content, checkAccessibilityFamily},
+        {"accessibility", Status::Accessibility, Stage::Content, checkAccessibility},
     };
     return kChecks;
 }

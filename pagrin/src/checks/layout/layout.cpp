@@ -116,10 +116,11 @@ void checkSvgPage(const Package& pkg, const Item& item, xmlNodePtr root, Report&
 
 } // namespace
 
-void checkLayout(const Package& pkg, const ParsedDocs& docs, Report& report) {
+void checkLayout(const Publication& pub, Report& report) {
+    const Package& pkg = pub.pkg;
     for (size_t index : pkg.fixedLayout) {
-        auto it = docs.find(index);
-        if (it == docs.end()) {
+        auto it = pub.docs.find(index);
+        if (it == pub.docs.end()) {
             continue;
         }
         const Item& item = pkg.items[index];

@@ -5,6 +5,6 @@
 
 namespace pagrin {
 
-void checkLayout(const Package& pkg, const ParsedDocs& docs, Report& report);
+void checkLayout(const Publication& pub, Report& report);
 
 } // namespace pagrin

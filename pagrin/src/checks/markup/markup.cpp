@@ -100,8 +100,9 @@ void checkDeprecatedElement(const std::string& file, xmlNodePtr n, Report& repor
     }
 }
 
-void checkMarkup(const Package& pkg, const ParsedDocs& docs, Report& report) {
-    for (const auto& [index, parsed] : docs) {
+void checkMarkup(const Publication& pub, Report& report) {
+    const Package& pkg = pub.pkg;
+    for (const auto& [index, parsed] : pub.docs) {
         const Item& item = pkg.items[index];
         if (item.mediaType == "application/xhtml+xml" || item.mediaType == "image/svg+xml") {
             Markup(pkg, item, parsed, report).run();

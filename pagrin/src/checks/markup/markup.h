@@ -8,7 +8,7 @@
 
 namespace pagrin {
 
-void checkMarkup(const Package& pkg, const ParsedDocs& docs, Report& report);
+void checkMarkup(const Publication& pub, Report& report);
 
 // epub:switch and epub:trigger, which readers may ignore; for every walk of a
 // document that meets them, `file` as the user knows it.

@@ -329,8 +329,10 @@ void checkDurations(const Package& pkg, const std::vector<size_t>& overlays, Rep
 
 } // namespace
 
-void checkOverlays(const Package& pkg, const ParsedDocs& docs, const ParsedDocs& overlays,
-                   Report& report) {
+void checkOverlays(const Publication& pub, Report& report) {
+    const Package& pkg = pub.pkg;
+    const ParsedDocs& docs = pub.docs;
+    const ParsedDocs& overlays = pub.overlays;
     std::vector<size_t> declared;
     std::map<std::string, std::set<size_t>> narrated; // overlay id -> documents it reaches
     for (size_t i = 0; i < pkg.items.size(); ++i) {

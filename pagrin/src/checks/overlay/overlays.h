@@ -6,9 +6,8 @@
 
 namespace pagrin {
 
-// `overlays`: the media overlays that parsed as well-formed XML, by manifest
-// index; the loading step has reported the others.
-void checkOverlays(const Package& pkg, const ParsedDocs& docs, const ParsedDocs& overlays,
-                   Report& report);
+// The media overlays that parsed as well-formed XML (pub.overlays), and
+// what the package says of them.
+void checkOverlays(const Publication& pub, Report& report);
 
 } // namespace pagrin

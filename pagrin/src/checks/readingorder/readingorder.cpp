@@ -93,9 +93,10 @@ void ReadingOrder::checkNonLinear() {
 
 } // namespace
 
-void checkReadingOrder(const Package& pkg, const ParsedDocs& docs, Report& report) {
+void checkReadingOrder(const Publication& pub, Report& report) {
+    const Package& pkg = pub.pkg;
     ReadingOrder order(pkg, report);
-    for (const auto& entry : docs) {
+    for (const auto& entry : pub.docs) {
         size_t from = entry.first;
         if (!isTextDocument(pkg.items[from])) {
             continue;

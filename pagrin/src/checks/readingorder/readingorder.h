@@ -7,6 +7,6 @@ namespace pagrin {
 
 // Hyperlinks lead to documents of the reading order; non-linear documents
 // are reachable through one.
-void checkReadingOrder(const Package& pkg, const ParsedDocs& docs, Report& report);
+void checkReadingOrder(const Publication& pub, Report& report);
 
 } // namespace pagrin
