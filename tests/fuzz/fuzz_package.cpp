@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             pagrin::convertLegacy(pkg, tree.parts, report, early);
         }
         pagrin::Publication publication(pkg);
-        pagrin::parseDocuments(publication, report, pagrin::checkAsParsed, std::move(early));
+        pagrin::parseDocuments(publication, std::move(early));
         pagrin::runChecks(pagrin::Stage::Content, publication, report);
     }
     // The status line must be a status code whatever the package held.

@@ -105,9 +105,7 @@ protected:
         remote.remote = true;
         pkg_.items.push_back(remote);
         pkg_.spine = {0, 1};
-        pagrin::parseDocuments(pub_, report_,
-                               [](const pagrin::Package&, const pagrin::Item&,
-                                  const pagrin::ParsedDoc&, pagrin::Report&) {});
+        pagrin::parseDocuments(pub_);
     }
 
     std::vector<std::string> refsOf(const std::vector<pagrin::DocRef>& refs) const {
@@ -132,7 +130,6 @@ protected:
 
     pagrin::Package pkg_;
     pagrin::Publication pub_{pkg_};
-    pagrin::Report report_;
 };
 
 // A page's attributes, its <style> and its style attributes all resolve

@@ -3,9 +3,10 @@
 
 namespace pagrin {
 
-void reportParseFailure(Report& report, const std::string& file, const XmlDoc& doc,
-                        const Rule& notWellFormed, const std::string& unread) {
-    for (const XmlIssue& issue : doc.issues()) {
+void reportParseFailure(Report& report, const std::string& file,
+                        const std::vector<XmlIssue>& issues, const Rule& notWellFormed,
+                        const std::string& unread) {
+    for (const XmlIssue& issue : issues) {
         if (issue.overLimit) {
             report.add(rules::LimitXml, file, issue.line, unread + issue.message);
         } else if (issue.fatal) {

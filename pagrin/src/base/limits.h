@@ -14,8 +14,9 @@ struct Rule;
 // The issues of a document that did not parse: a bound reached as limit-xml,
 // a fault of form under `notWellFormed`. `unread` opens the message of a
 // bound and says what is left unchecked ("not checked: ").
-void reportParseFailure(Report& report, const std::string& file, const XmlDoc& doc,
-                        const Rule& notWellFormed, const std::string& unread);
+void reportParseFailure(Report& report, const std::string& file,
+                        const std::vector<XmlIssue>& issues, const Rule& notWellFormed,
+                        const std::string& unread);
 
 // CSS nested deeper than the scan reads.
 void reportTooDeep(Report& report, const std::string& file, long line, std::string message);

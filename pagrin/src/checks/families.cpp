@@ -16,10 +16,24 @@
 #include "checks/reference/references.h"
 #include "checks/resource/resources.h"
 #include "checks/spine/package_spine.h"
+#include "checks/xml/doctypes.h"
+#include "checks/xml/wellformed.h"
 
 namespace pagrin {
 
 namespace {
+
+// Each document as the loader parsed it, and the ids of an NCX: one walk in
+// the order of parsing, so that the lines of a document stay together.
+void checkParsedDocuments(const Publication& pub, Report& report) {
+    for (const ParseAttempt& attempt : pub.parsed) {
+        checkWellFormed(pub, attempt, report);
+        const ParsedDoc* doc = attempt.wellFormed ? documentOf(pub, attempt.item) : nullptr;
+        if (doc) {
+            checkNcxIds(pub.pkg, pub.pkg.items[attempt.item], *doc, report);
+        }
+    }
+}
 
 // References and the markup notes of the same documents: one walk, so that
 // their lines keep document order. The notes said once for all documents
@@ -63,12 +77,14 @@ const std::vector<Check>& allChecks() {
         // Metadata, layout, overlay and spine rules of one walk, so that the
         // lines of one element stay together.
         {"EPUB 3 package document", Status::Metadata, Stage::Package, checkPackage3},
+        {"documents as parsed", Status::ContentXml, Stage::Content, checkParsedDocuments},
         {"element references", Status::Metadata, Stage::Content, checkElementRefs},
         {"references and compatibility notes", Status::Reference, Stage::Content,
          checkReferencesAndNotes},
         {"reading order", Status::ReadingOrder, Stage::Content, checkReadingOrder},
         {"navigation document structure", Status::Navigation, Stage::Content, checkNavStructure},
         {"markup", Status::Markup, Stage::Content, checkMarkup},
+        {"XML declarations and document types", Status::ContentXml, Stage::Content, checkDoctypes},
         {"layout", Status::Layout, Stage::Content, checkLayout},
         {"media overlays", Status::MediaOverlay, Stage::Content, checkOverlays},
         {"resources", Status::Resource, Stage::Content, checkResources},
@@ -88,10 +104,6 @@ void runChecks(Stage stage, const Publication& pub, Report& report) {
             check.run(pub, report);
         }
     }
-}
-
-void checkAsParsed(const Package& pkg, const Item& item, const ParsedDoc& doc, Report& report) {
-    checkNcxIds(pkg, item, doc, report);
 }
 
 } // namespace pagrin

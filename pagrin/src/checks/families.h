@@ -28,7 +28,4 @@ const std::vector<Check>& allChecks();
 // read; the package stage's publication has no parsed documents.
 void runChecks(Stage stage, const Publication& pub, Report& report);
 
-// The checks load/ runs on each document as it is parsed (its ParsedHook).
-void checkAsParsed(const Package& pkg, const Item& item, const ParsedDoc& doc, Report& report);
-
 } // namespace pagrin

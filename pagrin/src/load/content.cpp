@@ -1,6 +1,4 @@
 #include "load/content.h"
-#include "base/limits.h"
-#include "base/registry.h"
 #include "load/css.h"
 #include "model/mediatypes.h"
 
@@ -48,9 +46,8 @@ bool svgMayReference(const std::string& svg) {
 
 class Parser {
 public:
-    Parser(Publication& pub, Report& report, ParsedHook onParsed, EarlyParsed early)
-        : pub_(pub), pkg_(pub.pkg), report_(report), onParsed_(onParsed), early_(std::move(early)) {
-    }
+    Parser(Publication& pub, EarlyParsed early)
+        : pub_(pub), pkg_(pub.pkg), early_(std::move(early)) {}
 
     void run();
 
@@ -59,15 +56,13 @@ private:
     void resolve(const Item& item, std::vector<DocRef>& refs) const;
     bool parse(size_t index, ParsedDoc& parsed);
     bool parseXml(size_t index, XmlDoc& doc);
-    void collectIds(const Item& item, ParsedDoc& parsed);
+    static void collectIds(const Item& item, ParsedDoc& parsed);
     bool parsePicture(size_t index);
     void parsePointedPictures();
     bool parsePicturesPointedFrom(const ParsedDoc& parsed);
 
     Publication& pub_;
     const Package& pkg_;
-    Report& report_;
-    ParsedHook onParsed_;
     EarlyParsed early_;
     std::set<size_t> inSpine_;
     std::set<size_t> triedPictures_; // parsed or not well-formed
@@ -129,7 +124,6 @@ bool Parser::parse(size_t index, ParsedDoc& parsed) {
     collectIds(item, parsed);
     parsed.refs = referencesOf(parsed.doc.root(), parsed.css);
     resolve(item, parsed.refs);
-    onParsed_(pkg_, item, parsed, report_);
     return true;
 }
 
@@ -154,12 +148,12 @@ bool Parser::parseXml(size_t index, XmlDoc& doc) {
     // An Open eBook 1.x spine page was parsed while loading, for its title.
     auto early = early_.find(index);
     doc = early != early_.end() ? std::move(early->second) : XmlDoc::parse(item.data);
+    ParseAttempt attempt{index, doc.ok(), {}};
     if (!doc.ok()) {
-        reportParseFailure(report_, shownPath(pkg_, item.path), doc, rules::XmlNotWellFormed,
-                           "not checked: ");
-        return false;
+        attempt.issues = doc.issues();
     }
-    return true;
+    pub_.parsed.push_back(std::move(attempt));
+    return doc.ok();
 }
 
 // An NCX's ids are judged by the navigation checks, under their own rule.
@@ -169,8 +163,7 @@ void Parser::collectIds(const Item& item, ParsedDoc& parsed) {
     forEachId(parsed.doc.root(), [&](xmlNodePtr n, const std::string& value, bool isId) {
         parsed.ids.insert(value);
         if (!ncx && isId && !idsSeen.insert(value).second) {
-            report_.add(rules::XmlIdRepeated, shownPath(pkg_, item.path), lineOf(n),
-                        "id \"" + value + "\" is used more than once");
+            parsed.repeatedIds.push_back({value, lineOf(n)});
         }
     });
 }
@@ -236,8 +229,8 @@ bool Parser::parsePicturesPointedFrom(const ParsedDoc& parsed) {
 
 } // namespace
 
-void parseDocuments(Publication& pub, Report& report, ParsedHook onParsed, EarlyParsed early) {
-    Parser(pub, report, onParsed, std::move(early)).run();
+void parseDocuments(Publication& pub, EarlyParsed early) {
+    Parser(pub, std::move(early)).run();
 }
 
 } // namespace pagrin

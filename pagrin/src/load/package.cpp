@@ -138,7 +138,7 @@ bool Loader::run() {
     tree_.doc = XmlDoc::parse(pkg_.data);
     const XmlDoc& doc = tree_.doc;
     if (!doc.ok()) {
-        reportParseFailure(report_, pkg_.argPath, doc, rules::PackageNotWellFormed,
+        reportParseFailure(report_, pkg_.argPath, doc.issues(), rules::PackageNotWellFormed,
                            "the package is not read: ");
         return false;
     }

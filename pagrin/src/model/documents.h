@@ -163,15 +163,32 @@ struct StyleSheet {
 // document, which go to `css` in document order.
 std::vector<DocRef> referencesOf(xmlNodePtr root, std::vector<CssText>& css);
 
+// An id or xml:id a document gives an element after an earlier one gave
+// it to another.
+struct RepeatedId {
+    std::string id;
+    long line = 0;
+};
+
 struct ParsedDoc {
     XmlDoc doc;
-    std::set<std::string> ids; // id, xml:id and <a name> values
-    std::vector<DocRef> refs;  // referencesOf(doc), taken when it was parsed
-    std::vector<CssText> css;  // its <style> elements and style attributes
+    std::set<std::string> ids;           // id, xml:id and <a name> values
+    std::vector<RepeatedId> repeatedIds; // in document order; none taken for an NCX
+    std::vector<DocRef> refs;            // referencesOf(doc), taken when it was parsed
+    std::vector<CssText> css;            // its <style> elements and style attributes
 };
 
 // By manifest index; only items that parsed as well-formed XML.
 using ParsedDocs = std::map<size_t, ParsedDoc>;
+
+// A document the loader tried to parse: a well-formed one is in the
+// publication's docs, pictures or overlays; one that is not keeps the
+// parser's issues.
+struct ParseAttempt {
+    size_t item = 0;
+    bool wellFormed = false;
+    std::vector<XmlIssue> issues; // of a document that is not well-formed
+};
 
 // A package with the documents the content checks read, as load/ parsed them.
 struct Publication {
@@ -183,6 +200,7 @@ struct Publication {
     ParsedDocs overlays; // media overlays of an EPUB 3 book
     // By manifest index: the style sheet items that were read whole.
     std::map<size_t, StyleSheet> styleSheets;
+    std::vector<ParseAttempt> parsed; // every document parsed, in the order it was
 };
 
 // Pages and SVG: the documents whose references are followed and checked.

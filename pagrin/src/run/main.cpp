@@ -77,7 +77,7 @@ bool readPackage(Package& pkg, Report& report, EarlyParsed& early) {
 // memory for packing.
 void parseAndCheckContent(const Package& pkg, EarlyParsed early, Report& report) {
     Publication publication(pkg);
-    parseDocuments(publication, report, checkAsParsed, std::move(early));
+    parseDocuments(publication, std::move(early));
     runChecks(Stage::Content, publication, report);
 }
 

@@ -1,6 +1,5 @@
 #include "checks/markup/markup.h"
 #include "checks/markup/content_model.h"
-#include "load/doctypes.h"
 #include "model/package.h"
 #include "base/registry.h"
 #include "base/text.h"
@@ -108,7 +107,6 @@ void checkMarkup(const Publication& pub, Report& report) {
             Markup(pkg, item, parsed, report).run();
         }
     }
-    checkDoctypes(pkg, report);
 }
 
 } // namespace pagrin

@@ -6,8 +6,8 @@
 
 namespace pagrin {
 
-// The ids of an NCX, judged as it is parsed so that their lines stand with
-// the parse problems of the documents.
+// The ids of an NCX, judged with the parse problems of the documents so
+// that their lines stand in the order of parsing (checks/families.cpp).
 void checkNcxIds(const Package& pkg, const Item& item, const ParsedDoc& doc, Report& report);
 
 // Its root, its uid, its page targets and where its entries lead.

@@ -1,5 +1,4 @@
-#include "load/doctypes.h"
-#include "model/documents.h"
+#include "checks/xml/doctypes.h"
 #include "base/registry.h"
 #include "base/text.h"
 
@@ -106,7 +105,11 @@ void checkOne(const std::string& file, const std::string& mediaType, const XmlPr
 
 } // namespace
 
-void checkDoctypes(const Package& pkg, Report& report) {
+void checkDoctypes(const Publication& pub, Report& report) {
+    const Package& pkg = pub.pkg;
+    if (pkg.major != 3 || pkg.legacy) {
+        return;
+    }
     checkOne(pkg.argPath, "application/oebps-package+xml", pkg.prolog, report);
     for (const auto& [index, prolog] : pkg.prologs) {
         const Item& item = pkg.items[index];
