@@ -9,13 +9,12 @@
 #include "base/report.h"
 #include "tests/support/AsNobody.h"
 #include "tests/support/ChildEnvironment.h"
+#include "tests/support/FaultTable.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <regex>
 #include <string>
@@ -27,31 +26,6 @@
 namespace pagrin_test {
 namespace {
 
-struct CallClass {
-    const char* name;
-    const char* syscalls; // strace's names for the class
-};
-
-const CallClass kCalls[] = {
-    {"open", "open,openat,openat2,creat"},
-    {"read", "read,pread64,readv"},
-    {"write", "write,pwrite64,writev"},
-    {"fsync", "fsync,fdatasync"},
-    {"rename", "rename,renameat,renameat2"},
-    {"link", "link,linkat"},
-    {"mkdir", "mkdir,mkdirat"},
-    {"unlink", "unlink,unlinkat"},
-    {"getdents", "getdents64"},
-    {"fchmod", "fchmod,fchmodat"},
-};
-
-struct Error {
-    const char* name;
-    int value;
-};
-
-const Error kErrors[] = {{"ENOSPC", ENOSPC}, {"EIO", EIO}, {"EDQUOT", EDQUOT}, {"EACCES", EACCES}};
-
 // A first line no run of Pagrin writes: left in place, it shows that a run
 // let an earlier log stand for its own outcome.
 constexpr const char* kEarlierLog = "[ERROR_FROM_AN_EARLIER_RUN]\r\n";
@@ -60,20 +34,6 @@ constexpr const char* kEarlierLog = "[ERROR_FROM_AN_EARLIER_RUN]\r\n";
 // in the sample; the others at three points per error.
 constexpr long kAlwaysAll = 8;
 constexpr long kSamplePoints = 3;
-
-std::string straceProgram() {
-    for (const char* candidate : {"/usr/bin/strace", "/bin/strace"}) {
-        if (::access(candidate, X_OK) == 0) {
-            return candidate;
-        }
-    }
-    return "";
-}
-
-bool fullSweep() {
-    const char* sweep = std::getenv("FOLVANE_FAULT_SWEEP");
-    return sweep && std::string(sweep) == "full";
-}
 
 // The exit code each status line stands for.
 const std::map<std::string, int>& exitCodes() {
@@ -94,19 +54,6 @@ Files version(bool newer) {
             replaceOnce(files["text/chapter1.xhtml"], "dark and stormy", "bright and calm");
     }
     return files;
-}
-
-// Calls in the trace at `path`, of every thread together.
-long callsIn(const fs::path& path) {
-    std::ifstream in(path);
-    long total = 0;
-    for (std::string line; std::getline(in, line);) {
-        if (line.find("resumed>") != std::string::npos || line.find('(') == std::string::npos) {
-            continue;
-        }
-        ++total;
-    }
-    return total;
 }
 
 // One book folder and tool folder, set back to the same state before each
@@ -147,33 +94,31 @@ public:
     // Runs Pagrin under strace with `options`; the sanitizers' leak check
     // cannot run under a tracer, everything else of theirs stays on.
     Ended traced(const std::vector<std::string>& options, bool withPackage) const {
-        std::vector<std::string> argv{straceProgram(), "-f", "-qq"};
+        std::vector<std::string> argv{StraceProgram(), "-f", "-qq"};
         argv.insert(argv.end(), options.begin(), options.end());
         argv.emplace_back("--");
         argv.push_back(box_.exe().string());
         if (withPackage) {
             argv.push_back(package().string());
         }
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        const ChildEnvironment env("ASAN_OPTIONS",
-                                   std::string(asan ? asan : "") + ":detect_leaks=0");
+        const ChildEnvironment env("ASAN_OPTIONS", AsanOptionsUnderTracer());
         return runCatchingStderr(argv, box_.root(), env.get());
     }
 
     // The calls of the class a run makes before main() (the loader, the
     // sanitizers' start), found from a run without arguments, which ends at
     // once, and of the whole run.
-    std::pair<long, long> callRange(const CallClass& calls) const {
+    std::pair<long, long> callRange(const FaultCalls& calls) const {
         const fs::path trace = box_.root() / "trace.txt";
         reset();
         traced({"-o", trace.string(), "-e", std::string("trace=") + calls.syscalls}, false);
-        long before = callsIn(trace);
+        long before = CallsInTrace(trace.string());
         if (std::string(calls.name) == "write") {
             --before; // the usage text
         }
         reset();
         traced({"-o", trace.string(), "-e", std::string("trace=") + calls.syscalls}, true);
-        const long all = callsIn(trace);
+        const long all = CallsInTrace(trace.string());
         fs::remove(trace);
         return {before, all};
     }
@@ -220,22 +165,20 @@ void checkStatusLog(const std::string& log, int exitCode, std::vector<std::strin
 }
 
 // Every promise a trial broke; empty when it kept them all.
-std::vector<std::string> judge(const Bench& bench, const Ended& ended, const Error& error) {
+std::vector<std::string> judge(const Bench& bench, const Ended& ended, const FaultError& error) {
     std::vector<std::string> broken;
     const std::string log = readAll(bench.statusLog());
     const std::string book = readAll(bench.book());
     // The loader failing to load a library ends the run before it starts:
     // nothing may have changed then.
-    if (ended.exitCode == 127 &&
-        ended.err.find("error while loading shared libraries") != std::string::npos) {
+    if (LoaderFailed(ended.exitCode, ended.err)) {
         if (log != kEarlierLog || book != bench.oldBook()) {
             broken.emplace_back("a run that never started changed the files");
         }
         return broken;
     }
-    if (ended.exitCode >= 1000 || ended.err.find("Sanitizer") != std::string::npos ||
-        ended.err.find("runtime error:") != std::string::npos) {
-        broken.push_back("crashed (" + std::to_string(ended.exitCode) + "): " + ended.err);
+    if (const std::string crash = CrashOf(ended.exitCode, ended.err); !crash.empty()) {
+        broken.push_back(crash);
         return broken;
     }
     checkStatusLog(log, ended.exitCode, broken);
@@ -261,50 +204,28 @@ std::vector<std::string> judge(const Bench& bench, const Ended& ended, const Err
     return broken;
 }
 
-// The call numbers a trial makes fail: every one in the full sweep or for a
-// class with few calls, else a few spread over the run, other ones per error.
-std::vector<long> callNumbers(long before, long all, size_t errorIndex) {
-    std::vector<long> numbers;
-    const long span = all - before;
-    if (fullSweep() || span <= kAlwaysAll) {
-        for (long n = before + 1; n <= all; ++n) {
-            numbers.push_back(n);
-        }
-        return numbers;
-    }
-    const long slots = kSamplePoints * static_cast<long>(std::size(kErrors));
-    for (long i = 0; i < kSamplePoints; ++i) {
-        const long slot = i * static_cast<long>(std::size(kErrors)) + static_cast<long>(errorIndex);
-        numbers.push_back(before + 1 + (span - 1) * slot / (slots - 1));
-    }
-    return numbers;
-}
-
 class Faults : public ::testing::TestWithParam<std::tuple<size_t, size_t>> {};
 
 TEST_P(Faults, OneOutcomeAndTheNextRunCleansUp) {
-    if (straceProgram().empty()) {
+    if (StraceProgram().empty()) {
         GTEST_SKIP() << "strace is not installed (scripts/setup installs it)";
     }
-    const CallClass& calls = kCalls[std::get<0>(GetParam())];
-    const Error& error = kErrors[std::get<1>(GetParam())];
+    const FaultCalls& calls = kFaultCalls[std::get<0>(GetParam())];
+    const FaultError& error = kFaultErrors[std::get<1>(GetParam())];
     Bench bench;
     ASSERT_TRUE(bench.ready()) << "the reference books could not be made";
     const auto [before, all] = bench.callRange(calls);
     if (all <= before) {
         GTEST_SKIP() << "a run makes no " << calls.name << " call";
     }
-    const std::vector<long> numbers = callNumbers(before, all, std::get<1>(GetParam()));
+    const std::vector<long> numbers =
+        FaultCallNumbers(before + 1, all, std::get<1>(GetParam()), kAlwaysAll, kSamplePoints);
     std::printf("TRIALS %s %s %zu\n", calls.name, error.name, numbers.size());
     for (long n : numbers) {
         SCOPED_TRACE(std::string(calls.name) + " " + error.name + " at call " + std::to_string(n) +
                      " of " + std::to_string(all));
         bench.reset();
-        const Ended ended =
-            bench.traced({"-o", "/dev/null", "-e", std::string("trace=") + calls.syscalls, "-e",
-                          std::string("inject=") + calls.syscalls + ":error=" + error.name +
-                              ":when=" + std::to_string(n)},
-                         true);
+        const Ended ended = bench.traced(InjectionOptions(calls, error, n), true);
         // Under a sanitizer the failed call may be the runtime's own: it probes
         // memory by writing to a pipe and stops when the write does not fail as
         // it expects. That trial says nothing of Pagrin, so it is passed over.
@@ -327,11 +248,11 @@ TEST_P(Faults, OneOutcomeAndTheNextRunCleansUp) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachCallAndError, Faults,
-                         ::testing::Combine(::testing::Range<size_t>(0, std::size(kCalls)),
-                                            ::testing::Range<size_t>(0, std::size(kErrors))),
+                         ::testing::Combine(::testing::Range<size_t>(0, std::size(kFaultCalls)),
+                                            ::testing::Range<size_t>(0, std::size(kFaultErrors))),
                          [](const ::testing::TestParamInfo<std::tuple<size_t, size_t>>& info) {
-                             return std::string(kCalls[std::get<0>(info.param)].name) + "_" +
-                                    kErrors[std::get<1>(info.param)].name;
+                             return std::string(kFaultCalls[std::get<0>(info.param)].name) + "_" +
+                                    kFaultErrors[std::get<1>(info.param)].name;
                          });
 
 struct UnreadableCase {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -13,12 +14,21 @@ class ChildEnvironment {
 public:
     // This process's environment with `name` set to `value`.
     ChildEnvironment(const std::string& name, const std::string& value)
-        : entry_(name + "=" + value) {
+        : ChildEnvironment({{name, value}}) {}
+    // This process's environment with each name set to its value.
+    explicit ChildEnvironment(const std::vector<std::pair<std::string, std::string>>& set) {
+        for (const auto& [name, value] : set)
+            entries_.push_back(name + "=" += value);
         for (char** e = environ; *e; ++e) {
-            if (std::strncmp(*e, entry_.c_str(), name.size() + 1) != 0)
+            bool replaced = false;
+            for (const auto& [name, value] : set)
+                replaced = replaced || (std::strncmp(*e, name.c_str(), name.size()) == 0 &&
+                                        (*e)[name.size()] == '=');
+            if (!replaced)
                 vars_.push_back(*e);
         }
-        vars_.push_back(entry_.data());
+        for (std::string& entry : entries_)
+            vars_.push_back(entry.data());
         vars_.push_back(nullptr);
     }
     ChildEnvironment(const ChildEnvironment&) = delete;
@@ -27,6 +37,6 @@ public:
     char* const* get() const { return vars_.data(); }
 
 private:
-    std::string entry_;
+    std::vector<std::string> entries_;
     std::vector<char*> vars_;
 };
