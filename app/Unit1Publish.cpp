@@ -63,7 +63,13 @@ public:
                                    seconds, verdict.accessibility, verdict.problems});
     }
     // The package whose log could not be read or kept stays queued with the rest.
-    void RunStopped(const std::string& message) override { form_.ShowError(message); }
+    void RunStopped(const std::string& message) override {
+        report_.reason = message;
+        form_.ShowError(message);
+    }
+    // The log is listed and can be read: only its survival of a power cut is in doubt, which
+    // the user hears of while the run goes on.
+    void LogNotDurable(const std::string& message) override { form_.ShowError(message); }
     // The one point of a package step where the window handles what is pending: Cancel, the
     // timer's ticks, and the commands that the run leaves on.
     void Pause() override { QCoreApplication::processEvents(); }

@@ -1,5 +1,6 @@
 #include "cli/console_report.h"
 
+#include <cerrno>
 #include <cmath>
 
 namespace {
@@ -78,7 +79,15 @@ void ConsoleReport::PackageDone(const std::string& path, const PackageReport& re
         return;
     }
     std::fprintf(out_, "%s %s\n", OutcomeWord(report.outcome), DisplayPath(path).c_str());
-    std::fflush(out_);
+    FlushOut();
+}
+
+void ConsoleReport::NotStarted(const std::string& path) {
+    if (terminal_)
+        return;
+    std::fprintf(out_, "%s %s\n", OutcomeWord(PackageOutcome::NotStarted),
+                 DisplayPath(path).c_str());
+    FlushOut();
 }
 
 void ConsoleReport::Tick(const RunProgress& progress) {
@@ -119,7 +128,7 @@ void ConsoleReport::Finish(const RunTotals& totals, const std::string& logStore,
         std::fprintf(out_, "%zu accessibility finding%s in %zu package%s\n",
                      totals.accessibilityFindings, totals.accessibilityFindings == 1 ? "" : "s",
                      totals.accessibilityPackages, totals.accessibilityPackages == 1 ? "" : "s");
-    std::fflush(out_);
+    FlushOut();
 }
 
 void ConsoleReport::Redraw(const RunProgress& progress, bool force) {
@@ -130,13 +139,18 @@ void ConsoleReport::Redraw(const RunProgress& progress, bool force) {
     lastDraw_ = now;
     // Back to the line's start, the new text, and the old text's rest erased.
     std::fprintf(out_, "\r%s\x1b[K", ProgressLine(progress, columns_).c_str());
-    std::fflush(out_);
+    FlushOut();
     lineShown_ = true;
+}
+
+void ConsoleReport::FlushOut() {
+    if (std::fflush(out_) != 0 && outError_ == 0)
+        outError_ = errno != 0 ? errno : EIO;
 }
 
 void ConsoleReport::ClearLine() {
     if (terminal_ && lineShown_) {
         std::fputs("\r\x1b[K", out_);
-        std::fflush(out_);
+        FlushOut();
     }
 }

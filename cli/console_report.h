@@ -29,15 +29,22 @@ public:
                      const RunProgress& progress) override;
     void Tick(const RunProgress& progress) override;
     void Message(const std::string& text) override;
+    // A package the run left without starting it, said once the run has ended ("not started
+    // PATH" off a terminal), so that every package of the queue is named.
+    void NotStarted(const std::string& path);
     // The last progress line, then "N published, M failed in T" (with ", R not read" when
     // any was, and ", U up to date" when given), where the logs are, and how many accessibility
     // findings the run had, if any.
     void Finish(const RunTotals& totals, const std::string& logStore,
                 std::optional<size_t> upToDate = std::nullopt);
+    // The errno of the first write to `out` that failed (a full disk under a redirection);
+    // 0 when every line got out.
+    int OutputError() const { return outError_; }
 
 private:
     void Redraw(const RunProgress& progress, bool force);
     void ClearLine();
+    void FlushOut();
 
     std::FILE* out_;
     std::FILE* err_;
@@ -46,4 +53,5 @@ private:
     bool lineShown_ = false;
     RunProgress last_;
     std::chrono::steady_clock::time_point lastDraw_{};
+    int outError_ = 0;
 };

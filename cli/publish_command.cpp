@@ -5,6 +5,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -65,6 +66,10 @@ CompilerTool ToolOf(const PublishOptions& o, const AppSettings& s) {
         FolderPath(o.toolFolder.empty()
                        ? s.toolFolder
                        : std::filesystem::absolute(o.toolFolder).lexically_normal().string()));
+    // A folder that could not be read may hold the compiler all the same.
+    if (tool.compiler.empty() && tool.folderError != 0)
+        throw SetupError("cannot read the tool folder " + tool.folder.Str() + ": " +
+                         std::strerror(tool.folderError));
     if (tool.compiler.empty())
         throw SetupError(CompilerMissingLine(tool.folder.Str()));
     return tool;
@@ -104,6 +109,13 @@ int CoreCount() {
         return CPU_COUNT(&set);
     const long n = sysconf(_SC_NPROCESSORS_ONLN);
     return n > 0 ? static_cast<int>(n) : 1;
+}
+
+// Where the standard output goes, as the kernel names it: a file's path, or "pipe:[...]".
+std::string OutputName() {
+    char name[4096];
+    const ssize_t n = readlink("/proc/self/fd/1", name, sizeof name - 1);
+    return n > 0 ? std::string(name, static_cast<size_t>(n)) : "the standard output";
 }
 
 size_t TerminalColumns() {
@@ -234,11 +246,26 @@ void WriteReport(const std::string& file, const RunReport& report) {
         WriteJsonReport(file, report);
 }
 
+// A report or page in place whose folder could not be synced is said on stderr, and the run
+// goes on as if it had been.
+void SayNotDurable(const EFileNotDurable& e) {
+    std::fprintf(stderr, "folvane-publish: %s\n", e.WithCause().c_str());
+}
+
+// Writes a report or page; one in place whose folder could not be synced costs only the line.
+template <typename Write> void WriteOutput(Write write) {
+    try {
+        write();
+    } catch (const EFileNotDurable& e) {
+        SayNotDurable(e);
+    }
+}
+
 // The last report of a run that ended, for whatever reason. One that cannot be written is
 // said on stderr with its cause, since the file still holds the report of the run's start.
 bool WriteFinalReport(const std::string& file, const RunReport& report) {
     try {
-        WriteReport(file, report);
+        WriteOutput([&] { WriteReport(file, report); });
         return true;
     } catch (const EFileError& e) {
         std::fprintf(stderr,
@@ -258,7 +285,7 @@ int Publish(Plan& plan, const AppPaths& paths) {
     RunReport report = ReportOf(plan, {});
     report.started = started;
     try {
-        WriteReport(plan.jsonFile, report);
+        WriteOutput([&] { WriteReport(plan.jsonFile, report); });
     } catch (const EFileError& e) {
         throw SetupError(e.WithCause());
     }
@@ -301,11 +328,20 @@ int Publish(Plan& plan, const AppPaths& paths) {
     RunTotals totals = run.Run(keeper);
     totals.notRead = plan.notRead.size();
     folders.reset();
+    for (size_t i = 0; i < plan.queue.size(); ++i)
+        if (run.Reports()[i].outcome == PackageOutcome::NotStarted)
+            console.NotStarted(plan.queue[i]);
     console.Finish(totals, logFolder,
                    plan.options.changed ? std::optional<size_t>(upToDate) : std::nullopt);
     // A book left out because it could not be read is a failure of the run like any other.
     int status =
         totals.failed > 0 || totals.notRead > 0 || totals.aborted ? kExitFailed : kExitPublished;
+    // Lines of the output that were lost leave its reader short of packages: not a success.
+    if (const int lost = console.OutputError(); lost != 0) {
+        std::fprintf(stderr, "folvane-publish: cannot write the run's output to %s: %s\n",
+                     OutputName().c_str(), std::strerror(lost));
+        status = kExitFailed;
+    }
     report = ReportOf(plan, run.Reports());
     report.started = started;
     report.state = totals.interrupted || totals.aborted ? "stopped" : "finished";
@@ -316,7 +352,10 @@ int Publish(Plan& plan, const AppPaths& paths) {
         status = kExitFailed;
     try {
         if (!plan.htmlFile.empty())
-            WriteHtmlReport(plan.htmlFile, ReportToJson(report), RulesFor(plan.tool.folder, paths));
+            WriteOutput([&] {
+                WriteHtmlReport(plan.htmlFile, ReportToJson(report),
+                                RulesFor(plan.tool.folder, paths));
+            });
     } catch (const EFileError& e) {
         std::fprintf(stderr, "folvane-publish: %s\n", e.WithCause().c_str());
         status = kExitFailed;
@@ -349,12 +388,13 @@ int MergeCommand(const PublishOptions& o, const AppPaths& paths) {
         if (IsPageName(o.mergeReports))
             htmlFile = ReportFileOf(o.mergeReports, "HTML");
         else
-            SaveBytes(o.mergeReports, WriteJsonDocument(merged.document));
-        if (!htmlFile.empty())
-            WriteHtmlReport(htmlFile, merged.document,
-                            RulesFor(FolderPath(o.toolFolder.empty() ? SettingsOf(paths).toolFolder
-                                                                     : o.toolFolder),
-                                     paths));
+            WriteOutput([&] { SaveBytes(o.mergeReports, WriteJsonDocument(merged.document)); });
+        if (!htmlFile.empty()) {
+            const RuleCatalog rules = RulesFor(
+                FolderPath(o.toolFolder.empty() ? SettingsOf(paths).toolFolder : o.toolFolder),
+                paths);
+            WriteOutput([&] { WriteHtmlReport(htmlFile, merged.document, rules); });
+        }
     } catch (const SetupError& e) {
         std::fprintf(stderr, "folvane-publish: %s\n", e.what());
         return kExitSetup;

@@ -239,7 +239,9 @@ void PublishRun::Commit(Finished& f, RunObserver& observer) {
     // however its workers finished.
     if (v.outcome == PackageOutcome::Failed && v.error.empty())
         v.logName = logNames_.Claim(v.logName, config_.queue[f.index]);
-    r.outcome = v.outcome;
+    // A status log that could not be read judges the package neither way: the compiler may
+    // have put its new book in place, or kept the old one.
+    r.outcome = v.error.empty() ? v.outcome : PackageOutcome::Stopped;
     r.status = v.status;
     r.seconds = f.seconds;
     r.accessibility = v.accessibility;
@@ -250,6 +252,8 @@ void PublishRun::Commit(Finished& f, RunObserver& observer) {
     const Committed committed = CommitVerdict(config_.logStore, v);
     if (!committed.logFile.empty())
         r.failureLog = config_.logStore + committed.logFile;
+    if (!committed.notDurable.empty())
+        observer.Message(committed.notDurableWithCause);
     if (committed.stop) {
         observer.Message(committed.messageWithCause);
         if (!aborted_)

@@ -58,7 +58,7 @@ struct RunConfig {
 struct RunTotals {
     size_t published = 0;
     size_t failed = 0;
-    size_t stopped = 0;    // ended by a second Ctrl+C, judged neither way
+    size_t stopped = 0;    // judged neither way: ended by a second Ctrl+C, or no status log read
     size_t notStarted = 0; // left when the run stopped
     size_t notRead = 0;    // folders and packages the scans could not read (not in the queue)
     bool interrupted = false;

@@ -144,7 +144,15 @@ void PrivateToolFolders::Fill(const CompilerTool& tool, const std::string& folde
     std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(toolFolder.c_str()), closedir);
     if (!dir)
         Fail("read the tool folder", toolFolder);
-    while (const dirent* e = readdir(dir.get())) {
+    for (;;) {
+        errno = 0;
+        const dirent* e = readdir(dir.get());
+        if (!e) {
+            // A worker folder short of a file would fail its packages for a wrong reason.
+            if (errno != 0)
+                Fail("read the tool folder", toolFolder);
+            break;
+        }
         const std::string name = e->d_name;
         if (name == "." || name == "..")
             continue;

@@ -15,8 +15,8 @@
 #include "core/status_log_watch.h"
 #include "core/text_pos.h"
 
-std::optional<std::string> FindCompiler(const FolderPath& toolFolder) {
-    auto found = FindFileNoCase(toolFolder, "pagrin.exe");
+std::optional<std::string> FindCompiler(const FolderPath& toolFolder, int* error) {
+    auto found = FindFileNoCase(toolFolder, "pagrin.exe", error);
     if (!found)
         return std::nullopt;
     return toolFolder + *found;
@@ -29,7 +29,7 @@ bool IsCompilerPresent(const FolderPath& toolFolder) {
 CompilerTool LocateCompiler(const FolderPath& toolFolder) {
     CompilerTool tool;
     tool.folder = toolFolder;
-    if (auto found = FindCompiler(tool.folder))
+    if (auto found = FindCompiler(tool.folder, &tool.folderError))
         tool.compiler = std::move(*found);
     return tool;
 }

@@ -20,8 +20,9 @@ inline constexpr const char* kStatusEmptyLog = "[ERROR_EMPTY_STATUS_LOG]";
 // The status line of a compile that ran longer than the time allowed.
 inline constexpr const char* kStatusTimeout = "[ERROR_TIMEOUT]";
 
-// Full path of the compiler in `toolFolder`, or nullopt.
-std::optional<std::string> FindCompiler(const FolderPath& toolFolder);
+// Full path of the compiler in `toolFolder`, or nullopt (with `error`, when given, set to the
+// errno of a folder that could not be read).
+std::optional<std::string> FindCompiler(const FolderPath& toolFolder, int* error = nullptr);
 // True when FindCompiler finds it.
 bool IsCompilerPresent(const FolderPath& toolFolder);
 
@@ -30,6 +31,7 @@ bool IsCompilerPresent(const FolderPath& toolFolder);
 struct CompilerTool {
     FolderPath folder;
     std::string compiler;
+    int folderError = 0; // with no compiler: the errno of a folder that could not be read
 };
 // Looks the compiler up in `toolFolder`.
 CompilerTool LocateCompiler(const FolderPath& toolFolder);

@@ -16,3 +16,7 @@ void ThrowCannotOpen(const std::string& path, int cause) {
 void ThrowCannotCreate(const std::string& path, int cause) {
     throw EFileError("Cannot create file " + path, cause);
 }
+
+void ThrowNotDurable(const std::string& path, int cause) {
+    throw EFileNotDurable("File " + path + " is written, but may not survive a power cut", cause);
+}

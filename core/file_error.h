@@ -18,7 +18,17 @@ private:
     int cause_;
 };
 
+// A file that was written and put in place whose folder could not be synced to the disk: it is
+// there now, but a power cut may still take it. Neither of the two file errors: the file was
+// created, and saying it could not be would send the user to look for a failure that is not.
+class EFileNotDurable : public EFileError {
+public:
+    using EFileError::EFileError;
+};
+
 // "Cannot open file <path>", with the errno that made it fail (0: none known).
 [[noreturn]] void ThrowCannotOpen(const std::string& path, int cause = 0);
 // "Cannot create file <path>", with the errno that made it fail (0: none known).
 [[noreturn]] void ThrowCannotCreate(const std::string& path, int cause = 0);
+// "File <path> is written, but may not survive a power cut", with the errno of the sync.
+[[noreturn]] void ThrowNotDurable(const std::string& path, int cause);

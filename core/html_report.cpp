@@ -54,6 +54,7 @@ struct Run {
     std::vector<RuleStat> rules;                  // sorted for triage
     std::string commonFolder;                     // of every package path
     std::string state, started;
+    std::string reason; // why a stopped run ended
     double seconds = 0;
     double compileSeconds = 0;
     size_t reports = 0; // merged reports; 0 for a single run
@@ -244,6 +245,7 @@ Run RunOf(const JsonValue& report) {
             run.rows.push_back(RowOf(p));
     }
     run.state = report.StringOr("state", "");
+    run.reason = report.StringOr("reason", "");
     if (const JsonValue* summary = report.Find("summary")) {
         run.started = summary->StringOr("started", "");
         run.seconds = summary->NumberOr("seconds", 0);
@@ -375,6 +377,8 @@ void Page::Summary() {
         "class=\"facts\">");
     Raw("<dt>Packages</dt><dd id=\"total\">").Raw(Count(run_.rows.size())).Raw("</dd>");
     Raw("<dt>State</dt><dd>").Text(run_.state.empty() ? "unknown" : run_.state).Raw("</dd>");
+    if (!run_.reason.empty())
+        Raw("<dt>Reason</dt><dd>").Text(run_.reason).Raw("</dd>");
     if (!run_.started.empty())
         Raw("<dt>Started</dt><dd>").Text(run_.started).Raw(" (UTC)</dd>");
     Raw("<dt>Run time</dt><dd>").Raw(Duration(run_.seconds)).Raw("</dd>");

@@ -74,15 +74,29 @@ bool DeleteFileAt(const std::string& path) {
     return !path.empty() && unlink(path.c_str()) == 0;
 }
 
-std::optional<std::string> FindFileNoCase(const FolderPath& folder, const std::string& name) {
+std::optional<std::string> FindFileNoCase(const FolderPath& folder, const std::string& name,
+                                          int* error) {
+    if (error)
+        *error = 0;
     const std::string& dir = folder.Str();
     if (FileExists(dir + name))
         return name;
     std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(dir.empty() ? "." : dir.c_str()), closedir);
-    if (!d)
+    if (!d) {
+        if (error && errno != ENOENT && errno != ENOTDIR)
+            *error = errno;
         return std::nullopt;
+    }
     std::optional<std::string> found;
-    while (dirent* e = readdir(d.get())) {
+    for (;;) {
+        errno = 0;
+        const dirent* e = readdir(d.get());
+        if (!e) {
+            // A listing cut short may have missed the name.
+            if (error && errno != 0 && !found)
+                *error = errno;
+            break;
+        }
         if (SameTextAZ(e->d_name, name) && FileExists(dir + e->d_name)) {
             // Several spellings may exist side by side; take the first in byte order so
             // the choice does not depend on the order the folder happens to list them in.

@@ -61,8 +61,10 @@ bool DirectoryExists(const std::string& path); // a folder (links followed)
 bool DeleteFileAt(const std::string& path);    // unlinks; false when it could not
 
 // The name of the entry of `folder` that equals `name` without regard to A-Z case,
-// preferring the exact spelling; only regular files count. nullopt when there is none.
-std::optional<std::string> FindFileNoCase(const FolderPath& folder, const std::string& name);
+// preferring the exact spelling; only regular files count. nullopt when there is none, and
+// then `error`, when given, holds the errno of a folder that could not be read (else 0).
+std::optional<std::string> FindFileNoCase(const FolderPath& folder, const std::string& name,
+                                          int* error = nullptr);
 
 // The folder that holds the running executable, with a trailing separator.
 std::string ExecutableFolder();

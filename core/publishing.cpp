@@ -248,9 +248,16 @@ Committed CommitVerdict(const std::string& logStore, const PackageVerdict& verdi
     }
     if (verdict.outcome != PackageOutcome::Failed)
         return committed;
+    const FolderPath store(logStore);
+    const std::string fileName = ErrorLogFileName(store, verdict.logName);
     try {
-        committed.logFile =
-            WriteErrorLog(FolderPath(logStore), verdict.logName, verdict.failureLog);
+        SaveLines(store + fileName, verdict.failureLog);
+        committed.logFile = fileName;
+    } catch (const EFileNotDurable& e) {
+        // The log is there to be read and listed; only its survival of a power cut is in doubt.
+        committed.logFile = fileName;
+        committed.notDurable = e.what();
+        committed.notDurableWithCause = e.WithCause();
     } catch (const EFileError& e) {
         committed.stop = true;
         committed.message = e.what();
@@ -289,6 +296,8 @@ RunEnd PublishSerially(SerialRunHost& host, CompilerTool tool, const std::string
             host.RunStopped(committed.message);
             return RunEnd::Stopped;
         }
+        if (!committed.notDurable.empty())
+            host.LogNotDurable(committed.notDurable);
         host.PackageJudged(package, verdict,
                            committed.logFile.empty() ? "" : logStore + committed.logFile,
                            took.count());

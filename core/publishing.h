@@ -143,6 +143,10 @@ struct Committed {
     bool stop = false;
     std::string message;          // as the window shows it
     std::string messageWithCause; // with the system's reason, as the command prints it
+    // The log is in place but its folder could not be synced: the run goes on, and the user
+    // hears of it (empty when it was synced).
+    std::string notDurable;
+    std::string notDurableWithCause;
 };
 
 // The failure-log names one run has given out, so that no two of its failed packages share a
@@ -180,6 +184,9 @@ public:
     virtual void PackageJudged(const std::string& /*package*/, const PackageVerdict& /*verdict*/,
                                const std::string& /*logPath*/, double /*seconds*/) {}
     virtual void RunStopped(const std::string& message) = 0;
+    // A failure log was kept but may not survive a power cut (Committed::notDurable); the run
+    // goes on.
+    virtual void LogNotDurable(const std::string& /*message*/) {}
     // The pause after each package, before it leaves the queue.
     virtual void Pause() = 0;
     virtual void PackageDone(const std::string& package) = 0;

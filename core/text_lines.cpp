@@ -203,8 +203,9 @@ void SaveBytes(const std::string& path, std::string_view bytes) {
         unlink(tmp.c_str());
         ThrowCannotCreate(path, cause);
     }
+    // The new content is in place from here on, whatever the sync says.
     if (const int unsynced = SyncFolder(path); unsynced != 0)
-        ThrowCannotCreate(path, unsynced);
+        ThrowNotDurable(path, unsynced);
 }
 
 void SaveLines(const std::string& path, const TextLines& lines) {

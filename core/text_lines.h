@@ -17,7 +17,8 @@ TextLines LoadLines(const std::string& path);
 // Writes lines as the whole content of the file, through a temporary file in the same
 // folder renamed over the target, so the old content survives any failure; the file, then
 // its folder, is fsynced, so the new content survives a power cut once this returns;
-// throws EFileError "Cannot create file ...".
+// throws EFileError "Cannot create file ..." when the old content is still in place, and
+// EFileNotDurable when the new content is in place but its folder could not be synced.
 void SaveLines(const std::string& path, const TextLines& lines);
 // The same atomic replacement for raw bytes.
 void SaveBytes(const std::string& path, std::string_view bytes);

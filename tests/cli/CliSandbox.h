@@ -82,7 +82,8 @@ public:
     // (default: books/).
     pid_t Start(const std::vector<std::string>& args, const std::string& cwd = "",
                 const std::string& tag = "run") {
-        std::vector<std::string> all{App() + "folvane-publish"};
+        std::vector<std::string> all = wrapper;
+        all.push_back(App() + "folvane-publish");
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (auto& a : all)
@@ -161,6 +162,8 @@ public:
 
     // "NAME=value" entries the command gets besides (or instead of) the test's own.
     std::vector<std::string> extraEnv;
+    // A program the command is started through, with its arguments (strace), before it.
+    std::vector<std::string> wrapper;
 
 private:
     TempDir dir_;

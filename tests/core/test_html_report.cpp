@@ -254,6 +254,27 @@ TEST(HtmlReport, AnEmptyRunGivesAPageThatSaysSo) {
     EXPECT_TRUE(page.ends_with("</html>\n"));
 }
 
+// The summary says how the run ended: its state, and for a stopped run why, escaped; a
+// finished run has no reason to show.
+TEST(HtmlReport, TheSummaryGivesAStoppedRunsReason) {
+    struct Case {
+        const char* report;
+        const char* facts; // the summary's state and reason, as shown
+    };
+    const Case cases[] = {
+        {R"({"state": "stopped", "reason": "Cannot create file /logs/<a>.err: Input/output error", "packages": []})",
+         "<dt>State</dt><dd>stopped</dd><dt>Reason</dt><dd>Cannot create file /logs/&lt;a&gt;.err: "
+         "Input/output error</dd><dt>"},
+        {R"({"state": "stopped", "reason": "interrupted", "packages": []})",
+         "<dt>State</dt><dd>stopped</dd><dt>Reason</dt><dd>interrupted</dd><dt>"},
+        {R"({"state": "finished", "packages": []})", "<dt>State</dt><dd>finished</dd><dt>Run time"},
+    };
+    for (const Case& c : cases) {
+        const std::string page = HtmlReport(Parse(c.report), {});
+        EXPECT_NE(page.find(c.facts), std::string::npos) << c.report;
+    }
+}
+
 TEST(WriteHtmlReport, ThePageIsWrittenWholeAndLinksFromItsOwnFolder) {
     TempDir dir;
     const std::string file = dir / "out/run.html";

@@ -320,6 +320,10 @@ TEST(FullDisk, TheRunStopsWithTheErrorAndEveryFileIsWholeOrUntouched) {
     // The run's page is small enough for what the disk has left.
     EXPECT_EQ(Entries(app.Path()),
               (std::vector<std::string>{"Folvane.ini", "a.err", "b.err", "last-run.html"}));
+    // The page says why the run stopped.
+    EXPECT_NE(app.Read("last-run.html")
+                  .find("<dt>Reason</dt><dd>Cannot create file " + app / "b.err" + "</dd>"),
+              std::string::npos);
 
     // Fill what is left, then close: the settings cannot be written and stay as they were.
     {
