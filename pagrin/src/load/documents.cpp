@@ -3,6 +3,7 @@
 #include "load/css.h"
 
 #include <cctype>
+#include <cstring>
 
 namespace pagrin {
 
@@ -125,6 +126,35 @@ RefContext contextOf(const std::string& ns) {
                            : RefContext::Attribute;
 }
 
+// The elements addSpecial reads.
+const std::pair<const char*, const char*> kSpecialElements[] = {
+    {kSmilNs, "body"}, {kSmilNs, "seq"}, {kXhtmlNs, "input"}, {kXhtmlNs, "link"}};
+
+// Whether a row or addSpecial may take the element, from the parser's own
+// strings: most elements of a book reference nothing, and are passed over
+// before any string is made of them.
+bool mayReference(xmlNodePtr n) {
+    const char* ns = n->ns && n->ns->href ? reinterpret_cast<const char*>(n->ns->href) : "";
+    const char* name = n->name ? reinterpret_cast<const char*>(n->name) : "";
+    if (std::strcmp(ns, kSvgNs) == 0) {
+        return true; // any SVG element may have an href
+    }
+    auto named = [&](const char* rowNs, const char* element) {
+        return std::strcmp(name, element) == 0 && std::strcmp(ns, rowNs) == 0;
+    };
+    for (const RefRow& row : kRows) {
+        if (named(row.ns, row.element)) {
+            return true;
+        }
+    }
+    for (const auto& [rowNs, element] : kSpecialElements) {
+        if (named(rowNs, element)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Rows that need more than element and attribute: an input is an image only
 // as type=image, a link is loaded only as a style sheet; an overlay's body
 // and seq name their text in the OPS namespace.
@@ -162,6 +192,9 @@ bool hasOwnFallback(xmlNodePtr object) {
 }
 
 void addRows(xmlNodePtr n, std::vector<DocRef>& out) {
+    if (!mayReference(n)) {
+        return;
+    }
     std::string ns = nsOf(n);
     std::string name = localName(n);
     std::string parent =
