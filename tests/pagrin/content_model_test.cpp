@@ -46,6 +46,13 @@ const char* kPageStart =
     "<head>\n"
     "<title>Chapter One</title>\n";
 
+const std::string kSvgNs = "xmlns=\"http://www.w3.org/2000/svg\"";
+const std::string kXhtmlNs = "xmlns=\"http://www.w3.org/1999/xhtml\"";
+const std::string kMathNs = "xmlns=\"http://www.w3.org/1998/Math/MathML\"";
+// An SVG page: line 1, the svg element; its content from line 2.
+const std::string kSvgStart = "<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                              "xmlns:epub=\"http://www.idpf.org/2007/ops\" viewBox=\"0 0 9 9\">\n";
+
 std::string page(const std::string& head, const std::string& body) {
     return std::string(kPageStart) + head + "\n</head>\n<body>\n" + body + "\n</body>\n</html>\n";
 }
@@ -311,6 +318,164 @@ const Doc kDocs[] = {
      "<meta property=\"dc:creator\" content=\"x\"/><link property=\"dc:source\" "
      "resource=\"urn:isbn:0000000000\"/>",
      ""},
+
+    // SVG, as a page and inside XHTML: its ids, where EPUB restricts it (errors)
+    // and where only SVG does (warnings).
+    {"SvgPageIdNotAnXmlName", Place::SvgPage, kSvgStart + std::string("<g id=\"1\"/></svg>\n"),
+     "markup-id", 2},
+    {"InlineSvgIdsAreHtmlIds", Place::Body, "<p><svg " + kSvgNs + "><g id=\"1\"/></svg></p>", ""},
+    {"UnknownSvgElementOnPage", Place::SvgPage, kSvgStart + std::string("<shape/></svg>\n"),
+     "markup-svg-content", 2, Verdict::Warned},
+    {"HtmlOutsideForeignObject", Place::Body, "<svg " + kSvgNs + "><p>x</p></svg>",
+     "markup-svg-content", 9, Verdict::Warned},
+    {"BodyInForeignObjectInXhtml", Place::Body,
+     "<svg " + kSvgNs + "><foreignObject width=\"9\" height=\"9\"><body " + kXhtmlNs +
+         "><p>x</p></body></foreignObject></svg>",
+     "markup-svg-foreign-object"},
+    {"TwoBodiesInForeignObject", Place::SvgPage,
+     kSvgStart + std::string("<foreignObject width=\"9\" height=\"9\">\n<body ") + kXhtmlNs +
+         "><p>x</p></body>\n<body " + kXhtmlNs + "><p>y</p></body></foreignObject></svg>\n",
+     "markup-svg-foreign-object", 4},
+    {"OneBodyInForeignObjectOnSvgPage", Place::SvgPage,
+     kSvgStart +
+         std::string("<foreignObject width=\"9\" height=\"9\" "
+                     "requiredExtensions=\"http://example.org/ext\"><body ") +
+         kXhtmlNs + "><p>x</p></body></foreignObject></svg>\n",
+     ""},
+    {"FlowInForeignObject", Place::Body,
+     "<svg " + kSvgNs + "><switch><foreignObject width=\"9\" height=\"9\"><div " + kXhtmlNs +
+         "><p>x</p><ul><li>y</li></ul></div></foreignObject><rect width=\"1\" height=\"1\"/>"
+         "</switch></svg>",
+     ""},
+    {"ForeignElementInSvgTitle", Place::Body,
+     "<svg " + kSvgNs + "><title><x:b xmlns:x=\"http://example.org/x\">t</x:b></title></svg>",
+     "markup-svg-title"},
+    {"BlockInSvgTitleOnPage", Place::SvgPage,
+     kSvgStart + std::string("<title><div ") + kXhtmlNs + ">t</div></title></svg>\n",
+     "markup-svg-title", 2},
+    {"PhrasingInSvgTitleAndRdfInMetadata", Place::Body,
+     "<svg " + kSvgNs + "><title><em " + kXhtmlNs +
+         ">t</em> title</title><metadata>"
+         "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description/>"
+         "</rdf:RDF></metadata><desc>d</desc></svg>",
+     ""},
+    // MathML: presentation markup in math, content markup only in its annotation.
+    {"ContentMathMlInMath", Place::Body,
+     "<p><math " + kMathNs + "><apply><plus/><ci>a</ci><ci>b</ci></apply></math></p>",
+     "markup-mathml-content"},
+    {"ContentMathMlAnnotatingItself", Place::Body,
+     "<p><math " + kMathNs + "><semantics><apply><plus/><ci>a</ci></apply></semantics></math></p>",
+     "markup-mathml-content"},
+    {"ContentMathMlAnnotation", Place::Body,
+     "<p><math " + kMathNs +
+         "><semantics><mi>a</mi><annotation-xml encoding=\"MathML-Content\" "
+         "name=\"contentequiv\"><ci>a</ci></annotation-xml><annotation encoding=\"TeX\">a"
+         "</annotation></semantics></math></p>",
+     ""},
+    {"ContentMathMlAnnotationWithoutName", Place::Body,
+     "<p><math " + kMathNs +
+         "><semantics><mi>a</mi><annotation-xml encoding=\"MathML-Content\">"
+         "<ci>a</ci></annotation-xml></semantics></math></p>",
+     "markup-mathml-annotation"},
+    {"ContentMathMlAnnotationAsPresentation", Place::Body,
+     "<p><math " + kMathNs +
+         "><semantics><mi>a</mi><annotation-xml "
+         "encoding=\"MathML-Presentation\" name=\"contentequiv\"><ci>a</ci></annotation-xml>"
+         "</semantics></math></p>",
+     "markup-mathml-annotation"},
+    {"XhtmlAnnotationOfWrongEncoding", Place::Body,
+     "<p><math " + kMathNs +
+         "><semantics><mi>a</mi><annotation-xml encoding=\"application/xml\" "
+         "name=\"alternate-representation\"><span " +
+         kXhtmlNs +
+         ">a</span></annotation-xml>"
+         "</semantics></math></p>",
+     "markup-mathml-annotation"},
+    {"XhtmlAndSvgAnnotations", Place::Body,
+     "<p><math " + kMathNs +
+         "><semantics><mi>a</mi><annotation-xml encoding=\"text/html\">"
+         "<span " +
+         kXhtmlNs +
+         ">a</span></annotation-xml><annotation-xml encoding=\"SVG1.1\">"
+         "<svg " +
+         kSvgNs +
+         "><rect width=\"1\" height=\"1\"/></svg></annotation-xml></semantics>"
+         "</math></p>",
+     ""},
+    {"SvgAnnotationWithoutEncoding", Place::Body,
+     "<p><math " + kMathNs + "><semantics><mi>a</mi><annotation-xml><svg " + kSvgNs +
+         "/></annotation-xml></semantics></math></p>",
+     "markup-mathml-annotation"},
+    {"MathInMath", Place::Body, "<p><math " + kMathNs + "><math><mn>1</mn></math></math></p>",
+     "markup-parent"},
+    {"FractionOfThreeParts", Place::Body,
+     "<p><math " + kMathNs + "><mfrac><mn>1</mn><mn>2</mn><mn>3</mn></mfrac></math></p>",
+     "markup-parent"},
+    {"FractionOfOnePart", Place::Body,
+     "<p><math " + kMathNs + "><mfrac><mn>1</mn></mfrac></math></p>", "markup-content"},
+    {"UnknownMathMlElement", Place::Body, "<p><math " + kMathNs + "><mbox>1</mbox></math></p>",
+     "markup-element-unknown"},
+    {"MathMlTokensAndTables", Place::Body,
+     "<p><m:math xmlns:m=\"http://www.w3.org/1998/Math/MathML\" alttext=\"x\"><m:mrow><m:msubsup>"
+     "<m:mi>x</m:mi><m:mn>1</m:mn><m:mn>2</m:mn></m:msubsup><m:mtext><span>in words</span>"
+     "</m:mtext><m:mtable><m:mtr><m:mtd><m:mn>1</m:mn></m:mtd></m:mtr></m:mtable>"
+     "<m:mmultiscripts><m:mi>R</m:mi><m:mi>i</m:mi><m:none/><m:mprescripts/><m:mi>j</m:mi>"
+     "<m:none/></m:mmultiscripts></m:mrow></m:math></p>",
+     ""},
+    // EPUB's own elements: the switch and its cases, the trigger.
+    {"SwitchWithoutCase", Place::Body,
+     "<epub:switch><epub:default><p>x</p></epub:default></epub:switch>", "markup-epub-switch"},
+    {"SwitchWithTwoDefaults", Place::Body,
+     "<epub:switch><epub:case required-namespace=\"http://www.w3.org/1998/Math/MathML\">c"
+     "</epub:case><epub:default>a</epub:default><epub:default>b</epub:default></epub:switch>",
+     "markup-epub-switch"},
+    {"CaseOutsideSwitch", Place::Body,
+     "<div><epub:case required-namespace=\"http://example.org/x\">c</epub:case></div>",
+     "markup-epub-switch"},
+    {"CaseWithoutRequiredNamespace", Place::Body,
+     "<epub:switch><epub:case>c</epub:case><epub:default>d</epub:default></epub:switch>",
+     "markup-required-attribute"},
+    {"SwitchOfMathML", Place::Body,
+     "<epub:switch><epub:case required-namespace=\"http://www.w3.org/1998/Math/MathML\"><math " +
+         kMathNs +
+         "><mi>x</mi></math></epub:case><epub:default><p>x</p></epub:default>"
+         "</epub:switch>",
+     "markup-deprecated", 9, Verdict::Warned},
+    {"TriggerNamingNoElement", Place::Head,
+     "<epub:trigger xmlns:ev=\"http://www.w3.org/2001/xml-events\" ev:observer=\"nothing\" "
+     "ev:event=\"click\" action=\"pause\" ref=\"nothing\"/>",
+     "markup-idref"},
+    {"TriggerObserverNamingNoElement", Place::Body,
+     "<p><video id=\"v\" controls=\"\"></video><span id=\"b\">pause</span>"
+     "<epub:trigger xmlns:ev=\"http://www.w3.org/2001/xml-events\" ev:observer=\"nothing\" "
+     "ev:event=\"click\" action=\"pause\" ref=\"v\"/></p>",
+     "markup-epub-trigger"},
+    {"TriggerWithoutEvent", Place::Body,
+     "<p><video id=\"v\" controls=\"\"></video><span id=\"b\">pause</span>"
+     "<epub:trigger xmlns:ev=\"http://www.w3.org/2001/xml-events\" ev:observer=\"b\" "
+     "action=\"pause\" ref=\"v\"/></p>",
+     "markup-epub-trigger"},
+    // Attributes of other namespaces.
+    {"CustomAttributeUnderW3", Place::Body,
+     "<p xmlns:w=\"http://tools.w3.org/ns\" w:mark=\"1\">x</p>", "markup-custom-attribute"},
+    {"CustomAttributeUnderIdpf", Place::Body,
+     "<p xmlns:i=\"https://example.idpf.org/ns\" i:mark=\"1\">x</p>", "markup-custom-attribute"},
+    {"XlinkOnXhtml", Place::Body,
+     "<p xmlns:xlink=\"http://www.w3.org/1999/xlink\" xlink:href=\"#x\" id=\"x\">x</p>",
+     "markup-custom-attribute"},
+    {"CustomAttributesOfOtherDomains", Place::Body,
+     "<p xmlns:c=\"http://example.org/w3.org/ns\" c:mark=\"1\" its-term=\"yes\" "
+     "its-locale-filter-list=\"*-CH\">x</p>",
+     ""},
+    {"UnknownEpubAttribute", Place::Body, "<p epub:kind=\"note\">x</p>", "markup-epub-attribute"},
+    {"UnknownEpubAttributeInSvg", Place::Body, "<svg " + kSvgNs + " epub:kind=\"note\"/>",
+     "markup-epub-attribute"},
+    {"PronunciationInsidePronunciation", Place::Body,
+     "<p xmlns:ssml=\"http://www.w3.org/2001/10/synthesis\" ssml:ph=\"a\"><span "
+     "ssml:ph=\"b\">x</span></p>",
+     "markup-ssml"},
+    {"XmlSpaceOfUnknownValue", Place::Body, "<pre xml:space=\"keep\">x</pre>",
+     "markup-attribute-value"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Tables, ContentModel, ::testing::ValuesIn(kDocs),

@@ -257,7 +257,8 @@ const Refused kProperties[] = {
     {"SwitchWithoutSwitch",
      [](Files& f) {
          edit(f, kChapter, "<html ", "<html xmlns:epub=\"http://www.idpf.org/2007/ops\" ");
-         body(f, "<epub:switch id=\"s\"><epub:default><p>x</p></epub:default></epub:switch>");
+         body(f, "<epub:switch id=\"s\"><epub:case required-namespace=\"http://example.org/x\">"
+                 "c</epub:case><epub:default><p>x</p></epub:default></epub:switch>");
      },
      "[ERROR_PROPERTY]", "package.opf(11)", "property-missing"},
     {"RemoteAudioWithoutRemoteResources",
@@ -677,7 +678,8 @@ const Accepted kAccepted[] = {
      [](Files& f) {
          chapterProperties(f, "switch");
          edit(f, kChapter, "<html ", "<html xmlns:epub=\"http://www.idpf.org/2007/ops\" ");
-         body(f, "<epub:switch id=\"s\"><epub:default><p>x</p></epub:default></epub:switch>");
+         body(f, "<epub:switch id=\"s\"><epub:case required-namespace=\"http://example.org/x\">"
+                 "c</epub:case><epub:default><p>x</p></epub:default></epub:switch>");
      },
      "markup-deprecated"},
     {"BlankInFileName",

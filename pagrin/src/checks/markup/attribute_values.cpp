@@ -128,7 +128,11 @@ std::optional<std::string> formProblem(const AttributeSpec& attribute, const std
 
 std::vector<ValueProblem> checkValue(const AttributeSpec& attribute, const std::string& element,
                                      const std::string& value, const ValueContext& context) {
-    switch (attribute.type) {
+    ValueType type = attribute.type;
+    if (type == ValueType::XmlId && !context.svgDocument) {
+        type = ValueType::HtmlId;
+    }
+    switch (type) {
     case ValueType::HtmlId:
         if (value.empty() || std::any_of(value.begin(), value.end(), isAsciiBlank)) {
             return {{&rules::MarkupId,

@@ -15,6 +15,26 @@ namespace pagrin {
 
 namespace {
 
+constexpr const char* kSsmlNs = "http://www.w3.org/2001/10/synthesis";
+
+// The host of a URL ("http://user@a.example.org:8080/x" -> "a.example.org"),
+// lower case; "" when it has none.
+std::string hostOf(const std::string& url) {
+    size_t start = url.find("://");
+    if (start == std::string::npos) {
+        return "";
+    }
+    start += 3;
+    size_t end = url.find_first_of("/?#", start);
+    std::string authority = url.substr(start, end == std::string::npos ? end : end - start);
+    size_t at = authority.rfind('@');
+    if (at != std::string::npos) {
+        authority = authority.substr(at + 1);
+    }
+    size_t colon = authority.find(':');
+    return asciiLower(authority.substr(0, colon));
+}
+
 Vocabulary vocabularyOf(xmlNodePtr n) {
     const char* ns = n->ns && n->ns->href ? reinterpret_cast<const char*>(n->ns->href) : "";
     if (std::strcmp(ns, kXhtmlNs) == 0) {
@@ -70,8 +90,6 @@ bool holds(const AttrTest& test, xmlNodePtr n) {
 
 // An element as the walk meets it, and the state of its content.
 struct Frame : MarkupElement {
-    const ElementSpec* spec = nullptr; // null: unknown, obsolete or foreign
-    uint64_t categories = 0;
     const ContentModel* effective = nullptr; // its own, or a transparent one's parent's
     bool setMode = false;                    // effective is a parent's: any order
     const ContentModel* outer = nullptr;     // a transparent tail's model: the parent's
@@ -120,7 +138,8 @@ class ContentWalk {
 public:
     ContentWalk(const Package& pkg, const Item& item, const ParsedDoc& parsed, Report& report)
         : schema_(markupSchema()), parsed_(parsed), file_(shownPath(pkg, item.path)),
-          report_(report), rules_(pkg, item, parsed, report) {}
+          report_(report), rules_(pkg, item, parsed, report),
+          mathContent_(schema_.category("math-content")) {}
 
     void run();
 
@@ -132,6 +151,12 @@ private:
     void walk(xmlNodePtr n);
     Frame enter(xmlNodePtr n);
     void identify(Frame& f);
+    void prepareContent(Frame& f);
+    static const ContentModel* currentModel(const Frame& f) {
+        return f.tail ? f.outer : f.effective;
+    }
+    const Rule& placementRule(const Frame& parent) const;
+    const Rule& contentRule(const Frame& f) const;
     void reportUnknown(const Frame& f);
     void placeForeign(const Frame& f);
     void placeInParent(Frame& f);
@@ -146,6 +171,8 @@ private:
     void checkAttributes(const Frame& f);
     void checkAttribute(const Frame& f, xmlAttrPtr a);
     bool knownPattern(const Frame& f, const std::string& name, const std::string& value);
+    static std::string knownPrefix(const char* ns);
+    void checkCustomAttribute(const Frame& f, xmlAttrPtr a);
     void checkText(Frame& f, xmlNodePtr text);
     void leave(Frame& f);
     void checkCounts(Frame& f);
@@ -162,6 +189,7 @@ private:
     size_t exclusionBase_ = 0;
     std::set<std::string> mapNames_;
     ValueContext values_;
+    int mathContent_;
 };
 
 void ContentWalk::run() {
@@ -173,6 +201,7 @@ void ContentWalk::run() {
     });
     values_.ids = &parsed_.ids;
     values_.mapNames = &mapNames_;
+    values_.svgDocument = isElement(root, kSvgNs, "svg");
     walk(root);
 }
 
@@ -200,6 +229,7 @@ Frame ContentWalk::enter(xmlNodePtr n) {
     f.name = localName(n);
     identify(f);
     placeInParent(f);
+    prepareContent(f);
     if (!f.spec) {
         f.exclusionBase = exclusionBase_;
         return f;
@@ -232,13 +262,22 @@ void ContentWalk::identify(Frame& f) {
             f.categories |= uint64_t{1} << category;
         }
     }
+}
+
+// The model the element's children meet; a transparent element takes its
+// parent's as the parent stands once this element is read.
+void ContentWalk::prepareContent(Frame& f) {
+    if (!f.spec) {
+        return;
+    }
     const ContentModel& own = f.spec->content;
+    const ContentModel* parents = stack_.empty() ? nullptr : currentModel(stack_.back());
     f.effective = &own;
     if (own.kind == ContentModel::Kind::Transparent) {
         f.setMode = true;
-        f.effective = stack_.empty() ? nullptr : stack_.back().effective;
+        f.effective = parents;
     } else if (own.kind == ContentModel::Kind::Pattern) {
-        f.outer = own.transparentTail && !stack_.empty() ? stack_.back().effective : nullptr;
+        f.outer = own.transparentTail ? parents : nullptr;
         f.states.push_back(own.start);
         close(own, f.states);
         f.counts.assign(own.counts.size(), 0);
@@ -246,22 +285,51 @@ void ContentWalk::identify(Frame& f) {
 }
 
 void ContentWalk::reportUnknown(const Frame& f) {
-    if (f.vocabulary != Vocabulary::Html) {
+    switch (f.vocabulary) {
+    case Vocabulary::Html:
+        if (const ElementSpec* obsolete = schema_.obsoleteElement(f.vocabulary, f.name)) {
+            add(rules::MarkupElementObsolete, f.node,
+                tag(f) + " is obsolete in HTML: " + obsolete->advice);
+            return;
+        }
+        add(rules::MarkupElementUnknown, f.node, tag(f) + " is not an HTML element");
+        return;
+    case Vocabulary::Svg:
+        add(rules::MarkupSvgContent, f.node, tag(f) + " is not an SVG element");
+        return;
+    case Vocabulary::MathMl:
+        add(rules::MarkupElementUnknown, f.node, tag(f) + " is not a MathML element");
+        return;
+    case Vocabulary::Epub:
+        add(rules::MarkupElementUnknown, f.node,
+            "<epub:" + f.name + "> is not an element EPUB defines");
+        return;
+    case Vocabulary::Foreign:
         return;
     }
-    if (const ElementSpec* obsolete = schema_.obsoleteElement(f.vocabulary, f.name)) {
-        add(rules::MarkupElementObsolete, f.node,
-            tag(f) + " is obsolete in HTML: " + obsolete->advice);
-        return;
+}
+
+// Where a vocabulary's validators only note a fault of the content model
+// (SVG), the finding is a warning; an element may name a rule of its own.
+const Rule& ContentWalk::placementRule(const Frame& parent) const {
+    if (parent.spec && parent.spec->rule) {
+        return *parent.spec->rule;
     }
-    add(rules::MarkupElementUnknown, f.node, tag(f) + " is not an HTML element");
+    return parent.vocabulary == Vocabulary::Svg ? rules::MarkupSvgContent : rules::MarkupParent;
+}
+
+const Rule& ContentWalk::contentRule(const Frame& f) const {
+    if (f.spec && f.spec->rule) {
+        return *f.spec->rule;
+    }
+    return f.vocabulary == Vocabulary::Svg ? rules::MarkupSvgContent : rules::MarkupContent;
 }
 
 // An element of a namespace no table describes stands only where its parent's
 // model names such elements.
 void ContentWalk::placeForeign(const Frame& f) {
     const Frame& parent = stack_.back();
-    const ContentModel* model = parent.effective;
+    const ContentModel* model = currentModel(parent);
     if (!parent.spec || !model || model->kind == ContentModel::Kind::Any) {
         return;
     }
@@ -272,8 +340,11 @@ void ContentWalk::placeForeign(const Frame& f) {
         std::any_of(model->anywhere.begin(), model->anywhere.end(), foreign)) {
         return;
     }
-    add(rules::MarkupParent, f.node,
-        "<" + f.name + "> of the namespace \"" + nsOf(f.node) + "\" may not stand in " +
+    std::string prefix = f.node->ns && f.node->ns->prefix
+                             ? reinterpret_cast<const char*>(f.node->ns->prefix) + std::string(":")
+                             : "";
+    add(placementRule(parent), f.node,
+        "<" + prefix + f.name + "> of the namespace \"" + nsOf(f.node) + "\" may not stand in " +
             tag(parent) + ", whose content model is " + describeModel(*model));
 }
 
@@ -303,11 +374,14 @@ bool ContentWalk::fitsParents(const Frame& f) {
         return true;
     }
     std::string names;
-    for (const ModelAtom& atom : parents) {
-        names += (names.empty() ? "" : " ") + atom.written;
+    for (size_t i = 0; i < parents.size(); ++i) {
+        const std::string& written = parents[i].written;
+        // "s:foreignObject" -> "<foreignObject>": the prefixes are the tables' own.
+        std::string name = written.size() > 2 && written[1] == ':' ? written.substr(2) : written;
+        names += (i == 0 ? "" : i + 1 == parents.size() ? " or " : ", ") + ("<" + name + ">");
     }
-    add(rules::MarkupParent, f.node,
-        tag(f) + " must stand directly inside <" + names + ">, not " + tag(parent));
+    add(f.spec->rule ? *f.spec->rule : rules::MarkupParent, f.node,
+        tag(f) + " must stand directly inside " + names + ", not " + tag(parent));
     return false;
 }
 
@@ -355,8 +429,10 @@ bool ContentWalk::enterTail(Frame& f) {
 }
 
 void ContentWalk::advance(Frame& parent, const Frame& child) {
-    const ContentModel* model = parent.tail ? parent.outer : parent.effective;
-    if (!parent.spec || !model || model->kind == ContentModel::Kind::Any) {
+    const ContentModel* model = currentModel(parent);
+    // Where Content MathML may stand, element_rules.cpp says under its own rule.
+    if (!parent.spec || !model || model->kind == ContentModel::Kind::Any ||
+        ((child.categories >> mathContent_) & 1U) != 0) {
         return;
     }
     for (size_t i = 0; i < model->counts.size() && !parent.setMode && !parent.tail; ++i) {
@@ -376,7 +452,7 @@ void ContentWalk::advance(Frame& parent, const Frame& child) {
         somewhere = somewhere || inTail;
     }
     std::string why = somewhere ? " here" : "";
-    add(rules::MarkupParent, child.node,
+    add(placementRule(parent), child.node,
         tag(child) + " is not allowed" + why + " in " + tag(parent) + ", whose content model is " +
             describeModel(parent.spec->content));
     parent.reported = parent.reported || somewhere;
@@ -440,10 +516,15 @@ void ContentWalk::checkAttributes(const Frame& f) {
 }
 
 void ContentWalk::checkAttribute(const Frame& f, xmlAttrPtr a) {
-    if (a->ns) {
-        return; // xml:lang, epub:type and the like are checked on their own
-    }
     std::string name = reinterpret_cast<const char*>(a->name);
+    if (a->ns) {
+        std::string prefix = knownPrefix(reinterpret_cast<const char*>(a->ns->href));
+        if (prefix.empty()) {
+            checkCustomAttribute(f, a);
+            return;
+        }
+        name = prefix + ":" + name;
+    }
     std::string value = valueOf(f.node, a);
     auto own = f.spec->attributes.find(name);
     const AttributeSpec* spec = own != f.spec->attributes.end()
@@ -469,8 +550,16 @@ void ContentWalk::checkAttribute(const Frame& f, xmlAttrPtr a) {
 // Attributes a vocabulary takes by the form of their name.
 bool ContentWalk::knownPattern(const Frame& f, const std::string& name, const std::string& value) {
     (void)value;
-    if (f.vocabulary != Vocabulary::Html) {
+    if (name.rfind("epub:", 0) == 0) {
+        add(rules::MarkupEpubAttribute, f.node,
+            tag(f) + " carries " + name + ", which is not an attribute EPUB defines");
         return true;
+    }
+    if (f.vocabulary != Vocabulary::Html || name.rfind("xml:", 0) == 0) {
+        return true;
+    }
+    if (name.rfind("its-", 0) == 0) {
+        return true; // the local attributes of ITS 2.0 in HTML (ITS 2.0 2.2.3)
     }
     if (name.rfind("data-", 0) == 0) {
         if (!isDataAttributeName(name)) {
@@ -487,8 +576,41 @@ bool ContentWalk::knownPattern(const Frame& f, const std::string& name, const st
     return f.spec->attributes.count("*") != 0;
 }
 
+// The namespaces whose attributes the tables list by prefix.
+std::string ContentWalk::knownPrefix(const char* ns) {
+    if (std::strcmp(ns, kXmlNs) == 0) {
+        return "xml";
+    }
+    if (std::strcmp(ns, kOpsNs) == 0) {
+        return "epub";
+    }
+    if (std::strcmp(ns, kSsmlNs) == 0) {
+        return "ssml";
+    }
+    return "";
+}
+
+// A custom attribute of an XHTML element (EPUB 3.3 6.1.3.5, EPUB Reading
+// Systems 3.3 custom attributes) lives in a namespace of its own, not one
+// under the domains of the W3C or the IDPF, whose vocabularies define
+// their attributes. SVG and MathML take attributes of any other namespace.
+void ContentWalk::checkCustomAttribute(const Frame& f, xmlAttrPtr a) {
+    std::string ns = reinterpret_cast<const char*>(a->ns->href);
+    if (f.vocabulary != Vocabulary::Html) {
+        return;
+    }
+    std::string host = hostOf(ns);
+    if (host.find("w3.org") != std::string::npos || host.find("idpf.org") != std::string::npos) {
+        std::string prefix = a->ns->prefix ? reinterpret_cast<const char*>(a->ns->prefix) : "";
+        add(rules::MarkupCustomAttribute, f.node,
+            tag(f) + " carries " + (prefix.empty() ? "" : prefix + ":") +
+                reinterpret_cast<const char*>(a->name) + " of the namespace \"" + ns +
+                "\": a custom attribute's namespace may not lie under w3.org or idpf.org");
+    }
+}
+
 void ContentWalk::checkText(Frame& f, xmlNodePtr text) {
-    const ContentModel* model = f.tail ? f.outer : f.effective;
+    const ContentModel* model = currentModel(f);
     if (!f.spec || !model || model->text || model->kind == ContentModel::Kind::Any || f.reported) {
         return;
     }
@@ -503,7 +625,7 @@ void ContentWalk::checkText(Frame& f, xmlNodePtr text) {
     }
     if (!blank) {
         f.reported = true;
-        add(rules::MarkupContent, text->type == XML_ENTITY_REF_NODE ? f.node : text,
+        add(contentRule(f), text->type == XML_ENTITY_REF_NODE ? f.node : text,
             "text is not allowed in " + tag(f) + ", whose content model is " +
                 describeModel(*model));
     }
@@ -532,7 +654,7 @@ void ContentWalk::leave(Frame& f) {
             }
         }
     }
-    add(rules::MarkupContent, f.node,
+    add(contentRule(f), f.node,
         tag(f) + " is incomplete: its content model is " + describeModel(model) + ", and " +
             expected + " is missing");
 }
@@ -549,7 +671,7 @@ void ContentWalk::checkCounts(Frame& f) {
                             : count.max < 0        ? "at least " + std::to_string(count.min)
                                                    : "at most " + std::to_string(count.max);
         f.reported = true;
-        add(rules::MarkupContent, f.node,
+        add(contentRule(f), f.node,
             tag(f) + " holds " + std::to_string(n) + " <" + count.atom.written +
                 ">; it must hold " + bound);
     }

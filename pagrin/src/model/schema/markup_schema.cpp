@@ -1,5 +1,7 @@
 #include "model/schema/markup_schema.h"
 
+#include "base/registry.h"
+
 #include <algorithm>
 #include <functional>
 #include <stdexcept>
@@ -194,6 +196,16 @@ public:
         spec(vocabulary, element).isolates = true;
     }
 
+    void contentRule(Vocabulary vocabulary, std::string_view element, std::string_view id) {
+        for (const Rule* rule : allRules()) {
+            if (rule->id == id) {
+                spec(vocabulary, element).rule = rule;
+                return;
+            }
+        }
+        malformed("unknown rule", id);
+    }
+
     void finish() {
         for (size_t v = 0; v < 5; ++v) {
             for (auto& [name, spec] : obsolete_[v]) {
@@ -293,7 +305,14 @@ constexpr TypeName kTypeNames[] = {
 // empty value) or "name:=word" (one keyword).
 AttributeSpec SchemaBuilder::parseAttribute(const std::string& entry) const {
     AttributeSpec attribute;
-    size_t colon = entry.find(':');
+    // Attributes of the XML, EPUB and SSML namespaces are written with their prefix.
+    size_t from = 0;
+    for (const char* prefix : {"xml:", "epub:", "ssml:"}) {
+        if (entry.rfind(prefix, 0) == 0) {
+            from = std::string_view(prefix).size();
+        }
+    }
+    size_t colon = entry.find(':', from);
     attribute.name = entry.substr(0, colon);
     if (colon == std::string::npos) {
         return attribute;
@@ -520,7 +539,12 @@ MarkupSchema::MarkupSchema() {
 #define PAGRIN_REQUIRES(vocabulary, element, test, anyOf)                                          \
     build.require(vocabulary, element, test, anyOf);
 #define PAGRIN_ISOLATES(vocabulary, element) build.isolates(vocabulary, element);
+#define PAGRIN_CONTENT_RULE(vocabulary, element, id) build.contentRule(vocabulary, element, id);
 #include "model/schema/markup_html.def"
+#include "model/schema/markup_svg.def"
+#include "model/schema/markup_mathml.def"
+#include "model/schema/markup_epub.def"
+#undef PAGRIN_CONTENT_RULE
 #undef PAGRIN_ISOLATES
 #undef PAGRIN_REQUIRES
 #undef PAGRIN_CONTEXT

@@ -127,6 +127,8 @@ struct Requirement {
     std::vector<std::string> anyOf;
 };
 
+struct Rule; // base/registry.h
+
 struct ElementSpec {
     Vocabulary vocabulary = Vocabulary::Html;
     std::string name;
@@ -141,6 +143,8 @@ struct ElementSpec {
     bool obsolete = false;
     bool isolates = false; // descendants are free of the exclusions of the ancestors
     std::string advice;
+    // The rule its content and its place among its parents answer to; null: the general ones.
+    const Rule* rule = nullptr;
 };
 
 class MarkupSchema {
