@@ -182,11 +182,96 @@ const Refused kEveryOverlayReference[] = {
      "[ERROR_MEDIA_OVERLAY]", "text/chapter1.smil(3)", "overlay-text"},
 };
 
+// The overlay's own content model (EPUB 3.3 9): what each element holds and
+// where it stands answers to overlay-root (smil, head) or overlay-structure
+// (the timing tree), attributes to overlay-attribute.
+const Refused kOverlaySchema[] = {
+    {"BodyTwice",
+     [](Files& f) {
+         narrate(f);
+         edit(f, "text/chapter1.smil", "</smil>", "<body>" + std::string(kPar) + "</body></smil>");
+     },
+     "[ERROR_MEDIA_OVERLAY]", "text/chapter1.smil(5)", "overlay-root"},
+    {"HeadAfterBody",
+     [](Files& f) {
+         narrate(f);
+         edit(f, "text/chapter1.smil", "</smil>", "<head/></smil>");
+     },
+     "[ERROR_MEDIA_OVERLAY]", "text/chapter1.smil(5)", "overlay-root"},
+    {"SmilWithoutBody",
+     [](Files& f) {
+         narrate(f);
+         edit(f, "text/chapter1.smil", "<body>\n" + std::string(kPar) + "\n</body>", "<head/>");
+     },
+     "[ERROR_MEDIA_OVERLAY]", "text/chapter1.smil(1)", "overlay-root"},
+    {"EmptyBody", [](Files& f) { narrate(f, ""); }, "[ERROR_MEDIA_OVERLAY]",
+     "text/chapter1.smil(2)", "overlay-structure"},
+    {"EmptySeq", [](Files& f) { narrate(f, "<seq epub:textref=\"chapter1.xhtml\"></seq>"); },
+     "[ERROR_MEDIA_OVERLAY]", "text/chapter1.smil(3)", "overlay-structure"},
+    {"TextOutsidePar",
+     [](Files& f) { narrate(f, std::string(kPar) + "\n<text src=\"chapter1.xhtml#start\"/>"); },
+     "[ERROR_MEDIA_OVERLAY]", "text/chapter1.smil(4)", "overlay-structure"},
+    {"ParInsidePar",
+     [](Files& f) {
+         narrate(f, "<par id=\"p0\"><text src=\"chapter1.xhtml#start\"/>\n" + std::string(kPar) +
+                        "</par>");
+     },
+     "[ERROR_MEDIA_OVERLAY]", "text/chapter1.smil(4)", "overlay-structure"},
+    {"TwoAudiosInPar",
+     [](Files& f) {
+         narrate(f, "<par id=\"p1\"><text src=\"chapter1.xhtml#start\"/><audio "
+                    "src=\"../audio/ch1.mp3\"/><audio src=\"../audio/ch1.mp3\"/></par>");
+     },
+     "[ERROR_MEDIA_OVERLAY]", "text/chapter1.smil(3)", "overlay-structure"},
+    {"UnknownSmilElementInSeq",
+     [](Files& f) {
+         narrate(f, "<seq epub:textref=\"chapter1.xhtml\">" + std::string(kPar) + "<excl/></seq>");
+     },
+     "[ERROR_MEDIA_OVERLAY]", "text/chapter1.smil(3)", "overlay-structure"},
+    {"ForeignElementInPar",
+     [](Files& f) {
+         narrate(f, "<par id=\"p1\"><text src=\"chapter1.xhtml#start\"/><x:note "
+                    "xmlns:x=\"http://example.org/x\"/></par>");
+     },
+     "[ERROR_MEDIA_OVERLAY]", "text/chapter1.smil(3)", "overlay-structure"},
+    {"TextInBody", [](Files& f) { narrate(f, std::string(kPar) + "\nsome words"); },
+     "[ERROR_MEDIA_OVERLAY]", "text/chapter1.smil(5)", "overlay-structure"},
+    {"SeqWithoutTextref",
+     [](Files& f) { narrate(f, "<seq id=\"s1\">" + std::string(kPar) + "</seq>"); },
+     "[ERROR_MEDIA_OVERLAY]", "text/chapter1.smil(3)", "overlay-attribute"},
+    {"UnknownAttributeOnPar",
+     [](Files& f) {
+         narrate(f, "<par id=\"p1\" dur=\"2s\"><text src=\"chapter1.xhtml#start\"/></par>");
+     },
+     "[ERROR_MEDIA_OVERLAY]", "text/chapter1.smil(3)", "overlay-attribute"},
+    {"UnknownAttributeOnSmil",
+     [](Files& f) {
+         narrate(f);
+         edit(f, "text/chapter1.smil", "version=\"3.0\"", "version=\"3.0\" profile=\"x\"");
+     },
+     "[ERROR_MEDIA_OVERLAY]", "text/chapter1.smil(1)", "overlay-attribute"},
+    {"UnknownEpubAttributeOnAudio",
+     [](Files& f) {
+         narrate(f, "<par id=\"p1\"><text src=\"chapter1.xhtml#start\"/><audio "
+                    "src=\"../audio/ch1.mp3\" epub:volume=\"1\"/></par>");
+     },
+     "[ERROR_MEDIA_OVERLAY]", "text/chapter1.smil(3)", "overlay-attribute"},
+    {"ParIdNotAnXmlName", [](Files& f) { narrate(f, par("1p", "chapter1.xhtml#start")); },
+     "[ERROR_MEDIA_OVERLAY]", "text/chapter1.smil(3)", "overlay-attribute"},
+    {"TextIdNotAnXmlName",
+     [](Files& f) {
+         narrate(f, "<par id=\"p1\"><text id=\"t:1\" src=\"chapter1.xhtml#start\"/></par>");
+     },
+     "[ERROR_MEDIA_OVERLAY]", "text/chapter1.smil(3)", "overlay-attribute"},
+};
+
 class OverlayFault : public ::testing::TestWithParam<Refused> {};
 TEST_P(OverlayFault, IsRefusedWithItsStatusAndNoBook) {
     expectRefused(GetParam());
 }
 INSTANTIATE_TEST_SUITE_P(OneFaultEach, OverlayFault, ::testing::ValuesIn(kRefused),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(ContentModel, OverlayFault, ::testing::ValuesIn(kOverlaySchema),
                          [](const auto& info) { return std::string(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(EveryReferenceContext, OverlayFault,
                          ::testing::ValuesIn(kEveryOverlayReference),
@@ -236,6 +321,39 @@ const Accepted kAccepted[] = {
          narrate(f, "<par id=\"p1\"><text src=\"chapter1.xhtml#start\"/><audio "
                     "src=\"../audio/ch1.mp3\" clipBegin=\"0s\" clipEnd=\"" +
                         std::string(400, '9') + "s\"/></par>");
+     },
+     ""},
+    // Nested sequences with their semantics, audio before text, ids and prefixes.
+    {"NestedSequencesWithTypes",
+     [](Files& f) {
+         narrate(f, "<seq id=\"s1\" epub:type=\"chapter\" epub:textref=\"chapter1.xhtml\">"
+                    "<seq epub:textref=\"chapter1.xhtml#start\" epub:type=\"z3998:verse\">"
+                    "<par id=\"p1\" epub:type=\"z3998:line\"><audio src=\"../audio/ch1.mp3\" "
+                    "clipEnd=\"2.5s\"/><text id=\"t1\" src=\"chapter1.xhtml#start\"/></par>"
+                    "</seq></seq>");
+         edit(f, "text/chapter1.smil", "<body>",
+              "<head><metadata/></head>\n<body id=\"b\" epub:type=\"bodymatter\" "
+              "epub:textref=\"chapter1.xhtml\">");
+         edit(f, "text/chapter1.smil", "version=\"3.0\"",
+              "version=\"3.0\" id=\"overlay\" epub:prefix=\"z3998: "
+              "http://www.daisy.org/z3998/2012/vocab/structure/#\"");
+     },
+     ""},
+    // Clock values of SMIL 3.0 as EPUB 3.3 9 takes them: full, partial and timecount.
+    {"EveryClockForm",
+     [](Files& f) {
+         std::string pars;
+         const char* clips[][2] = {
+             {"0:00:00", "0:00:00.250"}, {"00:00.250", "00:01"}, {"1", "1.5s"},
+             {"1500ms", "0.05min"},      {"0.001h", "3.7s"},     {"3.6", "100:00:00"}};
+         int n = 0;
+         for (const auto& clip : clips) {
+             pars += std::string("<par id=\"c") + std::to_string(++n) +
+                     "\"><text src=\"chapter1.xhtml#start\"/><audio src=\"../audio/ch1.mp3\" "
+                     "clipBegin=\"" +
+                     clip[0] + "\" clipEnd=\"" + clip[1] + "\"/></par>\n";
+         }
+         narrate(f, pars);
      },
      ""},
     {"TotalDurationNotTheSum",

@@ -129,7 +129,7 @@ std::optional<std::string> formProblem(const AttributeSpec& attribute, const std
 std::vector<ValueProblem> checkValue(const AttributeSpec& attribute, const std::string& element,
                                      const std::string& value, const ValueContext& context) {
     ValueType type = attribute.type;
-    if (type == ValueType::XmlId && !context.svgDocument) {
+    if (type == ValueType::XmlId && !context.xmlIds) {
         type = ValueType::HtmlId;
     }
     switch (type) {

@@ -16,9 +16,9 @@ namespace pagrin {
 struct ValueContext {
     const std::set<std::string>* ids = nullptr;      // every id of the document
     const std::set<std::string>* mapNames = nullptr; // the names of its <map> elements
-    // An SVG document is XML through and through: its ids are XML names. SVG
-    // embedded in XHTML takes HTML's ids (HTML 3.2.6, 4.8.16).
-    bool svgDocument = false;
+    // An SVG document or a media overlay is XML through and through: its ids
+    // are XML names. SVG embedded in XHTML takes HTML's ids (HTML 3.2.6, 4.8.16).
+    bool xmlIds = false;
 };
 
 struct ValueProblem {

@@ -49,6 +49,9 @@ Vocabulary vocabularyOf(xmlNodePtr n) {
     if (std::strcmp(ns, kOpsNs) == 0) {
         return Vocabulary::Epub;
     }
+    if (std::strcmp(ns, kSmilNs) == 0) {
+        return Vocabulary::Smil;
+    }
     return Vocabulary::Foreign;
 }
 
@@ -139,7 +142,10 @@ public:
     ContentWalk(const Package& pkg, const Item& item, const ParsedDoc& parsed, Report& report)
         : schema_(markupSchema()), parsed_(parsed), file_(shownPath(pkg, item.path)),
           report_(report), rules_(pkg, item, parsed, report),
-          mathContent_(schema_.category("math-content")) {}
+          mathContent_(schema_.category("math-content")) {
+        Vocabulary root = vocabularyOf(parsed.doc.root());
+        contentDocument_ = root == Vocabulary::Html || root == Vocabulary::Svg;
+    }
 
     void run();
 
@@ -169,6 +175,10 @@ private:
     void checkContexts(const Frame& f);
     void checkRequirements(const Frame& f);
     void checkAttributes(const Frame& f);
+    const Rule& attributeRule(const Frame& f, const Rule& markup) const {
+        const Rule* own = schema_.attributeRule(f.vocabulary);
+        return own ? *own : markup;
+    }
     void checkAttribute(const Frame& f, xmlAttrPtr a);
     bool knownPattern(const Frame& f, const std::string& name, const std::string& value);
     static std::string knownPrefix(const char* ns);
@@ -190,6 +200,8 @@ private:
     std::set<std::string> mapNames_;
     ValueContext values_;
     int mathContent_;
+    // XHTML and SVG, whose elements also meet the rules of element_rules.cpp.
+    bool contentDocument_ = true;
 };
 
 void ContentWalk::run() {
@@ -201,14 +213,16 @@ void ContentWalk::run() {
     });
     values_.ids = &parsed_.ids;
     values_.mapNames = &mapNames_;
-    values_.svgDocument = isElement(root, kSvgNs, "svg");
+    values_.xmlIds = isElement(root, kSvgNs, "svg") || !contentDocument_;
     walk(root);
 }
 
 void ContentWalk::walk(xmlNodePtr n) {
     stack_.push_back(enter(n));
     path_.push_back(&stack_.back());
-    rules_.enter(path_);
+    if (contentDocument_) {
+        rules_.enter(path_);
+    }
     for (xmlNodePtr c = n->children; c; c = c->next) {
         if (c->type == XML_ELEMENT_NODE) {
             walk(c);
@@ -303,6 +317,13 @@ void ContentWalk::reportUnknown(const Frame& f) {
     case Vocabulary::Epub:
         add(rules::MarkupElementUnknown, f.node,
             "<epub:" + f.name + "> is not an element EPUB defines");
+        return;
+    case Vocabulary::Smil:
+        // A misspelt element is a fault of what its parent holds.
+        if (!stack_.empty() && stack_.back().spec) {
+            add(contentRule(stack_.back()), f.node,
+                tag(f) + " is not an element of media overlays");
+        }
         return;
     case Vocabulary::Foreign:
         return;
@@ -495,6 +516,10 @@ void ContentWalk::checkRequirements(const Frame& f) {
         }
         bool present =
             std::any_of(required.anyOf.begin(), required.anyOf.end(), [&](const std::string& name) {
+                if (name.rfind("epub:", 0) == 0) {
+                    return xmlHasNsProp(f.node, BAD_CAST name.c_str() + 5, BAD_CAST kOpsNs) !=
+                           nullptr;
+                }
                 return xmlHasProp(f.node, BAD_CAST name.c_str()) != nullptr;
             });
         if (!present) {
@@ -502,7 +527,7 @@ void ContentWalk::checkRequirements(const Frame& f) {
             for (const std::string& name : required.anyOf) {
                 names += (names.empty() ? "" : " or ") + name;
             }
-            add(rules::MarkupRequiredAttribute, f.node,
+            add(attributeRule(f, rules::MarkupRequiredAttribute), f.node,
                 tag(f) + " needs a" + (names[0] == 'a' || names[0] == 'i' ? "n " : " ") + names +
                     " attribute");
         }
@@ -532,7 +557,7 @@ void ContentWalk::checkAttribute(const Frame& f, xmlAttrPtr a) {
                                     : schema_.globalAttribute(f.vocabulary, name);
     if (!spec) {
         if (!knownPattern(f, name, value)) {
-            add(rules::MarkupAttributeUnknown, f.node,
+            add(attributeRule(f, rules::MarkupAttributeUnknown), f.node,
                 tag(f) + " does not take the attribute " + name);
         }
         return;
@@ -543,7 +568,7 @@ void ContentWalk::checkAttribute(const Frame& f, xmlAttrPtr a) {
         return;
     }
     for (const ValueProblem& problem : checkValue(*spec, f.name, value, values_)) {
-        add(*problem.rule, f.node, problem.message);
+        add(attributeRule(f, *problem.rule), f.node, problem.message);
     }
 }
 
@@ -551,9 +576,13 @@ void ContentWalk::checkAttribute(const Frame& f, xmlAttrPtr a) {
 bool ContentWalk::knownPattern(const Frame& f, const std::string& name, const std::string& value) {
     (void)value;
     if (name.rfind("epub:", 0) == 0) {
-        add(rules::MarkupEpubAttribute, f.node,
+        add(attributeRule(f, rules::MarkupEpubAttribute), f.node,
             tag(f) + " carries " + name + ", which is not an attribute EPUB defines");
         return true;
+    }
+    // A vocabulary with rules of its own lists every attribute it takes.
+    if (schema_.attributeRule(f.vocabulary)) {
+        return false;
     }
     if (f.vocabulary != Vocabulary::Html || name.rfind("xml:", 0) == 0) {
         return true;

@@ -10,7 +10,8 @@
 
 namespace pagrin {
 
-// An XHTML or SVG document (a page, or an SVG picture) of an EPUB 3 book.
+// An XHTML or SVG document (a page, or an SVG picture) or a media overlay of
+// an EPUB 3 book.
 void checkContentModel(const Package& pkg, const Item& item, const ParsedDoc& parsed,
                        Report& report);
 

@@ -71,6 +71,7 @@ void ElementRules::enter(const std::vector<const MarkupElement*>& path) {
         checkDeprecatedElement(file_, e.node, report_);
         checkTrigger(e);
         break;
+    case Vocabulary::Smil:
     case Vocabulary::Foreign:
         break;
     }

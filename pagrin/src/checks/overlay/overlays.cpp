@@ -2,6 +2,7 @@
 #include "base/clock.h"
 #include "model/mediatypes.h"
 #include "base/registry.h"
+#include "checks/markup/content_model.h"
 #include "checks/property/properties.h"
 
 #include <map>
@@ -28,8 +29,8 @@ class Overlay {
 public:
     Overlay(const Package& pkg, const ParsedDocs& docs, size_t index, const ParsedDoc& parsed,
             Report& report)
-        : pkg_(pkg), docs_(docs), item_(pkg.items[index]), file_(shownPath(pkg, item_.path)),
-          report_(report) {
+        : pkg_(pkg), docs_(docs), item_(pkg.items[index]), parsed_(parsed),
+          file_(shownPath(pkg, item_.path)), report_(report) {
         for (size_t i = 0; i < pkg.spine.size(); ++i) {
             spinePos_.emplace(pkg.spine[i], i);
         }
@@ -39,7 +40,7 @@ public:
             }
         }
     }
-    void run(xmlNodePtr root);
+    void run();
     const std::set<size_t>& referenced() const { return referenced_; }
     bool usesRemote() const { return remote_; }
 
@@ -52,7 +53,6 @@ private:
         auto it = refs_.find(n);
         return it == refs_.end() ? nullptr : it->second;
     }
-    void checkHead(xmlNodePtr head);
     void checkContainer(xmlNodePtr n);
     void checkPar(xmlNodePtr par);
     void checkAudio(xmlNodePtr audio);
@@ -62,6 +62,7 @@ private:
     const Package& pkg_;
     const ParsedDocs& docs_;
     const Item& item_;
+    const ParsedDoc& parsed_;
     std::string file_;
     Report& report_;
     std::map<size_t, size_t> spinePos_;
@@ -73,7 +74,8 @@ private:
     bool remote_ = false;
 };
 
-void Overlay::run(xmlNodePtr root) {
+void Overlay::run() {
+    xmlNodePtr root = parsed_.doc.root();
     if (!isElement(root, kSmilNs, "smil")) {
         add(rules::OverlayRoot, root,
             "a media overlay must have a <smil> root element in the namespace " +
@@ -83,78 +85,40 @@ void Overlay::run(xmlNodePtr root) {
     if (trimmed(attr(root, "version").value_or("")) != "3.0") {
         add(rules::OverlayRoot, root, "a media overlay's <smil> must have version=\"3.0\"");
     }
-    xmlNodePtr body = nullptr;
+    checkContentModel(pkg_, item_, parsed_, report_);
     for (xmlNodePtr n : childElements(root)) {
-        if (isElement(n, kSmilNs, "body") && !body) {
-            body = n;
-        } else if (!isElement(n, kSmilNs, "head") || body) {
-            add(rules::OverlayRoot, n,
-                "<smil> holds an optional <head>, then one <body>; found <" + localName(n) + ">");
-        } else {
-            checkHead(n);
-        }
-    }
-    if (!body) {
-        add(rules::OverlayRoot, root, "the media overlay has no <body>");
-        return;
-    }
-    checkContainer(body);
-}
-
-// <head> holds metadata only inside its one <metadata> element.
-void Overlay::checkHead(xmlNodePtr head) {
-    int metadata = 0;
-    for (xmlNodePtr c : childElements(head)) {
-        if (!isElement(c, kSmilNs, "metadata") || ++metadata > 1) {
-            add(rules::OverlayRoot, c,
-                "<head> of a media overlay holds one <metadata> and nothing else; found <" +
-                    localName(c) + ">");
+        if (isElement(n, kSmilNs, "body")) {
+            checkContainer(n);
         }
     }
 }
 
-// <body> and <seq>: a sequence of <seq> and <par>.
+// What <body>, <seq> and <par> may hold is the table's (markup_smil.def);
+// what they point to is judged here, wherever they stand.
 void Overlay::checkContainer(xmlNodePtr n) {
     if (const DocRef* textref = refOf(n)) {
         checkTextRef(n, *textref);
     }
-    std::vector<xmlNodePtr> children = childElements(n);
-    if (children.empty()) {
-        add(rules::OverlayStructure, n,
-            "<" + localName(n) + "> of a media overlay holds no <par> or <seq>");
-    }
-    for (xmlNodePtr c : children) {
+    for (xmlNodePtr c : childElements(n)) {
         if (isElement(c, kSmilNs, "seq")) {
             checkContainer(c);
         } else if (isElement(c, kSmilNs, "par")) {
             checkPar(c);
-        } else {
-            add(rules::OverlayStructure, c,
-                "<" + localName(n) + "> may only hold <par> and <seq>, not <" + localName(c) + ">");
         }
     }
 }
 
 void Overlay::checkPar(xmlNodePtr par) {
-    int texts = 0, audios = 0;
     for (xmlNodePtr c : childElements(par)) {
         if (isElement(c, kSmilNs, "text")) {
-            ++texts;
             if (const DocRef* src = refOf(c)) {
                 checkTextRef(c, *src);
             } else {
                 add(rules::OverlayStructure, c, "<text> needs a src naming the text it narrates");
             }
         } else if (isElement(c, kSmilNs, "audio")) {
-            ++audios;
             checkAudio(c);
-        } else {
-            add(rules::OverlayStructure, c,
-                "<par> may only hold <text> and <audio>, not <" + localName(c) + ">");
         }
-    }
-    if (texts != 1 || audios > 1) {
-        add(rules::OverlayStructure, par, "<par> holds exactly one <text> and at most one <audio>");
     }
 }
 
@@ -346,7 +310,7 @@ void checkOverlays(const Publication& pub, Report& report) {
             continue;
         }
         Overlay overlay(pkg, docs, i, parsed->second, report);
-        overlay.run(parsed->second.doc.root());
+        overlay.run();
         narrated[item.id] = overlay.referenced();
         checkOverlayProperties(pkg, item, overlay.usesRemote(), report);
     }

@@ -197,17 +197,15 @@ public:
     }
 
     void contentRule(Vocabulary vocabulary, std::string_view element, std::string_view id) {
-        for (const Rule* rule : allRules()) {
-            if (rule->id == id) {
-                spec(vocabulary, element).rule = rule;
-                return;
-            }
-        }
-        malformed("unknown rule", id);
+        spec(vocabulary, element).rule = &rule(id);
+    }
+
+    void attributeRule(Vocabulary vocabulary, std::string_view id) {
+        schema_.attributeRules_[index(vocabulary)] = &rule(id);
     }
 
     void finish() {
-        for (size_t v = 0; v < 5; ++v) {
+        for (size_t v = 0; v < kVocabularyCount; ++v) {
             for (auto& [name, spec] : obsolete_[v]) {
                 schema_.obsolete_[v].emplace(name, std::move(spec));
             }
@@ -216,6 +214,15 @@ public:
 
 private:
     static size_t index(Vocabulary vocabulary) { return static_cast<size_t>(vocabulary); }
+
+    static const Rule& rule(std::string_view id) {
+        for (const Rule* rule : allRules()) {
+            if (rule->id == id) {
+                return *rule;
+            }
+        }
+        malformed("unknown rule", id);
+    }
 
     ElementSpec& spec(Vocabulary vocabulary, std::string_view name) {
         auto& table = schema_.elements_[index(vocabulary)];
@@ -262,7 +269,7 @@ private:
     ContentModel model(Vocabulary vocabulary, std::string_view text) const;
 
     MarkupSchema& schema_;
-    NameMap<ElementSpec> obsolete_[5];
+    NameMap<ElementSpec> obsolete_[kVocabularyCount];
 };
 
 namespace {
@@ -540,10 +547,13 @@ MarkupSchema::MarkupSchema() {
     build.require(vocabulary, element, test, anyOf);
 #define PAGRIN_ISOLATES(vocabulary, element) build.isolates(vocabulary, element);
 #define PAGRIN_CONTENT_RULE(vocabulary, element, id) build.contentRule(vocabulary, element, id);
+#define PAGRIN_ATTRIBUTE_RULE(vocabulary, id) build.attributeRule(vocabulary, id);
 #include "model/schema/markup_html.def"
 #include "model/schema/markup_svg.def"
 #include "model/schema/markup_mathml.def"
 #include "model/schema/markup_epub.def"
+#include "model/schema/markup_smil.def"
+#undef PAGRIN_ATTRIBUTE_RULE
 #undef PAGRIN_CONTENT_RULE
 #undef PAGRIN_ISOLATES
 #undef PAGRIN_REQUIRES

@@ -19,8 +19,9 @@
 namespace pagrin {
 
 // The vocabulary of an element: each table row names one. Foreign is any
-// namespace no table describes.
-enum class Vocabulary : uint8_t { Html, Svg, MathMl, Epub, Foreign };
+// namespace no table describes. Smil is the media overlay's.
+enum class Vocabulary : uint8_t { Html, Svg, MathMl, Epub, Smil, Foreign };
+inline constexpr size_t kVocabularyCount = 6;
 
 // A condition on an element's attributes: "[href]", "[!href]",
 // "[type=hidden|image]", "[type!=hidden]", "[rel<=a|b]" (every token of the
@@ -163,13 +164,19 @@ public:
     // The categories that hold text: a model naming one allows text.
     bool holdsText(int category) const;
     size_t categoryCount() const { return categoryNames_.size(); }
+    // The rule an attribute fault of the vocabulary answers to (an unknown or
+    // missing attribute, a value of the wrong form); null: the markup rules.
+    const Rule* attributeRule(Vocabulary vocabulary) const {
+        return attributeRules_[static_cast<size_t>(vocabulary)];
+    }
 
 private:
     friend class SchemaBuilder;
 
-    NameMap<ElementSpec> elements_[5];
-    NameMap<ElementSpec> obsolete_[5];
-    NameMap<AttributeSpec> globals_[5];
+    NameMap<ElementSpec> elements_[kVocabularyCount];
+    NameMap<ElementSpec> obsolete_[kVocabularyCount];
+    NameMap<AttributeSpec> globals_[kVocabularyCount];
+    const Rule* attributeRules_[kVocabularyCount] = {};
     std::vector<std::string> categoryNames_;
     std::vector<bool> textCategories_;
 };
