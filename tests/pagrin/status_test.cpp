@@ -253,6 +253,81 @@ const Fault kFaults[] = {
      "[ERROR_CSS]", 15, "css/style.css(1)", "css-remote-undeclared"},
 };
 
+void editNcx(Files& f, const std::string& from, const std::string& to) {
+    f["toc.ncx"] = replaceOnce(f["toc.ncx"], from, to);
+}
+
+const char* kLabel = "<navLabel><text>Chapter One</text></navLabel>";
+const char* kContent = "<content src=\"text/chapter1.xhtml#start\"/>";
+
+// The NCX's content models (Z39.86-2005 8): where each element stands and
+// what it holds answer to nav-ncx-structure, attributes to nav-ncx-attribute.
+// Lines of the NCX: ncx 2, head 3, docTitle 4, navMap 5, navPoint 6.
+const Fault kNcxModel[] = {
+    {"NcxWithoutNavMap", false,
+     [](Files& f) {
+         editNcx(f, "<navMap>", "<!--");
+         editNcx(f, "</navMap>", "-->");
+     },
+     "[ERROR_NAVIGATION]", 8, "toc.ncx(2)", "nav-ncx-structure"},
+    {"NcxNavPointBeforeLabel", false,
+     [](Files& f) {
+         editNcx(f, "</navPoint>", "</navPoint><navLabel><text>Contents</text></navLabel>");
+     },
+     "[ERROR_NAVIGATION]", 8, "toc.ncx(6)", "nav-ncx-structure"},
+    {"NcxDocTitleAfterNavMap", false,
+     [](Files& f) {
+         editNcx(f, "<docTitle><text>Test Book</text></docTitle>\n", "");
+         editNcx(f, "</ncx>", "<docTitle><text>Test Book</text></docTitle></ncx>");
+     },
+     "[ERROR_NAVIGATION]", 8, "toc.ncx(4)", "nav-ncx-structure"},
+    {"NcxContentBeforeLabel", false,
+     [](Files& f) { editNcx(f, std::string(kLabel) + kContent, std::string(kContent) + kLabel); },
+     "[ERROR_NAVIGATION]", 8, "toc.ncx(6)", "nav-ncx-structure"},
+    {"NcxNavPointWithoutContent", false, [](Files& f) { editNcx(f, kContent, ""); },
+     "[ERROR_NAVIGATION]", 8, "toc.ncx(6)", "nav-ncx-structure"},
+    {"NcxUnknownElementInLabel", false,
+     [](Files& f) { editNcx(f, "Chapter One</text>", "Chapter One</text><span/>"); },
+     "[ERROR_NAVIGATION]", 8, "toc.ncx(6)", "nav-ncx-structure"},
+    {"NcxXhtmlElementInLabel", false,
+     [](Files& f) {
+         editNcx(f, "Chapter One</text>",
+                 "Chapter One</text><b xmlns=\"http://www.w3.org/1999/xhtml\"/>");
+     },
+     "[ERROR_NAVIGATION]", 8, "toc.ncx(6)", "nav-ncx-structure"},
+    {"NcxTextInNavPoint", false, [](Files& f) { editNcx(f, kLabel, std::string(kLabel) + "1"); },
+     "[ERROR_NAVIGATION]", 8, "toc.ncx(6)", "nav-ncx-structure"},
+    {"NcxEmptyPageList", false, [](Files& f) { editNcx(f, "</navMap>", "</navMap>\n<pageList/>"); },
+     "[ERROR_NAVIGATION]", 8, "toc.ncx(8)", "nav-ncx-structure"},
+    {"NcxNavListWithoutLabel", false,
+     [](Files& f) {
+         editNcx(f, "</navMap>",
+                 "</navMap>\n<navList><navTarget id=\"t1\" playOrder=\"2\">" + std::string(kLabel) +
+                     kContent + "</navTarget></navList>");
+     },
+     "[ERROR_NAVIGATION]", 8, "toc.ncx(8)", "nav-ncx-structure"},
+    {"NcxPlayOrderNotANumber", false,
+     [](Files& f) { editNcx(f, "playOrder=\"1\"", "playOrder=\"first\""); }, "[ERROR_NAVIGATION]",
+     8, "toc.ncx(6)", "nav-ncx-attribute"},
+    {"NcxPlayOrderZero", false, [](Files& f) { editNcx(f, "playOrder=\"1\"", "playOrder=\"0\""); },
+     "[ERROR_NAVIGATION]", 8, "toc.ncx(6)", "nav-ncx-attribute"},
+    {"NcxUnknownAttribute", false,
+     [](Files& f) { editNcx(f, "playOrder=\"1\"", "playOrder=\"1\" href=\"x\""); },
+     "[ERROR_NAVIGATION]", 8, "toc.ncx(6)", "nav-ncx-attribute"},
+    {"NcxMetaWithoutContent", false,
+     [](Files& f) { editNcx(f, "</head>", "<meta name=\"dtb:depth\"/></head>"); },
+     "[ERROR_NAVIGATION]", 8, "toc.ncx(3)", "nav-ncx-attribute"},
+    {"NcxOfAnotherVersion", false,
+     [](Files& f) { editNcx(f, "version=\"2005-1\"", "version=\"2005-2\""); }, "[ERROR_NAVIGATION]",
+     8, "toc.ncx(2)", "nav-ncx-attribute"},
+    {"NcxDirectionUnknown", false,
+     [](Files& f) { editNcx(f, "version=\"2005-1\"", "version=\"2005-1\" dir=\"up\""); },
+     "[ERROR_NAVIGATION]", 8, "toc.ncx(2)", "nav-ncx-attribute"},
+    {"NcxTextWithUnknownAttribute", false,
+     [](Files& f) { editNcx(f, "<text>Test Book", "<text lang=\"en\">Test Book"); },
+     "[ERROR_NAVIGATION]", 8, "toc.ncx(4)", "nav-ncx-attribute"},
+};
+
 void PrintTo(const Fault& fault, std::ostream* os) {
     *os << fault.name;
 }
@@ -280,6 +355,44 @@ TEST_P(BrokenPackage, IsRefusedWithItsStatusAndNoBook) {
 
 INSTANTIATE_TEST_SUITE_P(OneFaultEach, BrokenPackage, ::testing::ValuesIn(kFaults),
                          [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(NcxModel, BrokenPackage, ::testing::ValuesIn(kNcxModel),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Every structure of the NCX in its place: custom tests and metadata in the
+// head, an author, navigation information and labels, nested points, a page
+// list of every type and a list of other targets.
+TEST(GoodPackage, NcxWithEveryStructureCompilesClean) {
+    Sandbox box;
+    Files files = minimalBook2();
+    // A page list asks for the edition its pages come from.
+    editPackage(files, "</metadata>", "<dc:source>urn:isbn:9780000000002</dc:source></metadata>");
+    editNcx(files, "version=\"2005-1\"", "version=\"2005-1\" xml:lang=\"en-GB\" dir=\"ltr\"");
+    editNcx(files, "<head>",
+            "<head><smilCustomTest id=\"pn\" defaultState=\"true\" override=\"visible\" "
+            "bookStruct=\"PAGE_NUMBER\"/><meta name=\"dtb:depth\" content=\"2\" scheme=\"x\"/>");
+    editNcx(files, "</docTitle>",
+            "</docTitle>\n<docAuthor id=\"a\"><text>A. Writer</text></docAuthor>");
+    editNcx(files, "<navMap>",
+            "<navMap id=\"map\"><navInfo xml:lang=\"en\"><text>Contents</text></navInfo>"
+            "<navLabel dir=\"ltr\"><text>Contents</text></navLabel>");
+    editNcx(files, "</navPoint>",
+            "<navPoint id=\"np-2\" class=\"section\" playOrder=\"2\">" + std::string(kLabel) +
+                kContent + "</navPoint></navPoint>");
+    editNcx(files, "</navMap>",
+            "</navMap>\n<pageList id=\"pages\"><navLabel><text>Pages</text></navLabel>"
+            "<pageTarget id=\"pi\" type=\"front\" value=\"i\" playOrder=\"3\">" +
+                std::string(kLabel) + kContent +
+                "</pageTarget><pageTarget id=\"p1\" type=\"normal\" value=\"1\" "
+                "playOrder=\"4\">" +
+                kLabel + kContent +
+                "</pageTarget></pageList>\n<navList class=\"notes\"><navLabel><text>Notes</text>"
+                "</navLabel><navTarget id=\"n1\" value=\"1\" playOrder=\"5\">" +
+                kLabel + kContent + "</navTarget></navList>");
+    writeBook(box.root() / "book", files);
+    RunResult r = box.compile(box.root() / "book" / "package.opf");
+    EXPECT_EQ(r.exitCode, 0) << r.statusLog;
+    EXPECT_EQ(r.statusLog, "[ERROR_NONE]\r\n");
+}
 
 TEST(GoodPackage, Opf2AndOpf3CompileWithCleanLog) {
     for (const Files& files : {minimalBook2(), minimalBook3()}) {

@@ -52,6 +52,9 @@ Vocabulary vocabularyOf(xmlNodePtr n) {
     if (std::strcmp(ns, kSmilNs) == 0) {
         return Vocabulary::Smil;
     }
+    if (std::strcmp(ns, kNcxNs) == 0) {
+        return Vocabulary::Ncx;
+    }
     return Vocabulary::Foreign;
 }
 
@@ -319,10 +322,12 @@ void ContentWalk::reportUnknown(const Frame& f) {
             "<epub:" + f.name + "> is not an element EPUB defines");
         return;
     case Vocabulary::Smil:
+    case Vocabulary::Ncx:
         // A misspelt element is a fault of what its parent holds.
         if (!stack_.empty() && stack_.back().spec) {
             add(contentRule(stack_.back()), f.node,
-                tag(f) + " is not an element of media overlays");
+                tag(f) + (f.vocabulary == Vocabulary::Smil ? " is not an element of media overlays"
+                                                           : " is not an NCX element"));
         }
         return;
     case Vocabulary::Foreign:

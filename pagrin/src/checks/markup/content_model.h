@@ -10,8 +10,8 @@
 
 namespace pagrin {
 
-// An XHTML or SVG document (a page, or an SVG picture) or a media overlay of
-// an EPUB 3 book.
+// An XHTML or SVG document (a page, or an SVG picture), a media overlay or
+// an NCX.
 void checkContentModel(const Package& pkg, const Item& item, const ParsedDoc& parsed,
                        Report& report);
 

@@ -72,6 +72,7 @@ void ElementRules::enter(const std::vector<const MarkupElement*>& path) {
         checkTrigger(e);
         break;
     case Vocabulary::Smil:
+    case Vocabulary::Ncx:
     case Vocabulary::Foreign:
         break;
     }

@@ -1,6 +1,7 @@
 #include "checks/navigation/ncx.h"
 
 #include "base/registry.h"
+#include "checks/markup/content_model.h"
 
 #include <map>
 #include <set>
@@ -52,6 +53,7 @@ void checkNcxEntries(const Package& pkg, const ParsedDocs& docs, const Item& ite
                        std::string(kNcxNs));
         return;
     }
+    checkContentModel(pkg, item, parsed, report);
     std::map<xmlNodePtr, const DocRef*> entries;
     for (const DocRef& ref : parsed.refs) {
         if (ref.use == RefUse::NavEntry) {

@@ -553,6 +553,7 @@ MarkupSchema::MarkupSchema() {
 #include "model/schema/markup_mathml.def"
 #include "model/schema/markup_epub.def"
 #include "model/schema/markup_smil.def"
+#include "model/schema/markup_ncx.def"
 #undef PAGRIN_ATTRIBUTE_RULE
 #undef PAGRIN_CONTENT_RULE
 #undef PAGRIN_ISOLATES

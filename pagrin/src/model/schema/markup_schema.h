@@ -19,9 +19,9 @@
 namespace pagrin {
 
 // The vocabulary of an element: each table row names one. Foreign is any
-// namespace no table describes. Smil is the media overlay's.
-enum class Vocabulary : uint8_t { Html, Svg, MathMl, Epub, Smil, Foreign };
-inline constexpr size_t kVocabularyCount = 6;
+// namespace no table describes. Smil is the media overlay's, Ncx the NCX's.
+enum class Vocabulary : uint8_t { Html, Svg, MathMl, Epub, Smil, Ncx, Foreign };
+inline constexpr size_t kVocabularyCount = 7;
 
 // A condition on an element's attributes: "[href]", "[!href]",
 // "[type=hidden|image]", "[type!=hidden]", "[rel<=a|b]" (every token of the
