@@ -476,6 +476,107 @@ const Doc kDocs[] = {
      "markup-ssml"},
     {"XmlSpaceOfUnknownValue", Place::Body, "<pre xml:space=\"keep\">x</pre>",
      "markup-attribute-value"},
+
+    // URLs: what cannot stand for one, wherever an attribute takes a URL.
+    {"UrlWithBlankInside", Place::Body, "<p><a href=\"https://example.org/a b\">x</a></p>",
+     "markup-url"},
+    {"UrlWithBlankInFragment", Place::Body, "<p><q cite=\"https://example.org/#a b\">x</q></p>",
+     "markup-url"},
+    {"UrlOfSpecialSchemeWithoutSlashes", Place::Body,
+     "<p><a href=\"https:www.example.org/\">x</a></p>", "markup-url"},
+    {"UrlOfSpecialSchemeWithOneSlash", Place::Body, "<p><q cite=\"http:/example.org/a\">x</q></p>",
+     "markup-url"},
+    {"UrlHostWithForbiddenCodePoint", Place::Body,
+     "<p><a href=\"https://exa&lt;mple.org/\">x</a></p>", "markup-url"},
+    {"UrlHostWithEncodedBlank", Place::Body, "<p><a href=\"https://exa%20mple.org/\">x</a></p>",
+     "markup-url"},
+    {"UrlInCiteWithBlank", Place::Body,
+     "<blockquote cite=\"https://example.org/a b\"><p>x</p>"
+     "</blockquote>",
+     "markup-url"},
+    {"UrlOfOtherSchemeWithBlank", Place::Body, "<p><a href=\"mailto:a b@example.org\">x</a></p>",
+     "markup-url"},
+    {"UrlsTheBrowsersTake", Place::Body,
+     "<p><a href=\"  https://example.org  \">a</a><a href=\"https://w_w.example.com\">b</a>"
+     "<a href=\"https://\xC3\xBC.example.org/\">c</a><a href=\"https://%C3%BC.example.org/\">d</a>"
+     "<a href=\"irc://irc.example.org\">e</a><a href=\"https://[::1]:8080/x?a=b%20c\">f</a>"
+     "<a href=\"https://example.org/#epubcfi(/6/2[c]!/4)\">g</a>"
+     "<img src=\"data:image/png;base64,iVBORw0K\n  GgoAAAAN\" alt=\"\"/></p>",
+     ""},
+    // MIME types, language tags, dates and times.
+    {"MimeTypeWithoutSubtype", Place::Body,
+     "<p><object type=\"image\" data=\"../images/dot.png\">x</object></p>", "markup-mime"},
+    {"MimeTypeWithBlank", Place::Body,
+     "<p><a href=\"https://example.org/\" type=\"text html\">x</a></p>", "markup-mime"},
+    {"MimeTypesWithParameters", Place::Body,
+     "<p><a href=\"https://example.org/\" type=\"text/html; charset=&quot;utf-8&quot;\">x</a>"
+     "</p>",
+     ""},
+    {"LanguageTagMalformed", Place::Body, "<p lang=\"en_US\">x</p>", "markup-language-tag", 0,
+     Verdict::Warned},
+    {"XmlLanguageTagMalformed", Place::Body, "<p xml:lang=\"en--GB\">x</p>", "markup-language-tag",
+     0, Verdict::Warned},
+    {"HreflangMalformed", Place::Body,
+     "<p><a href=\"https://example.org/\" hreflang=\"en_US\">x</a></p>", "markup-language-tag", 0,
+     Verdict::Warned},
+    {"LanguageTagInSvgMalformed", Place::Body,
+     "<svg " + kSvgNs + " xml:lang=\"en_US\"><title>t</title></svg>", "markup-language-tag", 0,
+     Verdict::Warned},
+    {"LanguageTagsWellFormed", Place::Body,
+     "<p lang=\"\">a</p><p lang=\"zh-Hant-TW\">b</p><p xml:lang=\"en-GB-oed\">c</p>"
+     "<p lang=\"sl-rozaj-biske\">d</p><p lang=\"x-klingon\">e</p><p lang=\"de-CH-1901\">f</p>",
+     ""},
+    {"TimeWithMonthThirteen", Place::Body, "<p><time datetime=\"2011-13-18\">x</time></p>",
+     "markup-datetime"},
+    {"TimeWithDayPastMonthEnd", Place::Body, "<p><time datetime=\"2023-02-29\">x</time></p>",
+     "markup-datetime"},
+    {"TimeWithWeekTheYearHasNot", Place::Body, "<p><time datetime=\"2011-W53\">x</time></p>",
+     "markup-datetime"},
+    {"TimeOfWords", Place::Body, "<p><time datetime=\"next week\">x</time></p>", "markup-datetime"},
+    {"InsertionAtLocalTime", Place::Body, "<p><ins datetime=\"2011-11-18T14:54\">x</ins></p>",
+     "markup-datetime"},
+    {"DeletionWithTimeOnly", Place::Body, "<p><del datetime=\"14:54\">x</del></p>",
+     "markup-datetime"},
+    {"TimesOfEveryForm", Place::Body,
+     "<p><time datetime=\"2011-11\">a</time><time datetime=\"2011-11-18\">b</time>"
+     "<time datetime=\"11-18\">c</time><time datetime=\"14:54:39.929\">d</time>"
+     "<time datetime=\"2011-11-18T14:54:39.929Z\">e</time>"
+     "<time datetime=\"2011-11-18 14:54-05:00\">f</time><time datetime=\"+05:30\">g</time>"
+     "<time datetime=\"2015-W53\">h</time><time datetime=\"2011\">i</time>"
+     "<time datetime=\"P2DT3H\">j</time><time datetime=\"4h 18m 3.5s\">k</time>"
+     "<time datetime=\"2024-02-29\">l</time><ins datetime=\"2011-11-18\">m</ins>"
+     "<del datetime=\"2011-11-18T14:54Z\">n</del></p>",
+     ""},
+    // WAI-ARIA.
+    {"RoleUnknown", Place::Body, "<p role=\"sidebar\">x</p>", "markup-aria-role", 0,
+     Verdict::Warned},
+    {"RoleAbstract", Place::Body, "<div role=\"widget\">x</div>", "markup-aria-role", 0,
+     Verdict::Warned},
+    {"RoleUnknownInSvg", Place::Body, "<svg " + kSvgNs + " role=\"picture\"><title>t</title></svg>",
+     "markup-aria-role", 0, Verdict::Warned},
+    {"RoleUnknownOnSvgPage", Place::SvgPage,
+     kSvgStart + "<title>t</title><g role=\"picture\"/></svg>\n", "markup-aria-role", 0,
+     Verdict::Warned},
+    {"RoleDeprecated", Place::Body, "<section role=\"doc-endnote\"><p>x</p></section>",
+     "markup-aria-role-deprecated", 0, Verdict::Warned},
+    {"RolesOfEveryVocabulary", Place::Body,
+     "<section role=\"doc-chapter\"><p role=\"note\">a</p><p role=\"doc-pagebreak\" "
+     "aria-label=\"2\"/><svg " +
+         kSvgNs + " role=\"graphics-document\"><title>t</title></svg></section>",
+     ""},
+    {"AriaAttributeUnknown", Place::Body, "<p aria-colour=\"red\">x</p>", "markup-aria-attribute",
+     0, Verdict::Warned},
+    {"AriaAttributeUnknownInSvg", Place::Body,
+     "<svg " + kSvgNs + " aria-colour=\"red\"><title>t</title></svg>", "markup-aria-attribute", 0,
+     Verdict::Warned},
+    {"AriaReferenceToNoElement", Place::Body, "<p aria-describedby=\"nothing\">x</p>",
+     "markup-idref"},
+    {"AriaStateOfUnknownValue", Place::Body, "<p aria-hidden=\"maybe\">x</p>",
+     "markup-attribute-value"},
+    {"AriaAttributesOfNewerVersions", Place::Body,
+     "<p id=\"d\" aria-braillelabel=\"x\" aria-description=\"d\">x</p>"
+     "<p aria-details=\"d\" aria-level=\"2\" role=\"heading\">y</p>",
+     ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Tables, ContentModel, ::testing::ValuesIn(kDocs),

@@ -3,6 +3,7 @@
 
 #include "model/documents.h"
 #include "model/package.h"
+#include "base/langtag.h"
 #include "base/registry.h"
 
 #include <map>
@@ -66,10 +67,6 @@ void checkA11yContent(const Publication& pub, A11yFindings& findings, A11yFacts&
 // The claims of the metadata against what the content showed.
 void checkA11yClaims(const Package& pkg, const std::string& packageFile, const A11yFacts& facts,
                      A11yFindings& findings);
-
-// Well-formed by the grammar of BCP 47 (RFC 5646): language, script, region,
-// variants, extensions, private use, and the irregular grandfathered tags.
-bool isWellFormedLanguageTag(const std::string& tag);
 
 // The dcterms:conformsTo entry that claims conformance to EPUB Accessibility
 // (and so to WCAG), null when there is none.

@@ -1,5 +1,7 @@
 #include "checks/markup/attribute_values.h"
 
+#include "base/langtag.h"
+#include "base/microsyntax.h"
 #include "base/paths.h"
 #include "base/text.h"
 #include "base/xml.h"
@@ -124,6 +126,93 @@ std::optional<std::string> formProblem(const AttributeSpec& attribute, const std
     }
 }
 
+// A long value (a data: URL) is cut, so that the line still names it.
+std::string valueOf(const std::string& element, const AttributeSpec& attribute,
+                    const std::string& value) {
+    constexpr size_t kShown = 80;
+    std::string shown = value.size() > kShown ? value.substr(0, kShown) + "..." : value;
+    return "<" + element + " " + quoted(attribute.name, shown) + ">";
+}
+
+// URLs (URL Standard 4.3, HTML 2.4.1): one, or several between blanks.
+std::vector<ValueProblem> urls(const AttributeSpec& attribute, const std::string& element,
+                               const std::string& value) {
+    std::vector<std::string> list =
+        attribute.type == ValueType::Url || attribute.type == ValueType::NonEmptyUrl
+            ? std::vector<std::string>{value}
+            : spaceSeparated(value);
+    for (const std::string& url : list) {
+        std::string problem = urlProblem(url);
+        if (problem.empty() && attribute.type == ValueType::NonEmptyUrl && trimmed(url).empty()) {
+            problem = "it is empty";
+        }
+        if (problem.empty() && attribute.type == ValueType::AbsoluteUrls && !isAbsoluteUrl(url)) {
+            problem = "\"" + url + "\" is not an absolute URL";
+        }
+        if (!problem.empty()) {
+            return {{&rules::MarkupUrl,
+                     valueOf(element, attribute, value) + ": not a valid URL, as " + problem}};
+        }
+    }
+    return {};
+}
+
+// WAI-ARIA 1.2 5.3 and ARIA in HTML: every role a token of the role
+// vocabularies, none abstract; deprecated ones warned of.
+std::vector<ValueProblem> roles(const AttributeSpec& attribute, const std::string& element,
+                                const std::string& value) {
+    std::vector<ValueProblem> out;
+    for (const std::string& token : spaceSeparated(value)) {
+        const RoleKind* kind = markupSchema().role(token);
+        if (!kind || *kind == RoleKind::Abstract) {
+            out.push_back({&rules::MarkupAriaRole,
+                           valueOf(element, attribute, value) + ": \"" + token + "\" is " +
+                               (kind ? "an abstract role, which content may not use"
+                                     : "not a role of WAI-ARIA, DPUB-ARIA or Graphics ARIA")});
+        } else if (*kind == RoleKind::Deprecated) {
+            out.push_back({&rules::MarkupAriaRoleDeprecated, valueOf(element, attribute, value) +
+                                                                 ": the role \"" + token +
+                                                                 "\" is deprecated"});
+        }
+    }
+    return out;
+}
+
+// Language tags, MIME types, dates and times: each one form.
+std::vector<ValueProblem> formsOfText(const AttributeSpec& attribute, const std::string& element,
+                                      const std::string& value) {
+    switch (attribute.type) {
+    case ValueType::Lang:
+    case ValueType::NonEmptyLang:
+        if ((value.empty() && attribute.type == ValueType::Lang) ||
+            isWellFormedLanguageTag(value)) {
+            return {};
+        }
+        return {{&rules::MarkupLanguageTag,
+                 valueOf(element, attribute, value) + ": not a well-formed BCP 47 language tag" +
+                     (attribute.type == ValueType::Lang ? " (nor empty)" : "")}};
+    case ValueType::Mime:
+        if (isValidMimeType(value)) {
+            return {};
+        }
+        return {{&rules::MarkupMime,
+                 valueOf(element, attribute, value) + ": not a MIME type (type/subtype)"}};
+    case ValueType::DateTime:
+    case ValueType::DateOrTime:
+        if (attribute.type == ValueType::DateTime ? isTimeDatetime(value)
+                                                  : isDateOrGlobalDateTime(value)) {
+            return {};
+        }
+        return {{&rules::MarkupDatetime,
+                 valueOf(element, attribute, value) +
+                     (attribute.type == ValueType::DateTime
+                          ? ": not a date, time, date and time, week, year or duration"
+                          : ": not a date, or a date and time with its time-zone offset")}};
+    default:
+        return {};
+    }
+}
+
 } // namespace
 
 std::vector<ValueProblem> checkValue(const AttributeSpec& attribute, const std::string& element,
@@ -152,6 +241,19 @@ std::vector<ValueProblem> checkValue(const AttributeSpec& attribute, const std::
         return idRefs(attribute, value, context);
     case ValueType::MapRef:
         return mapRef(attribute, value, context);
+    case ValueType::Url:
+    case ValueType::NonEmptyUrl:
+    case ValueType::Urls:
+    case ValueType::AbsoluteUrls:
+        return urls(attribute, element, value);
+    case ValueType::Roles:
+        return roles(attribute, element, value);
+    case ValueType::Lang:
+    case ValueType::NonEmptyLang:
+    case ValueType::Mime:
+    case ValueType::DateTime:
+    case ValueType::DateOrTime:
+        return formsOfText(attribute, element, value);
     case ValueType::XmlId:
         if (!isNcName(value)) {
             return {{&rules::MarkupId, quoted(attribute.name, value) +

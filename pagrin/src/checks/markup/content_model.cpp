@@ -589,6 +589,11 @@ bool ContentWalk::knownPattern(const Frame& f, const std::string& name, const st
     if (schema_.attributeRule(f.vocabulary)) {
         return false;
     }
+    if (name.rfind("aria-", 0) == 0 && f.vocabulary != Vocabulary::MathMl) {
+        add(rules::MarkupAriaAttribute, f.node,
+            tag(f) + " carries " + name + ", which is not a WAI-ARIA state or property");
+        return true;
+    }
     if (f.vocabulary != Vocabulary::Html || name.rfind("xml:", 0) == 0) {
         return true;
     }
@@ -604,7 +609,7 @@ bool ContentWalk::knownPattern(const Frame& f, const std::string& name, const st
         }
         return true;
     }
-    if (name.rfind("aria-", 0) == 0 || name.rfind("on", 0) == 0) {
+    if (name.rfind("on", 0) == 0) {
         return true;
     }
     return f.spec->attributes.count("*") != 0;

@@ -1,5 +1,6 @@
 // The 3.0 metadata rules: declared prefixes, the package's vocabulary of
 // meta properties and link relations, refinements, dates and languages.
+#include "base/langtag.h"
 #include "base/registry.h"
 #include "base/text.h"
 #include "checks/package3.h"
@@ -29,81 +30,6 @@ bool isModifiedDate(const std::string& v) {
         }
     }
     return true;
-}
-
-bool isSubtag(std::string_view sub, size_t min, size_t max, bool letters, bool digits) {
-    if (sub.size() < min || sub.size() > max) {
-        return false;
-    }
-    return std::all_of(sub.begin(), sub.end(), [&](char c) {
-        auto u = static_cast<unsigned char>(c);
-        return (letters && std::isalpha(u)) || (digits && std::isdigit(u));
-    });
-}
-
-bool isAlpha(std::string_view s, size_t min, size_t max) {
-    return isSubtag(s, min, max, true, false);
-}
-
-bool isAlnum(std::string_view s, size_t min, size_t max) {
-    return isSubtag(s, min, max, true, true);
-}
-
-// From position `i`: "x" and one or more subtags of one to eight letters or digits.
-bool isPrivateUse(const std::vector<std::string>& parts, size_t i) {
-    if (i + 1 >= parts.size() || asciiLower(parts[i]) != "x") {
-        return false;
-    }
-    return std::all_of(parts.begin() + static_cast<long>(i) + 1, parts.end(),
-                       [](const std::string& p) { return isAlnum(p, 1, 8); });
-}
-
-// Well-formed as a BCP 47 language tag (RFC 5646 2.1): language with up to
-// three extlangs, script, region, variants, extensions, private use, or one
-// of the irregular grandfathered tags the grammar cannot express.
-bool isLanguageTag(const std::string& tag) {
-    static const std::set<std::string> kIrregular = {
-        "en-gb-oed", "i-ami", "i-bnn",     "i-default", "i-enochian", "i-hak",
-        "i-klingon", "i-lux", "i-mingo",   "i-navajo",  "i-pwn",      "i-tao",
-        "i-tay",     "i-tsu", "sgn-be-fr", "sgn-be-nl", "sgn-ch-de"};
-    if (kIrregular.count(asciiLower(tag))) {
-        return true;
-    }
-    std::vector<std::string> parts;
-    for (size_t start = 0;;) {
-        size_t end = tag.find('-', start);
-        parts.push_back(tag.substr(start, end == std::string::npos ? end : end - start));
-        if (end == std::string::npos) {
-            break;
-        }
-        start = end + 1;
-    }
-    size_t i = 0, n = parts.size();
-    if (isPrivateUse(parts, 0)) {
-        return true;
-    }
-    if (isAlpha(parts[0], 2, 3)) {
-        for (i = 1; i < n && i < 4 && isAlpha(parts[i], 3, 3); ++i) {
-        }
-    } else if (isAlpha(parts[0], 4, 8)) {
-        i = 1;
-    } else {
-        return false;
-    }
-    i += i < n && isAlpha(parts[i], 4, 4);
-    i += i < n && (isAlpha(parts[i], 2, 2) || isSubtag(parts[i], 3, 3, false, true));
-    while (i < n &&
-           (isAlnum(parts[i], 5, 8) ||
-            (parts[i].size() == 4 && std::isdigit(static_cast<unsigned char>(parts[i][0])) &&
-             isAlnum(parts[i], 4, 4)))) {
-        ++i;
-    }
-    while (i + 1 < n && isAlnum(parts[i], 1, 1) && asciiLower(parts[i]) != "x" &&
-           isAlnum(parts[i + 1], 2, 8)) {
-        for (i += 2; i < n && isAlnum(parts[i], 2, 8); ++i) {
-        }
-    }
-    return i == n || isPrivateUse(parts, i);
 }
 
 bool isDate(const std::string& v) {
@@ -280,7 +206,7 @@ void Package3::checkDublinCore(const MetaEntry& dc) {
         add(rules::MetadataDcRefines, dc.line,
             "dc:" + name + " cannot refine another element; use <meta> to refine it");
     }
-    if (name == "language" && !value.empty() && !isLanguageTag(value)) {
+    if (name == "language" && !value.empty() && !isWellFormedLanguageTag(value)) {
         add(rules::MetadataLanguageTag, dc.line,
             "dc:language \"" + value + "\" is not a language tag (such as en, en-GB, zh-Hant)");
     } else if (name == "date") {
@@ -346,7 +272,8 @@ void Package3::checkLink(const MetaEntry& link) {
         }
     }
     // An empty hreflang says nothing about the language, as in HTML.
-    if (const auto& lang = link.hreflang; lang && !lang->empty() && !isLanguageTag(*lang)) {
+    if (const auto& lang = link.hreflang;
+        lang && !lang->empty() && !isWellFormedLanguageTag(*lang)) {
         add(rules::MetadataLanguageTag, link.line,
             "hreflang=\"" + *lang + "\" is not a language tag (such as en, en-GB)");
     }
@@ -401,7 +328,7 @@ void Package3::checkScheme(const MetaEntry& meta) {
 // xml:lang may sit on any element of the package; empty says "unknown".
 void Package3::checkLanguages() {
     for (const WrittenLang& lang : pkg_.langs) {
-        if (!lang.value.empty() && !isLanguageTag(lang.value)) {
+        if (!lang.value.empty() && !isWellFormedLanguageTag(lang.value)) {
             add(rules::MetadataLanguageTag, lang.line,
                 "<" + lang.element + " xml:lang=\"" + lang.value +
                     "\">: not a language tag (such as en, en-GB, zh-Hant)");

@@ -196,6 +196,12 @@ public:
         spec(vocabulary, element).isolates = true;
     }
 
+    void role(std::string_view name, std::string_view kind) {
+        schema_.roles_[std::string(name)] = kind == "abstract"     ? RoleKind::Abstract
+                                            : kind == "deprecated" ? RoleKind::Deprecated
+                                                                   : RoleKind::Concrete;
+    }
+
     void contentRule(Vocabulary vocabulary, std::string_view element, std::string_view id) {
         spec(vocabulary, element).rule = &rule(id);
     }
@@ -304,6 +310,7 @@ constexpr TypeName kTypeNames[] = {
     {"charset", ValueType::Charset},
     {"dir", ValueType::Dir},
     {"mapref", ValueType::MapRef},
+    {"roles", ValueType::Roles},
 };
 
 } // namespace
@@ -548,12 +555,15 @@ MarkupSchema::MarkupSchema() {
 #define PAGRIN_ISOLATES(vocabulary, element) build.isolates(vocabulary, element);
 #define PAGRIN_CONTENT_RULE(vocabulary, element, id) build.contentRule(vocabulary, element, id);
 #define PAGRIN_ATTRIBUTE_RULE(vocabulary, id) build.attributeRule(vocabulary, id);
+#define PAGRIN_ARIA_ROLE(name, kind) build.role(name, kind);
 #include "model/schema/markup_html.def"
 #include "model/schema/markup_svg.def"
 #include "model/schema/markup_mathml.def"
 #include "model/schema/markup_epub.def"
 #include "model/schema/markup_smil.def"
 #include "model/schema/markup_ncx.def"
+#include "model/schema/markup_aria.def"
+#undef PAGRIN_ARIA_ROLE
 #undef PAGRIN_ATTRIBUTE_RULE
 #undef PAGRIN_CONTENT_RULE
 #undef PAGRIN_ISOLATES
@@ -587,6 +597,11 @@ const AttributeSpec* MarkupSchema::globalAttribute(Vocabulary vocabulary,
     const auto& table = globals_[static_cast<size_t>(vocabulary)];
     auto it = table.find(name);
     return it == table.end() ? nullptr : &it->second;
+}
+
+const RoleKind* MarkupSchema::role(std::string_view name) const {
+    auto it = roles_.find(name);
+    return it == roles_.end() ? nullptr : &it->second;
 }
 
 int MarkupSchema::category(std::string_view name) const {

@@ -105,7 +105,11 @@ enum class ValueType : uint8_t {
     Charset,      // "utf-8"
     Dir,          // ltr, rtl, auto
     MapRef,       // usemap: '#' and the name of a <map> of the document
+    Roles,        // WAI-ARIA roles separated by blanks
 };
+
+// How content may use a WAI-ARIA role.
+enum class RoleKind : uint8_t { Concrete, Abstract, Deprecated };
 
 // Lets the tables be searched by string_view without a copy.
 struct NameHash {
@@ -163,6 +167,8 @@ public:
     const std::string& categoryName(int category) const { return categoryNames_[category]; }
     // The categories that hold text: a model naming one allows text.
     bool holdsText(int category) const;
+    // A role of WAI-ARIA, DPUB-ARIA or Graphics ARIA; null when none has it.
+    const RoleKind* role(std::string_view name) const;
     size_t categoryCount() const { return categoryNames_.size(); }
     // The rule an attribute fault of the vocabulary answers to (an unknown or
     // missing attribute, a value of the wrong form); null: the markup rules.
@@ -177,6 +183,7 @@ private:
     NameMap<ElementSpec> obsolete_[kVocabularyCount];
     NameMap<AttributeSpec> globals_[kVocabularyCount];
     const Rule* attributeRules_[kVocabularyCount] = {};
+    NameMap<RoleKind> roles_;
     std::vector<std::string> categoryNames_;
     std::vector<bool> textCategories_;
 };

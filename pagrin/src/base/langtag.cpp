@@ -1,11 +1,10 @@
-// The grammar of language tags (BCP 47, RFC 5646 section 2.1), without the
-// registry: a tag may be well-formed and still name no language.
-#include "checks/accessibility/accessibility_parts.h"
+#include "base/langtag.h"
 
 #include "base/text.h"
 
 #include <algorithm>
 #include <cctype>
+#include <vector>
 
 namespace pagrin {
 
