@@ -28,7 +28,9 @@ std::string lower(std::string_view text) {
 }
 
 std::string_view trimBlanks(std::string_view text) {
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
+    auto blank = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+    };
     while (!text.empty() && blank(text.front())) {
         text.remove_prefix(1);
     }
@@ -187,7 +189,8 @@ bool isValidMimeType(std::string_view text) {
             return false;
         }
         at = name + 1;
-        size_t value = at < text.size() && text[at] == '"' ? quotedString(text, at) : token(text, at);
+        size_t value =
+            at < text.size() && text[at] == '"' ? quotedString(text, at) : token(text, at);
         if (value == std::string_view::npos || value == at) {
             return false;
         }
@@ -403,8 +406,8 @@ bool componentDuration(std::string_view text) {
     size_t at = 0;
     bool any = false;
     while (at < text.size()) {
-        while (at < text.size() && std::string_view(" \t\n\r\f").find(text[at]) !=
-                                       std::string_view::npos) {
+        while (at < text.size() &&
+               std::string_view(" \t\n\r\f").find(text[at]) != std::string_view::npos) {
             ++at;
         }
         if (at == text.size()) {
