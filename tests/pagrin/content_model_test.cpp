@@ -477,6 +477,20 @@ const Doc kDocs[] = {
     {"XmlSpaceOfUnknownValue", Place::Body, "<pre xml:space=\"keep\">x</pre>",
      "markup-attribute-value"},
 
+    // Microdata: an element whose value is a URL names it when it is a property.
+    {"PropertyLinkWithoutHref", Place::Body, "<p itemscope=\"\"><a itemprop=\"url\">x</a></p>",
+     "markup-required-attribute"},
+    {"PropertyObjectWithoutData", Place::Body,
+     "<div itemscope=\"\"><object type=\"image/png\" itemprop=\"image\">x</object></div>",
+     "markup-required-attribute"},
+    {"PropertyVideoWithoutSource", Place::Body,
+     "<div itemscope=\"\"><video itemprop=\"video\" controls=\"\"></video></div>",
+     "markup-required-attribute"},
+    {"PropertiesWithTheirUrls", Place::Body,
+     "<div itemscope=\"\"><a itemprop=\"url\" href=\"https://example.org/\">x</a>"
+     "<object data=\"../images/dot.png\" type=\"image/png\" itemprop=\"image\">y</object>"
+     "<span itemprop=\"name\">n</span><a href=\"https://example.org/\">z</a></div>",
+     ""},
     // URLs: what cannot stand for one, wherever an attribute takes a URL.
     {"UrlWithBlankInside", Place::Body, "<p><a href=\"https://example.org/a b\">x</a></p>",
      "markup-url"},
