@@ -230,6 +230,13 @@ struct PrologReader {
 constexpr int kParseOptions =
     XML_PARSE_NONET | XML_PARSE_BIG_LINES | XML_PARSE_NOWARNING | XML_PARSE_COMPACT;
 
+// One dictionary of names for every document of the run: a parser's own costs some 4 KB, and
+// a book keeps all its documents' trees until it is written. Parsing happens on one thread.
+xmlDictPtr sharedNames() {
+    static xmlDictPtr names = xmlDictCreate();
+    return names;
+}
+
 bool unreadableEncoding(const std::string& byteEncoding) {
     return byteEncoding.rfind("UTF-32", 0) == 0 || byteEncoding == "EBCDIC";
 }
@@ -304,6 +311,11 @@ XmlDoc XmlDoc::parse(const std::string& data) {
         out.hasFatal_ = true;
         out.issues_.push_back({0, "out of memory", true});
         return out;
+    }
+    if (xmlDictPtr names = sharedNames()) {
+        xmlDictFree(ctxt->dict);
+        ctxt->dict = names;
+        xmlDictReference(names);
     }
     g_sink = &out.issues_;
     g_sawFatal = false;

@@ -314,6 +314,12 @@ void Loader::recordEntry(xmlNodePtr n, MetaKind kind, std::string name, bool top
 void Loader::loadManifest(xmlNodePtr manifest) {
     pkg_.hasManifest = manifest != nullptr;
     pkg_.manifestLine = lineOf(manifest);
+    // Growing by doubling would leave up to half the items' worth of room unused, which a
+    // package of many items feels in its peak memory.
+    pkg_.items.reserve(static_cast<size_t>(
+        std::count_if(pkg_.refs.begin(), pkg_.refs.end(), [](const PackageRef& ref) {
+            return ref.context == RefContext::PackageItem;
+        })));
     for (const PackageRef& ref : pkg_.refs) {
         if (ref.context == RefContext::PackageItem) {
             loadItem(ref);

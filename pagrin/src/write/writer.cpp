@@ -222,6 +222,7 @@ void BookWriter::makeJobs() {
         "\" media-type=\"application/oebps-package+xml\"/>\n"
         "  </rootfiles>\n"
         "</container>\n";
+    jobs_.reserve(2 + pkg_.items.size());
     jobs_.push_back(
         jobFor("META-INF/container.xml", &container_, nullptr, container_.size(), true));
     jobs_.push_back(jobFor(packageEntryName(pkg_), &pkg_.data, nullptr, pkg_.data.size(), true));
