@@ -477,6 +477,15 @@ const Doc kDocs[] = {
     {"XmlSpaceOfUnknownValue", Place::Body, "<pre xml:space=\"keep\">x</pre>",
      "markup-attribute-value"},
 
+    // Alternative style sheets are chosen by their titles.
+    {"AlternateStylesheetWithoutTitle", Place::Head,
+     "<link href=\"../css/style.css\" rel=\"alternate stylesheet\" type=\"text/css\"/>",
+     "markup-alternate-stylesheet-title"},
+    {"AlternateStylesheetWithEmptyTitle", Place::Head,
+     "<link href=\"../css/style.css\" rel=\"Stylesheet Alternate\" title=\" \"/>",
+     "markup-alternate-stylesheet-title"},
+    {"AlternateStylesheetWithTitle", Place::Head,
+     "<link href=\"../css/style.css\" rel=\"alternate stylesheet\" title=\"Night\"/>", ""},
     // Microdata: an element whose value is a URL names it when it is a property.
     {"PropertyLinkWithoutHref", Place::Body, "<p itemscope=\"\"><a itemprop=\"url\">x</a></p>",
      "markup-required-attribute"},

@@ -212,6 +212,13 @@ void ElementRules::checkHtmlElement(const MarkupElement& e) {
             "a style sheet link names a whole file; \"" + *attr(e.node, "href") +
                 "\" has a fragment");
     }
+    // An alternative style sheet is offered by its name (HTML 4.6.7.14).
+    std::string rel = asciiLower(attr(e.node, "rel").value_or(""));
+    if (e.name == "link" && hasToken(rel, "stylesheet") && hasToken(rel, "alternate") &&
+        trimmed(attr(e.node, "title").value_or("")).empty()) {
+        add(rules::MarkupAlternateStylesheetTitle, e.node,
+            "<link rel=\"" + rel + "\"> has no title, by which a reader would choose it");
+    }
 }
 
 void ElementRules::checkLanguage(xmlNodePtr n) {
