@@ -354,6 +354,15 @@ const Refused kStyleSheets[] = {
      "[ERROR_CSS]", "css/style.css(1)", "css-url-not-in-manifest"},
     {"FontSizeWithoutUnit", [](Files& f) { css(f, "p { font-size: 20; }\n"); }, "[ERROR_CSS]",
      "css/style.css(1)", "css-font-size"},
+    {"FontSizeWithoutUnitInStyleAttribute",
+     [](Files& f) { body(f, "<p style=\"font-size: 20\">x</p>"); }, "[ERROR_CSS]",
+     "text/chapter1.xhtml(10)", "css-font-size"},
+    {"FontSizeWithoutUnitInStyleElement",
+     [](Files& f) {
+         edit(f, kChapter, "<title>Chapter One</title>",
+              "<title>Chapter One</title><style>p { font-size: 20; }</style>");
+     },
+     "[ERROR_CSS]", "text/chapter1.xhtml(5)", "css-font-size"},
 };
 
 // What content references must exist, in every element and attribute that
@@ -597,6 +606,30 @@ const Accepted kAccepted[] = {
      ""},
     {"ScriptDataBlockNeedsNoScripted",
      [](Files& f) { body(f, "<script type=\"application/json\">{\"a\": 1}</script>"); }, ""},
+    // SVG renderers read a bare number as user units, in every place SVG
+    // content is styled; the same in HTML content is refused (above).
+    {"SvgFontSizeWithoutUnitInSvgFile",
+     [](Files& f) {
+         f["images/a.svg"] = "<svg xmlns=\"http://www.w3.org/2000/svg\"><title>S</title><text "
+                             "style=\"font-size:8.5\">S</text></svg>";
+         addItem(f, "<item id=\"s\" href=\"images/a.svg\" media-type=\"image/svg+xml\"/>");
+         edit(f, "package.opf", "</spine>", "<itemref idref=\"s\"/>\n</spine>");
+     },
+     "css-font-size-svg"},
+    {"SvgFontSizeWithoutUnitInInlineSvg",
+     [](Files& f) {
+         chapterProperties(f, "svg");
+         body(f, "<svg xmlns=\"http://www.w3.org/2000/svg\"><text style=\"font-size:8.5\">S"
+                 "</text></svg>");
+     },
+     "css-font-size-svg"},
+    {"SvgFontSizeWithoutUnitInSvgStyleElement",
+     [](Files& f) {
+         chapterProperties(f, "svg");
+         body(f, "<svg xmlns=\"http://www.w3.org/2000/svg\"><style>text { font-size: 8.5 }"
+                 "</style><text>S</text></svg>");
+     },
+     "css-font-size-svg"},
     {"SvgPropertyForLinkedSvg",
      [](Files& f) {
          f["images/a.svg"] = "<svg xmlns=\"http://www.w3.org/2000/svg\"><rect/></svg>";

@@ -7,14 +7,16 @@ namespace pagrin {
 
 namespace {
 
-const Rule& ruleOf(CssFault fault) {
+const Rule& ruleOf(CssFault fault, bool svg) {
     switch (fault) {
     case CssFault::Syntax:
         return rules::CssSyntax;
     case CssFault::Direction:
         return rules::CssDirection;
     case CssFault::FontSize:
-        return rules::CssFontSize;
+        // SVG renderers read a bare number as user units, as SVG's own
+        // attributes are read; drawing tools write it so.
+        return svg ? rules::CssFontSizeSvg : rules::CssFontSize;
     case CssFault::Encoding:
         return rules::CssEncoding;
     case CssFault::Utf16:
@@ -31,12 +33,13 @@ const Rule& ruleOf(CssFault fault) {
 
 } // namespace
 
-void reportCssIssues(const std::vector<CssIssue>& issues, const std::string& file, Report& report) {
+void reportCssIssues(const std::vector<CssIssue>& issues, const std::string& file, Report& report,
+                     bool svg) {
     for (const CssIssue& issue : issues) {
         if (issue.fault == CssFault::TooDeep) {
             reportTooDeep(report, file, issue.line, issue.message);
         } else {
-            report.add(ruleOf(issue.fault), file, issue.line, issue.message);
+            report.add(ruleOf(issue.fault, svg), file, issue.line, issue.message);
         }
     }
 }

@@ -10,7 +10,9 @@
 
 namespace pagrin {
 
-// Reports each issue of a CSS text of `file` under the rule it breaks.
-void reportCssIssues(const std::vector<CssIssue>& issues, const std::string& file, Report& report);
+// Reports each issue of a CSS text of `file` under the rule it breaks; `svg`
+// when the text styles SVG content (an SVG element's style or <style>).
+void reportCssIssues(const std::vector<CssIssue>& issues, const std::string& file, Report& report,
+                     bool svg = false);
 
 } // namespace pagrin

@@ -46,7 +46,7 @@ private:
     void noteOther(size_t index, xmlNodePtr n);
     void checkMedia(size_t index, xmlNodePtr n, const std::vector<const DocRef*>& sources);
     void checkCss(size_t index, const std::vector<CssIssue>& issues,
-                  const std::vector<DocRef>& refs, size_t& next, size_t text);
+                  const std::vector<DocRef>& refs, size_t& next, size_t text, bool svg = false);
     void checkRef(size_t index, const DocRef& ref);
     void checkRemote(size_t index, const DocRef& ref, const std::string& shownUrl);
     void checkType(size_t index, const DocRef& ref, const std::string& mediaType, long target);
@@ -173,7 +173,7 @@ void ResourceChecker::walkDocument(size_t index, const ParsedDoc& doc) {
                          name[2] != 0;
         }
         for (; text < doc.css.size() && doc.css[text].node == n; ++text) {
-            checkCss(index, doc.css[text].issues, doc.refs, nextRef, text);
+            checkCss(index, doc.css[text].issues, doc.refs, nextRef, text, ns == kSvgNs);
         }
     });
     // The sources of one audio or video element are alternatives, judged together.
@@ -261,8 +261,9 @@ void ResourceChecker::checkMedia(size_t index, xmlNodePtr n,
 // One CSS text: what its scan found, then its references, which follow
 // refs[next] in the list of its document.
 void ResourceChecker::checkCss(size_t index, const std::vector<CssIssue>& issues,
-                               const std::vector<DocRef>& refs, size_t& next, size_t text) {
-    reportCssIssues(issues, shown(pkg_.items[index]), report_);
+                               const std::vector<DocRef>& refs, size_t& next, size_t text,
+                               bool svg) {
+    reportCssIssues(issues, shown(pkg_.items[index]), report_, svg);
     for (; next < refs.size(); ++next) {
         if (isCss(refs[next].context)) {
             if (refs[next].cssText != text) {
