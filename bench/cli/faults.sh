@@ -13,19 +13,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 tests=${1:-$here/../../build/bin/cli_fault_tests}
 [ $# -gt 0 ] && shift
 [ -x "$tests" ] || { echo "cli_fault_tests not found: $tests (pass its path)" >&2; exit 2; }
-command -v strace >/dev/null || { echo "needs strace (scripts/setup installs it)" >&2; exit 2; }
 filter='EachCall/PublishFaults.*'
 if [ $# -gt 0 ]; then
   filter=$(printf 'EachCall/PublishFaults.*/%s:' "$@")
 fi
-out="${TMPDIR:-/tmp}/publish-faults.$$"
-start=$(date +%s)
-status=0
-FOLVANE_FAULT_SWEEP=full "$tests" --gtest_filter="$filter" --gtest_brief=1 >"$out" 2>&1 ||
-  status=$?
-grep -E '^(\[  FAILED|.*Failure|.*at call|[a-z/].* (is said|is in the report|published|failed|stopped|not read|beside|with a torn)|a (torn|message|report|run|stopped)|the (run|report|failure|earlier|page)|left after|exit status|crashed)' \
-  "$out" | head -200 || true
-trials=$(awk '/^TRIALS /{n += $4} END {print n + 0}' "$out")
-rm -f "$out"
-echo "trials: $trials, seconds: $(( $(date +%s) - start )), result: $([ $status = 0 ] && echo pass || echo FAIL)"
-exit $status
+. "$here/../fault_sweep.sh"
+fault_sweep "$tests" "$filter" \
+  '^(\[  FAILED|.*Failure|.*at call|[a-z/].* (is said|is in the report|published|failed|stopped|not read|beside|with a torn)|a (torn|message|report|run|stopped)|the (run|report|failure|earlier|page)|left after|exit status|crashed)'

@@ -12,14 +12,6 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 tests=${1:-$here/../../build/bin/pagrin_tests}
 [ -x "$tests" ] || { echo "pagrin_tests not found: $tests (pass its path)" >&2; exit 2; }
-command -v strace >/dev/null || { echo "needs strace (scripts/setup installs it)" >&2; exit 2; }
-start=$(date +%s)
-status=0
-FOLVANE_FAULT_SWEEP=full "$tests" --gtest_filter='EachCallAndError/Faults.*' \
-    --gtest_brief=1 >"${TMPDIR:-/tmp}/pagrin-faults.$$" 2>&1 || status=$?
-grep -E '^(\[  FAILED|.*Failure|  (Actual|Expected|Value|Which)|.*trial|.*left after)' \
-    "${TMPDIR:-/tmp}/pagrin-faults.$$" | head -200 || true
-trials=$(awk '/^TRIALS /{n += $4} END {print n + 0}' "${TMPDIR:-/tmp}/pagrin-faults.$$")
-rm -f "${TMPDIR:-/tmp}/pagrin-faults.$$"
-echo "trials: $trials, seconds: $(( $(date +%s) - start )), result: $([ $status = 0 ] && echo pass || echo FAIL)"
-exit $status
+. "$here/../fault_sweep.sh"
+fault_sweep "$tests" 'EachCallAndError/Faults.*' \
+  '^(\[  FAILED|.*Failure|  (Actual|Expected|Value|Which)|.*trial|.*left after)'
