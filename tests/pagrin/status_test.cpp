@@ -394,6 +394,20 @@ TEST(GoodPackage, NcxWithEveryStructureCompilesClean) {
     EXPECT_EQ(r.statusLog, "[ERROR_NONE]\r\n");
 }
 
+// Old books often leave the NCX's head empty: no dtb:uid, no depth.
+TEST(GoodPackage, NcxWithAnEmptyHeadCompilesClean) {
+    Sandbox box;
+    Files files = minimalBook2();
+    editNcx(files,
+            "<head><meta name=\"dtb:uid\" content=\"urn:uuid:12345678-1234-1234-1234-"
+            "123456789abc\"/></head>",
+            "<head/>");
+    writeBook(box.root() / "book", files);
+    RunResult r = box.compile(box.root() / "book" / "package.opf");
+    EXPECT_EQ(r.exitCode, 0) << r.statusLog;
+    EXPECT_EQ(r.statusLog, "[ERROR_NONE]\r\n");
+}
+
 TEST(GoodPackage, Opf2AndOpf3CompileWithCleanLog) {
     for (const Files& files : {minimalBook2(), minimalBook3()}) {
         Sandbox box;
