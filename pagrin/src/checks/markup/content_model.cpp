@@ -247,7 +247,7 @@ Frame ContentWalk::enter(xmlNodePtr n) {
     identify(f);
     placeInParent(f);
     prepareContent(f);
-    if (!f.spec) {
+    if (!f.row) {
         f.exclusionBase = exclusionBase_;
         return f;
     }
@@ -256,10 +256,10 @@ Frame ContentWalk::enter(xmlNodePtr n) {
     checkRequirements(f);
     checkAttributes(f);
     f.exclusionBase = exclusionBase_;
-    if (f.spec->isolates) {
+    if (f.row->isolates) {
         exclusionBase_ = exclusions_.size();
     }
-    for (const ModelAtom& atom : f.spec->excluded) {
+    for (const ModelAtom& atom : f.row->excluded) {
         exclusions_.emplace_back(&atom, stack_.size());
     }
     return f;
@@ -268,13 +268,13 @@ Frame ContentWalk::enter(xmlNodePtr n) {
 // Finds the element's row and its categories, and the model its children meet.
 void ContentWalk::identify(Frame& f) {
     if (f.vocabulary != Vocabulary::Foreign) {
-        f.spec = schema_.element(f.vocabulary, f.name);
+        f.row = schema_.element(f.vocabulary, f.name);
     }
-    if (!f.spec) {
+    if (!f.row) {
         reportUnknown(f);
         return;
     }
-    for (const auto& [category, test] : f.spec->categories) {
+    for (const auto& [category, test] : f.row->categories) {
         if (holds(test, f.node)) {
             f.categories |= uint64_t{1} << category;
         }
@@ -284,10 +284,10 @@ void ContentWalk::identify(Frame& f) {
 // The model the element's children meet; a transparent element takes its
 // parent's as the parent stands once this element is read.
 void ContentWalk::prepareContent(Frame& f) {
-    if (!f.spec) {
+    if (!f.row) {
         return;
     }
-    const ContentModel& own = f.spec->content;
+    const ContentModel& own = f.row->content;
     const ContentModel* parents = stack_.empty() ? nullptr : currentModel(stack_.back());
     f.effective = &own;
     if (own.kind == ContentModel::Kind::Transparent) {
@@ -304,7 +304,7 @@ void ContentWalk::prepareContent(Frame& f) {
 void ContentWalk::reportUnknown(const Frame& f) {
     switch (f.vocabulary) {
     case Vocabulary::Html:
-        if (const ElementSpec* obsolete = schema_.obsoleteElement(f.vocabulary, f.name)) {
+        if (const ElementRow* obsolete = schema_.obsoleteElement(f.vocabulary, f.name)) {
             add(rules::MarkupElementObsolete, f.node,
                 tag(f) + " is obsolete in HTML: " + obsolete->advice);
             return;
@@ -324,7 +324,7 @@ void ContentWalk::reportUnknown(const Frame& f) {
     case Vocabulary::Smil:
     case Vocabulary::Ncx:
         // A misspelt element is a fault of what its parent holds.
-        if (!stack_.empty() && stack_.back().spec) {
+        if (!stack_.empty() && stack_.back().row) {
             add(contentRule(stack_.back()), f.node,
                 tag(f) + (f.vocabulary == Vocabulary::Smil ? " is not an element of media overlays"
                                                            : " is not an NCX element"));
@@ -338,15 +338,15 @@ void ContentWalk::reportUnknown(const Frame& f) {
 // Where a vocabulary's validators only note a fault of the content model
 // (SVG), the finding is a warning; an element may name a rule of its own.
 const Rule& ContentWalk::placementRule(const Frame& parent) const {
-    if (parent.spec && parent.spec->rule) {
-        return *parent.spec->rule;
+    if (parent.row && parent.row->rule) {
+        return *parent.row->rule;
     }
     return parent.vocabulary == Vocabulary::Svg ? rules::MarkupSvgContent : rules::MarkupParent;
 }
 
 const Rule& ContentWalk::contentRule(const Frame& f) const {
-    if (f.spec && f.spec->rule) {
-        return *f.spec->rule;
+    if (f.row && f.row->rule) {
+        return *f.row->rule;
     }
     return f.vocabulary == Vocabulary::Svg ? rules::MarkupSvgContent : rules::MarkupContent;
 }
@@ -356,7 +356,7 @@ const Rule& ContentWalk::contentRule(const Frame& f) const {
 void ContentWalk::placeForeign(const Frame& f) {
     const Frame& parent = stack_.back();
     const ContentModel* model = currentModel(parent);
-    if (!parent.spec || !model || model->kind == ContentModel::Kind::Any) {
+    if (!parent.row || !model || model->kind == ContentModel::Kind::Any) {
         return;
     }
     auto foreign = [](const ModelAtom& atom) {
@@ -379,7 +379,7 @@ void ContentWalk::placeInParent(Frame& f) {
     if (stack_.empty()) {
         return;
     }
-    if (!f.spec) {
+    if (!f.row) {
         if (f.vocabulary == Vocabulary::Foreign) {
             placeForeign(f);
         }
@@ -392,7 +392,7 @@ void ContentWalk::placeInParent(Frame& f) {
 }
 
 bool ContentWalk::fitsParents(const Frame& f) {
-    const std::vector<ModelAtom>& parents = f.spec->parents;
+    const std::vector<ModelAtom>& parents = f.row->parents;
     const Frame& parent = stack_.back();
     if (parents.empty() || std::any_of(parents.begin(), parents.end(), [&](const ModelAtom& atom) {
             return matches(atom, parent);
@@ -406,7 +406,7 @@ bool ContentWalk::fitsParents(const Frame& f) {
         std::string name = written.size() > 2 && written[1] == ':' ? written.substr(2) : written;
         names += (i == 0 ? "" : i + 1 == parents.size() ? " or " : ", ") + ("<" + name + ">");
     }
-    add(f.spec->rule ? *f.spec->rule : rules::MarkupParent, f.node,
+    add(f.row->rule ? *f.row->rule : rules::MarkupParent, f.node,
         tag(f) + " must stand directly inside " + names + ", not " + tag(parent));
     return false;
 }
@@ -446,8 +446,8 @@ bool ContentWalk::enterTail(Frame& f) {
     if (f.tail) {
         return true;
     }
-    if (!f.spec->content.transparentTail || f.setMode ||
-        std::find(f.states.begin(), f.states.end(), f.spec->content.accept) == f.states.end()) {
+    if (!f.row->content.transparentTail || f.setMode ||
+        std::find(f.states.begin(), f.states.end(), f.row->content.accept) == f.states.end()) {
         return false;
     }
     f.tail = true;
@@ -457,7 +457,7 @@ bool ContentWalk::enterTail(Frame& f) {
 void ContentWalk::advance(Frame& parent, const Frame& child) {
     const ContentModel* model = currentModel(parent);
     // Where Content MathML may stand, element_rules.cpp says under its own rule.
-    if (!parent.spec || !model || model->kind == ContentModel::Kind::Any ||
+    if (!parent.row || !model || model->kind == ContentModel::Kind::Any ||
         ((child.categories >> mathContent_) & 1U) != 0) {
         return;
     }
@@ -480,7 +480,7 @@ void ContentWalk::advance(Frame& parent, const Frame& child) {
     std::string why = somewhere ? " here" : "";
     add(placementRule(parent), child.node,
         tag(child) + " is not allowed" + why + " in " + tag(parent) + ", whose content model is " +
-            describeModel(parent.spec->content));
+            describeModel(parent.row->content));
     parent.reported = parent.reported || somewhere;
 }
 
@@ -496,7 +496,7 @@ void ContentWalk::checkExclusions(const Frame& f) {
 }
 
 void ContentWalk::checkContexts(const Frame& f) {
-    for (const auto& context : f.spec->contexts) {
+    for (const auto& context : f.row->contexts) {
         const AttrTest& test = context.first;
         const ModelAtom& ancestor = context.second;
         if (!holds(test, f.node)) {
@@ -515,7 +515,7 @@ void ContentWalk::checkContexts(const Frame& f) {
 }
 
 void ContentWalk::checkRequirements(const Frame& f) {
-    for (const Requirement& required : f.spec->requirements) {
+    for (const Requirement& required : f.row->requirements) {
         if (!holds(required.when, f.node)) {
             continue;
         }
@@ -556,23 +556,22 @@ void ContentWalk::checkAttribute(const Frame& f, xmlAttrPtr a) {
         name = prefix + ":" + name;
     }
     std::string value = valueOf(f.node, a);
-    auto own = f.spec->attributes.find(name);
-    const AttributeSpec* spec = own != f.spec->attributes.end()
-                                    ? &own->second
-                                    : schema_.globalAttribute(f.vocabulary, name);
-    if (!spec) {
+    auto own = f.row->attributes.find(name);
+    const AttributeSpec* row =
+        own != f.row->attributes.end() ? &own->second : schema_.globalAttribute(f.vocabulary, name);
+    if (!row) {
         if (!knownPattern(f, name, value)) {
             add(attributeRule(f, rules::MarkupAttributeUnknown), f.node,
                 tag(f) + " does not take the attribute " + name);
         }
         return;
     }
-    if (spec->obsolete) {
+    if (row->obsolete) {
         add(rules::MarkupAttributeObsolete, f.node,
-            "the attribute " + name + " of " + tag(f) + " is obsolete: " + spec->advice);
+            "the attribute " + name + " of " + tag(f) + " is obsolete: " + row->advice);
         return;
     }
-    for (const ValueProblem& problem : checkValue(*spec, f.name, value, values_)) {
+    for (const ValueProblem& problem : checkValue(*row, f.name, value, values_)) {
         add(attributeRule(f, *problem.rule), f.node, problem.message);
     }
 }
@@ -612,7 +611,7 @@ bool ContentWalk::knownPattern(const Frame& f, const std::string& name, const st
     if (name.rfind("on", 0) == 0) {
         return true;
     }
-    return f.spec->attributes.count("*") != 0;
+    return f.row->attributes.count("*") != 0;
 }
 
 // The namespaces whose attributes the tables list by prefix.
@@ -650,7 +649,7 @@ void ContentWalk::checkCustomAttribute(const Frame& f, xmlAttrPtr a) {
 
 void ContentWalk::checkText(Frame& f, xmlNodePtr text) {
     const ContentModel* model = currentModel(f);
-    if (!f.spec || !model || model->text || model->kind == ContentModel::Kind::Any || f.reported) {
+    if (!f.row || !model || model->text || model->kind == ContentModel::Kind::Any || f.reported) {
         return;
     }
     const char* content = reinterpret_cast<const char*>(text->content);
@@ -675,10 +674,10 @@ void ContentWalk::leave(Frame& f) {
         exclusions_.pop_back();
     }
     exclusionBase_ = f.exclusionBase;
-    if (!f.spec || f.setMode || f.spec->content.kind != ContentModel::Kind::Pattern) {
+    if (!f.row || f.setMode || f.row->content.kind != ContentModel::Kind::Pattern) {
         return;
     }
-    const ContentModel& model = f.spec->content;
+    const ContentModel& model = f.row->content;
     checkCounts(f);
     if (f.reported || f.tail ||
         std::find(f.states.begin(), f.states.end(), model.accept) != f.states.end()) {
@@ -699,7 +698,7 @@ void ContentWalk::leave(Frame& f) {
 }
 
 void ContentWalk::checkCounts(Frame& f) {
-    const ContentModel& model = f.spec->content;
+    const ContentModel& model = f.row->content;
     for (size_t i = 0; i < model.counts.size(); ++i) {
         const ContentModel::Count& count = model.counts[i];
         int n = f.counts[i];

@@ -125,10 +125,10 @@ void ElementRules::checkAnnotation(const MarkupElement& e) {
     bool contentequiv = trimmed(attr(e.node, "name").value_or("")) == "contentequiv";
     for (xmlNodePtr c : childElements(e.node)) {
         std::string ns = nsOf(c);
-        const ElementSpec* spec =
+        const ElementRow* row =
             ns == kMathNs ? markupSchema().element(Vocabulary::MathMl, localName(c)) : nullptr;
-        bool content = spec && std::any_of(spec->categories.begin(), spec->categories.end(),
-                                           [&](const auto& c) { return c.first == mathContent_; });
+        bool content = row && std::any_of(row->categories.begin(), row->categories.end(),
+                                          [&](const auto& c) { return c.first == mathContent_; });
         const char* kind = nullptr;
         const std::vector<std::string>* needed = nullptr;
         if (ns == kXhtmlNs && !listed(kHtmlEncodings)) {
@@ -140,7 +140,7 @@ void ElementRules::checkAnnotation(const MarkupElement& e) {
         } else if (content && (!listed(kContentEncodings) || !contentequiv)) {
             kind = "Content MathML";
             needed = &kContentEncodings;
-        } else if (spec && !content && encoding && !listed(kPresentationEncodings)) {
+        } else if (row && !content && encoding && !listed(kPresentationEncodings)) {
             kind = "presentation MathML";
             needed = &kPresentationEncodings;
         }

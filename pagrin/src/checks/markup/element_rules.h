@@ -18,8 +18,8 @@ struct MarkupElement {
     xmlNodePtr node = nullptr;
     Vocabulary vocabulary = Vocabulary::Foreign;
     std::string name;
-    const ElementSpec* spec = nullptr; // null: unknown, obsolete or foreign
-    uint64_t categories = 0;           // bit n: category n of the schema
+    const ElementRow* row = nullptr; // null: unknown, obsolete or foreign
+    uint64_t categories = 0;         // bit n: category n of the schema
 };
 
 class ElementRules {

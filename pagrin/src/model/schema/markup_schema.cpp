@@ -130,19 +130,19 @@ public:
 
     void element(Vocabulary vocabulary, std::string_view name, std::string_view categories,
                  std::string_view content) {
-        ElementSpec& spec = schema_.elements_[index(vocabulary)][std::string(name)];
-        spec.vocabulary = vocabulary;
-        spec.name = name;
+        ElementRow& row = schema_.elements_[index(vocabulary)][std::string(name)];
+        row.vocabulary = vocabulary;
+        row.name = name;
         for (std::string word : words(categories)) {
             AttrTest test = takeTest(word);
-            spec.categories.emplace_back(categoryOf(word, categories), std::move(test));
+            row.categories.emplace_back(categoryOf(word, categories), std::move(test));
         }
-        spec.content = model(vocabulary, content);
+        row.content = model(vocabulary, content);
     }
 
     void attributes(Vocabulary vocabulary, std::string_view element, std::string_view list) {
         auto& table = element.empty() ? schema_.globals_[index(vocabulary)]
-                                      : spec(vocabulary, element).attributes;
+                                      : row(vocabulary, element).attributes;
         for (const std::string& entry : words(list)) {
             AttributeSpec attribute = parseAttribute(entry);
             table[attribute.name] = std::move(attribute);
@@ -152,7 +152,7 @@ public:
     void obsoleteAttributes(Vocabulary vocabulary, std::string_view element, std::string_view list,
                             std::string_view advice) {
         auto& table = element.empty() ? schema_.globals_[index(vocabulary)]
-                                      : spec(vocabulary, element).attributes;
+                                      : row(vocabulary, element).attributes;
         for (const std::string& name : words(list)) {
             AttributeSpec& attribute = table[name];
             attribute.name = name;
@@ -162,38 +162,38 @@ public:
     }
 
     void obsoleteElement(Vocabulary vocabulary, std::string_view name, std::string_view advice) {
-        ElementSpec& spec = obsolete_[index(vocabulary)][std::string(name)];
-        spec.vocabulary = vocabulary;
-        spec.name = name;
-        spec.obsolete = true;
-        spec.advice = advice;
+        ElementRow& row = obsolete_[index(vocabulary)][std::string(name)];
+        row.vocabulary = vocabulary;
+        row.name = name;
+        row.obsolete = true;
+        row.advice = advice;
     }
 
     void excludes(Vocabulary vocabulary, std::string_view element, std::string_view atoms) {
         for (const std::string& word : words(atoms)) {
-            spec(vocabulary, element).excluded.push_back(atom(vocabulary, word, atoms));
+            row(vocabulary, element).excluded.push_back(atom(vocabulary, word, atoms));
         }
     }
 
     void parents(Vocabulary vocabulary, std::string_view element, std::string_view atoms) {
         for (const std::string& word : words(atoms)) {
-            spec(vocabulary, element).parents.push_back(atom(vocabulary, word, atoms));
+            row(vocabulary, element).parents.push_back(atom(vocabulary, word, atoms));
         }
     }
 
     void context(Vocabulary vocabulary, std::string_view element, std::string_view test,
                  std::string_view ancestor) {
-        spec(vocabulary, element)
+        row(vocabulary, element)
             .contexts.emplace_back(parseTest(test), atom(vocabulary, ancestor, ancestor));
     }
 
     void require(Vocabulary vocabulary, std::string_view element, std::string_view test,
                  std::string_view anyOf) {
-        spec(vocabulary, element).requirements.push_back({parseTest(test), split(anyOf, '|')});
+        row(vocabulary, element).requirements.push_back({parseTest(test), split(anyOf, '|')});
     }
 
     void isolates(Vocabulary vocabulary, std::string_view element) {
-        spec(vocabulary, element).isolates = true;
+        row(vocabulary, element).isolates = true;
     }
 
     void role(std::string_view name, std::string_view kind) {
@@ -203,7 +203,7 @@ public:
     }
 
     void contentRule(Vocabulary vocabulary, std::string_view element, std::string_view id) {
-        spec(vocabulary, element).rule = &rule(id);
+        row(vocabulary, element).rule = &rule(id);
     }
 
     void attributeRule(Vocabulary vocabulary, std::string_view id) {
@@ -212,8 +212,8 @@ public:
 
     void finish() {
         for (size_t v = 0; v < kVocabularyCount; ++v) {
-            for (auto& [name, spec] : obsolete_[v]) {
-                schema_.obsolete_[v].emplace(name, std::move(spec));
+            for (auto& [name, row] : obsolete_[v]) {
+                schema_.obsolete_[v].emplace(name, std::move(row));
             }
         }
     }
@@ -230,7 +230,7 @@ private:
         malformed("unknown rule", id);
     }
 
-    ElementSpec& spec(Vocabulary vocabulary, std::string_view name) {
+    ElementRow& row(Vocabulary vocabulary, std::string_view name) {
         auto& table = schema_.elements_[index(vocabulary)];
         auto it = table.find(std::string(name));
         if (it == table.end()) {
@@ -275,7 +275,7 @@ private:
     ContentModel model(Vocabulary vocabulary, std::string_view text) const;
 
     MarkupSchema& schema_;
-    NameMap<ElementSpec> obsolete_[kVocabularyCount];
+    NameMap<ElementRow> obsolete_[kVocabularyCount];
 };
 
 namespace {
@@ -579,14 +579,14 @@ MarkupSchema::MarkupSchema() {
     build.finish();
 }
 
-const ElementSpec* MarkupSchema::element(Vocabulary vocabulary, std::string_view name) const {
+const ElementRow* MarkupSchema::element(Vocabulary vocabulary, std::string_view name) const {
     const auto& table = elements_[static_cast<size_t>(vocabulary)];
     auto it = table.find(name);
     return it == table.end() ? nullptr : &it->second;
 }
 
-const ElementSpec* MarkupSchema::obsoleteElement(Vocabulary vocabulary,
-                                                 std::string_view name) const {
+const ElementRow* MarkupSchema::obsoleteElement(Vocabulary vocabulary,
+                                                std::string_view name) const {
     const auto& table = obsolete_[static_cast<size_t>(vocabulary)];
     auto it = table.find(name);
     return it == table.end() ? nullptr : &it->second;

@@ -134,7 +134,7 @@ struct Requirement {
 
 struct Rule; // base/registry.h
 
-struct ElementSpec {
+struct ElementRow {
     Vocabulary vocabulary = Vocabulary::Html;
     std::string name;
     std::vector<std::pair<int, AttrTest>> categories;
@@ -158,11 +158,11 @@ public:
     // table tests catch long before a release.
     MarkupSchema();
 
-    const ElementSpec* element(Vocabulary vocabulary, std::string_view name) const;
+    const ElementRow* element(Vocabulary vocabulary, std::string_view name) const;
     // An attribute every element of the vocabulary takes.
     const AttributeSpec* globalAttribute(Vocabulary vocabulary, std::string_view name) const;
     // An obsolete element of the vocabulary that the tables no longer describe.
-    const ElementSpec* obsoleteElement(Vocabulary vocabulary, std::string_view name) const;
+    const ElementRow* obsoleteElement(Vocabulary vocabulary, std::string_view name) const;
     int category(std::string_view name) const; // -1 when unknown
     const std::string& categoryName(int category) const { return categoryNames_[category]; }
     // The categories that hold text: a model naming one allows text.
@@ -179,8 +179,8 @@ public:
 private:
     friend class SchemaBuilder;
 
-    NameMap<ElementSpec> elements_[kVocabularyCount];
-    NameMap<ElementSpec> obsolete_[kVocabularyCount];
+    NameMap<ElementRow> elements_[kVocabularyCount];
+    NameMap<ElementRow> obsolete_[kVocabularyCount];
     NameMap<AttributeSpec> globals_[kVocabularyCount];
     const Rule* attributeRules_[kVocabularyCount] = {};
     NameMap<RoleKind> roles_;
